@@ -1,0 +1,100 @@
+// The headless backend's script and records: what tests and benchmarks drive the game with.
+//
+// Time is virtual: it starts at 0 when the script is installed and moves only when the program
+// pauses (sys::sleep_ms) or when FlushBatchDraw waits for the next display interval, so a 100 ms
+// pause costs no real time. Scheduled input is delivered into the message queue, and key states
+// change, as soon as the virtual clock reaches their time.
+//
+// Owned by: platform (headless backend). Only linked into test and benchmark programs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+struct Script {
+    // Window input, delivered at virtual time `at_ms`.
+    void mouse_move(double at_ms, int x, int y);
+    void left_down(double at_ms, int x, int y);
+    void left_up(double at_ms, int x, int y);
+    void right_down(double at_ms, int x, int y);
+    void wheel(double at_ms, int x, int y, int delta);
+    void key_message(double at_ms, int vk, bool down);  // a key message in the queue
+    // Momentary key state: sys::key_down(vk) is true for from_ms <= now < to_ms.
+    void hold_key(int vk, double from_ms, double to_ms);
+    // The window's close box, pressed at `at_ms`: the program ends with status 0.
+    void close_window(double at_ms);
+
+    // Answers for modal dialogs, taken in order, one per dialog of that kind. A dialog that
+    // finds no answer left ends the program with status 125 (the script did not foresee it).
+    void answer_message_box(int button);                    // sys::IDOK, sys::IDCANCEL
+    void answer_input_box(std::optional<std::string> text);  // nullopt: Cancel
+    void answer_folder(std::string folder);                  // "": cancel
+    void answer_save_file(std::string path);                 // "": cancel
+
+    // Runs `probe` on the main thread at the first platform call made at or after `at_ms`.
+    void probe(double at_ms, std::function<void()> probe);
+
+    // When the virtual clock passes this, the program ends with status 124.
+    double limit_ms = 600'000;
+
+    struct Event;
+    std::vector<Event> events;  // kept sorted by time on install
+    struct KeyHold { int vk; double from_ms, to_ms; };
+    std::vector<KeyHold> holds;
+    std::vector<int> box_answers;
+    std::vector<std::optional<std::string>> input_answers;
+    std::vector<std::string> folder_answers;
+    std::vector<std::string> save_answers;
+};
+
+// Replaces the script (and clears every record below). Call before the program under test runs.
+void install(Script script);
+
+double now_ms();
+
+// What the window shows: the last presented frame, 0x00RRGGBB, row-major. Empty before initgraph.
+const std::vector<std::uint32_t>& screen();
+int screen_width();
+int screen_height();
+// Number of presents so far, and how many pixels the last one changed.
+int present_count();
+std::int64_t last_present_changed_pixels();
+bool window_open();
+
+struct MessageBoxRecord {
+    std::string text, caption;
+    unsigned style;
+    int answer;
+    double at_ms;
+};
+const std::vector<MessageBoxRecord>& message_boxes();
+
+struct InputBoxRecord {
+    std::string prompt, title, default_text;
+    int maxcount, width, height;
+    bool only_ok;
+};
+const std::vector<InputBoxRecord>& input_boxes();
+
+struct SaveDialogRecord {
+    std::string filter, default_extension;
+};
+const std::vector<SaveDialogRecord>& save_dialogs();
+int folder_dialogs();
+
+struct SpawnRecord {
+    std::string program;
+    std::vector<std::string> args;
+};
+// Processes started through sys::start_detached (they are started for real).
+const std::vector<SpawnRecord>& spawns();
+
+// Set by the test for the program's own path (sys::program_path); default: the real one.
+void set_program_path(std::string path);
+
+}  // namespace headless

@@ -1,0 +1,74 @@
+// The system facade: everything the game and the installer need from the operating system
+// besides the graphics window. All strings are UTF-8; a backend converts at its boundary
+// (UTF-16 and the wide calls on Windows), so any file or folder name works.
+//
+// Owned by: platform (one implementation per backend). Called from the main thread.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sys {
+
+// Message box styles and results (the Windows values, which the game stores and compares).
+inline constexpr unsigned MB_OK = 0x00;
+inline constexpr unsigned MB_OKCANCEL = 0x01;
+inline constexpr unsigned MB_ICONERROR = 0x10;
+inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+
+// Shows a message box without an owner window; returns the button pressed (IDOK, IDCANCEL).
+int message_box(std::string_view text, std::string_view caption, unsigned style);
+
+// Momentary key state: true while the key with this virtual-key code ('W', 'A', 'S', 'D', ...)
+// is held down.
+bool key_down(int vk);
+
+// Blocks the calling thread for the given time.
+void sleep_ms(unsigned milliseconds);
+
+// Full path of the running program, or "" when it cannot be had. No length limit.
+std::string program_path();
+
+// Hides the console window of the process, if it has one.
+void hide_console();
+
+// The command-line arguments as UTF-8 (on Windows read from the wide command line, so that
+// a path with any characters arrives intact). Entry 0 is the program.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// Starts `program` as a new, independent process with the given arguments, without a command
+// interpreter, and does not wait for it. Returns false when it could not be started.
+bool start_detached(const std::string& program, const std::vector<std::string>& args = {});
+
+// Makes `folder` the working directory; false on failure.
+bool change_directory(const std::string& folder);
+
+// Files by UTF-8 path; the mode is that of fopen ("rb", "wb", "ab", ...).
+struct FileCloser {
+    void operator()(std::FILE* f) const { if (f) std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+File open_file(const std::string& path, const char* mode);
+bool remove_file(const std::string& path);
+
+// The folder picker. Returns the chosen folder exactly as the system reports it, or "" for a
+// cancel and every failure. The game's variant writes its two failure lines to standard error;
+// the installer's is silent.
+enum class PickerVariant { game, installer };
+std::string pick_folder(PickerVariant variant);
+
+// The save-file chooser. `filter` holds pairs of zero-terminated strings (description, pattern)
+// ended by an extra zero byte; `default_extension` is added to a typed name without one. Only the
+// file's folder has to exist; an existing file is taken without a question. Returns the chosen
+// path, or "" on cancel and failure.
+std::string save_file_name(std::string_view filter, const std::string& default_extension);
+
+// The current user's desktop folder, or "" when it cannot be had.
+std::string desktop_path();
+
+}  // namespace sys

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Set-up, build and run in one place.
+#   ./qirn.sh run    installs what is missing, builds, starts the game
+#   ./qirn.sh test   installs what is missing, builds native and Windows, runs every test
+#   ./qirn.sh build  installs what is missing and builds both, nothing more
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
+  libgtk-3-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  wine wine64
+  xvfb xauth xdotool x11-utils imagemagick
+  desktop-file-utils shared-mime-info xdg-utils
+)
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "qirn: installing ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows
+}
+
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$root/build/wineprefix"
+
+start_wine() {
+  mkdir -p "$WINEPREFIX"
+  [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+  wineserver -p
+}
+
+start_xvfb() {
+  local fdfile
+  fdfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$fdfile")"
+  rm -f "$fdfile"
+}
+
+stop_all() {
+  wineserver -k 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+
+case "${1:-}" in
+  run)
+    install_packages
+    build
+    if [ -z "${DISPLAY:-}" ]; then
+      echo "qirn: built into build/; there is no display (DISPLAY is empty), so the game is not started." >&2
+      exit 1
+    fi
+    start_wine
+    trap stop_all EXIT
+    wine "build/windows/out/qirn-3.0.5/qirn-3.0.5.exe"
+    ;;
+  test)
+    install_packages
+    build
+    start_xvfb
+    trap stop_all EXIT
+    start_wine
+    status=0
+    ctest --preset linux -j2 || status=1
+    ctest --preset windows -j2 || status=1
+    exit $status
+    ;;
+  build)
+    install_packages
+    build
+    ;;
+  *)
+    echo "usage: $0 run|test|build" >&2
+    exit 2
+    ;;
+esac
