@@ -56,6 +56,14 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 File open_file(const std::string& path, const char* mode);
 bool remove_file(const std::string& path);
 
+// Creates the folder and every missing parent; an existing folder is no error.
+bool create_directories(const std::string& folder);
+
+// Hands one command line to the command processor (cmd.exe on Windows, /bin/sh elsewhere) with
+// its standard input a pipe from this process, and returns without waiting for it. The pipe is
+// closed when this process ends. False when the command processor could not be started.
+bool start_shell_command(const std::string& command);
+
 // The folder picker. Returns the chosen folder exactly as the system reports it, or "" for a
 // cancel and every failure. The game's variant writes its two failure lines to standard error;
 // the installer's is silent.
