@@ -1,0 +1,111 @@
+// The labyrinth game: its fixed sizes, its globals and its functions, file by file.
+//
+// The whole game state has static storage and is read and written directly by the functions
+// below, on the main thread only. Drawing and input go through graphics.h, everything else that
+// touches the operating system through system.h.
+#pragma once
+
+#include "graphics.h"
+#include "system.h"
+
+#include <string>
+
+// ---- state.cpp: sizes and globals ----------------------------------------------------------
+
+inline constexpr int QIRN_SIZE = 50;       // rows and columns of the grid
+inline constexpr int WINDOW_WIDTH = 900;
+inline constexpr int WINDOW_HEIGHT = 900;
+inline constexpr int CELL_SIZE = 15;       // one drawn cell, in pixels
+inline constexpr int MARGIN = 25;          // window edge to the first cell
+
+// The grid, row first: '*' wall, '+' passage, '0' the player, 'F' finish, 'S' start mark.
+// Holds zero bytes (drawn as nothing) until it is first filled.
+extern char arr[QIRN_SIZE][QIRN_SIZE];
+
+// The player: x is the row, y the column; diredtion is "on", "under", "left" or "right".
+struct role_ {
+    int x = 0;
+    int y = 0;
+    std::string diredtion;
+    IMAGE _on;
+    IMAGE _left;
+    IMAGE _right;
+    IMAGE _under;
+};
+extern role_ role;
+
+// The pointer position of the last mouse-move message taken by any input loop.
+struct mou_ {
+    int x = 0;
+    int y = 0;
+};
+extern mou_ mou;
+extern ExMessage Mou_N;  // the last message taken; an empty poll leaves it as it was
+extern int msb;          // the answer of the last side-bar confirmation
+
+extern IMAGE bg_im;   // background, 900 x 900
+extern IMAGE r_go;    // passage tile, 15 x 15
+extern IMAGE r_stop;  // wall tile, 15 x 15
+extern IMAGE fif;     // finish picture, 900 x 900
+extern IMAGE about;   // about picture, 900 x 900
+
+// True when the byte is one of the five cell codes.
+bool is_cell_code(char c);
+
+// ---- spine.cpp: entry, side bar, restart ---------------------------------------------------
+
+// The folder of the running program without a trailing separator, or "".
+std::string GetProgramDirectory();
+// One filled button from (x, y) to (wx, hy) with r x r elliptic corners and its label at
+// (tx, ty) in the current text colour; leaves the fill colour as it found it.
+void button(int x, int y, int wx, int hy, const char* way, int r, int tx, int ty, const char* text,
+            COLORREF c);
+// Starts a new instance of the game without arguments and returns at once.
+void restart();
+
+// ---- labyrinth.cpp: generation -------------------------------------------------------------
+
+// Fills the grid with a fresh labyrinth seeded with the time in seconds.
+void pl();
+// The steps of pl, for callers that seed the generator themselves.
+void pl_reset();   // every cell a wall
+void pl_carve();   // depth-first carve over the odd rooms, four draws per pass
+void pl_open();    // ten border openings, two draws each
+// The player at (0, 0), the finish at (49, 49), and the two cells next to the start opened.
+void start_marks();
+
+// ---- board.cpp: drawing the grid -----------------------------------------------------------
+
+// Repaints the whole window: background, then every cell from the grid.
+void output();
+// Paints one cell (row x, column y) with the picture of draw code a: 'r', 'l', 'u', 'o' the
+// figure, 's' wall, 'g' passage; any other code draws nothing.
+void output2(int x, int y, char a);
+
+// ---- movement.cpp: keys and finish ---------------------------------------------------------
+
+inline constexpr int WALK_ON = 0;        // the frame goes on
+inline constexpr int WALK_BLOCKED = 1;   // a wall stopped a move: the frame ends without a flush
+inline constexpr int WALK_FINISHED = 2;  // the finish screen has run: the game ends
+// Polls W, S, A, D in this order and moves the player one cell for each key held down.
+int walk();
+// The finish screen: five one-second countdown texts over the finish picture.
+void fif_();
+
+// ---- screens.cpp: rules and about ----------------------------------------------------------
+
+// Each saves the window, shows its screen until "Back" is clicked and puts the window back.
+void rule();
+void about_();
+
+// ---- files.cpp: labyrinth files ------------------------------------------------------------
+
+// The folder picker: the chosen folder as UTF-8, or "".
+std::string path();
+void save();
+void sign_in();
+void sign_in_open(std::string pa);
+// The save-file chooser; the chosen path, or "" (valid until the next call).
+const char* GetMmaFileName();
+bool containsChinese(const std::string& str);
+bool isChineseStartByte(unsigned char c);

@@ -1,0 +1,170 @@
+#include "qirn.h"
+
+#include "about"  // generated: the about picture as about_png / about_png_size
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The side bar, top to bottom: rectangles, label positions, labels and normal fills.
+constexpr int BAR_LEFT = 820;
+constexpr int BAR_RIGHT = 899;
+constexpr int BAR_TOP[7] = {0, 50, 100, 150, 200, 250, 300};
+constexpr int BAR_BOTTOM[7] = {50, 100, 150, 200, 250, 300, 350};
+constexpr int LABEL_X[7] = {850, 850, 850, 822, 840, 850, 850};
+constexpr int LABEL_Y[7] = {15, 65, 115, 165, 215, 265, 315};
+const char* const LABEL[7] = {">>>", "Save", "Open", "Restart EXE", "Refresh", "Rules", "About"};
+constexpr COLORREF FILL[7] = {RED, YELLOW, GREEN, WHITE, LIGHTMAGENTA, WHITE, LIGHTMAGENTA};
+constexpr COLORREF HOVER = LIGHTGRAY;
+constexpr unsigned CONFIRM_STYLE = sys::MB_OKCANCEL | sys::MB_ICONEXCLAMATION;  // 0x31
+
+void bar_button(int i, COLORREF fill)
+{
+    button(BAR_LEFT, BAR_TOP[i], BAR_RIGHT, BAR_BOTTOM[i], "R", 30, LABEL_X[i], LABEL_Y[i], LABEL[i],
+           fill);
+}
+
+// Button 1 reaches up to the window's top, so only its bottom bounds it.
+bool under_pointer(int i)
+{
+    if (mou.x <= 819) return false;
+    if (i == 0) return mou.y <= BAR_BOTTOM[0];
+    return mou.y >= BAR_TOP[i] && mou.y <= BAR_BOTTOM[i];
+}
+
+// Writes the carried about picture to the file "about", loads it and removes the file again:
+// pictures are loaded from files.
+void load_about()
+{
+    {
+        sys::File fp = sys::open_file("about", "wb");
+        if (fp) std::fwrite(about_png, 1, static_cast<std::size_t>(about_png_size), fp.get());
+    }
+    loadimage(&about, "about", WINDOW_WIDTH, WINDOW_HEIGHT);
+    sys::remove_file("about");
+}
+
+}  // namespace
+
+std::string GetProgramDirectory()
+{
+    std::string fullPath = sys::program_path();
+    std::size_t lastSlash = fullPath.find_last_of("\\/");
+    if (lastSlash == std::string::npos) return "";
+    return fullPath.substr(0, lastSlash);
+}
+
+void button(int x, int y, int wx, int hy, const char* way, int r, int tx, int ty, const char* text,
+            COLORREF c)
+{
+    COLORREF in = getfillcolor();
+    setfillcolor(c);
+    if (std::string(way) == "R") {
+        solidroundrect(x, y, wx, hy, r, r);
+        outtextxy(tx, ty, text);
+    }
+    setfillcolor(in);
+}
+
+void restart()
+{
+    // Started as the program itself, never through a command interpreter.
+    sys::start_detached(sys::program_path());
+}
+
+int main(int len, char** path)
+{
+    const std::vector<std::string> args = sys::arguments(len, path);
+
+    std::string programDir = GetProgramDirectory();
+    if (!programDir.empty()) sys::change_directory(programDir);
+    sys::hide_console();
+
+    loadimage(&fif, "other_image/fif.png", WINDOW_WIDTH, WINDOW_HEIGHT);
+    loadimage(&r_go, "other_image/road/r_g.png", CELL_SIZE, CELL_SIZE);
+    loadimage(&r_stop, "other_image/road/r_s.png", CELL_SIZE, CELL_SIZE);
+    loadimage(&role._on, "role/role-on.png", CELL_SIZE, CELL_SIZE);
+    loadimage(&role._left, "role/role-left.png", CELL_SIZE, CELL_SIZE);
+    loadimage(&role._under, "role/role-under.png", CELL_SIZE, CELL_SIZE);
+    loadimage(&role._right, "role/role-right.png", CELL_SIZE, CELL_SIZE);
+    load_about();
+
+    role.x = 0;
+    role.y = 0;
+    role.diredtion = "right";
+
+    initgraph(WINDOW_WIDTH, WINDOW_HEIGHT, 0);
+    settextcolor(BLACK);
+    setbkmode(TRANSPARENT);
+    loadimage(&bg_im, "other_image/bg.png", WINDOW_WIDTH, WINDOW_HEIGHT);
+    putimage(0, 0, &bg_im);
+
+    rule();
+
+    if (args.size() >= 2) {
+        sign_in_open(args[1]);
+    } else {
+        pl();
+        start_marks();
+        output();
+    }
+
+    while (true) {
+        settextcolor(WHITE);
+        outtextxy(15, 25, "S");
+        outtextxy(780, 775, "F");
+        settextcolor(BLACK);
+
+        BeginBatchDraw();
+        peekmessage(&Mou_N, EX_ALL, true);
+        if (Mou_N.message == WM_MOUSEMOVE) {
+            mou.x = Mou_N.x;
+            mou.y = Mou_N.y;
+        }
+
+        for (int i = 0; i < 7; i++) bar_button(i, FILL[i]);
+
+        // Each button is tested against mou as it is at that moment: a screen opened by one
+        // button moves mou, and two neighbours share the rows y = 50, 100, ..., 300.
+        if (mou.x > 819) {
+            for (int i = 0; i < 7; i++) {
+                if (!under_pointer(i)) continue;
+                bar_button(i, HOVER);
+                if (Mou_N.message != WM_LBUTTONDOWN) continue;
+                if (i == 0) {
+                    msb = sys::message_box("Are you sure you want to exit?", "Prompt", CONFIRM_STYLE);
+                    if (msb == sys::IDOK) return 0;
+                } else if (i == 1) {
+                    save();
+                } else if (i == 2) {
+                    sign_in();
+                } else if (i == 3) {
+                    msb = sys::message_box("Are you sure you want to restart the EXE?", "Prompt",
+                                           CONFIRM_STYLE);
+                    if (msb == sys::IDOK) {
+                        restart();
+                        return 0;
+                    }
+                } else if (i == 4) {
+                    output();
+                } else if (i == 5) {
+                    rule();
+                } else {
+                    about_();
+                }
+            }
+        }
+
+        int moved = walk();
+        if (moved == WALK_BLOCKED) continue;
+        if (moved == WALK_FINISHED) {
+            EndBatchDraw();
+            closegraph();
+            return 0;
+        }
+
+        FlushBatchDraw();
+    }
+}
