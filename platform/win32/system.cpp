@@ -1,0 +1,194 @@
+// The system facade on Windows: wide calls at the boundary, UTF-8 inside.
+#include "system.h"  // before windows.h, whose macros share names with its constants
+
+#include "command_line.h"
+#include "wide.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <shellapi.h>
+#include <commdlg.h>
+
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+namespace sys {
+
+using plat::win::file_path;
+using plat::win::narrow;
+using plat::win::widen;
+
+int message_box(std::string_view text, std::string_view caption, unsigned style) {
+    return MessageBoxW(nullptr, widen(text).c_str(), widen(caption).c_str(), style);
+}
+
+bool key_down(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+void sleep_ms(unsigned milliseconds) { Sleep(milliseconds); }
+
+std::string program_path() {
+    // The buffer grows until the whole path fits: long folders are not cut at the classic limit.
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size() && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+            std::wstring_view path(buffer.data(), n);
+            // Hand out the plain form; our own file calls add the long-path prefix where needed.
+            if (path.substr(0, 8) == L"\\\\?\\UNC\\") return "\\\\" + narrow(path.substr(8));
+            if (path.substr(0, 4) == L"\\\\?\\") return narrow(path.substr(4));
+            return narrow(path);
+        }
+        if (buffer.size() >= 1 << 16) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void hide_console() {
+    if (HWND console = GetConsoleWindow()) ShowWindow(console, SW_HIDE);
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    int count = 0;
+    struct LocalFreer {
+        void operator()(LPWSTR* p) const { LocalFree(p); }
+    };
+    std::unique_ptr<LPWSTR, LocalFreer> wide(CommandLineToArgvW(GetCommandLineW(), &count));
+    std::vector<std::string> result;
+    if (!wide) {
+        for (int i = 0; i < argc; ++i) result.emplace_back(argv[i]);
+        return result;
+    }
+    for (int i = 0; i < count; ++i) result.push_back(narrow(wide.get()[i]));
+    return result;
+}
+
+bool start_detached(const std::string& program, const std::vector<std::string>& args) {
+    const std::wstring application = widen(program);
+    if (application.empty()) return false;
+    std::vector<std::wstring> wide_args;
+    for (const auto& a : args) wide_args.push_back(widen(a));
+    std::wstring command = plat::win::build_command_line(application, wide_args);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // The path goes in as the program itself, never through a command interpreter; the command
+    // line is writable memory as CreateProcessW requires.
+    if (!CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, FALSE,
+                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+bool change_directory(const std::string& folder) {
+    const std::wstring wide = widen(folder);
+    return !wide.empty() && SetCurrentDirectoryW(wide.c_str());
+}
+
+File open_file(const std::string& path, const char* mode) {
+    const std::wstring wide = file_path(path);
+    const std::wstring wide_mode = widen(mode ? mode : "");
+    if (wide.empty() || wide_mode.empty()) return nullptr;
+    return File(_wfopen(wide.c_str(), wide_mode.c_str()));
+}
+
+bool remove_file(const std::string& path) {
+    const std::wstring wide = file_path(path);
+    return !wide.empty() && DeleteFileW(wide.c_str());
+}
+
+namespace {
+
+bool is_directory(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Where the root of an absolute wide path ends: "C:\", "\\?\C:\", "\\?\UNC\server\share\".
+std::size_t root_length(const std::wstring& path) {
+    std::size_t start = 0;
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        start = 8;
+    } else if (path.rfind(L"\\\\?\\", 0) == 0) {
+        start = 4;
+    } else if (path.rfind(L"\\\\", 0) == 0) {
+        start = 2;
+    }
+    if (start == 8 || start == 2) {
+        // server and share
+        std::size_t slash = path.find_first_of(L"\\/", start);
+        if (slash == std::wstring::npos) return path.size();
+        slash = path.find_first_of(L"\\/", slash + 1);
+        return slash == std::wstring::npos ? path.size() : slash + 1;
+    }
+    if (path.size() >= start + 2 && path[start + 1] == L':') {
+        return path.size() > start + 2 && (path[start + 2] == L'\\' || path[start + 2] == L'/') ? start + 3 : start + 2;
+    }
+    if (!path.empty() && (path[0] == L'\\' || path[0] == L'/')) return 1;
+    return 0;
+}
+
+}  // namespace
+
+bool create_directories(const std::string& folder) {
+    std::wstring path = file_path(folder);
+    if (path.empty()) return false;
+    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    if (is_directory(path)) return true;
+
+    // One component at a time, from the root down.
+    const std::size_t root = root_length(path);
+    std::size_t position = root;
+    while (position <= path.size()) {
+        std::size_t slash = path.find_first_of(L"\\/", position);
+        if (slash == std::wstring::npos) slash = path.size();
+        if (slash > position) {
+            const std::wstring prefix = path.substr(0, slash);
+            if (!CreateDirectoryW(prefix.c_str(), nullptr) && !is_directory(prefix)) return false;
+        }
+        position = slash + 1;
+    }
+    return is_directory(path);
+}
+
+bool start_shell_command(const std::string& command) {
+    const std::wstring wide = widen(command);
+    if (wide.empty()) return false;
+    // Left open on purpose: the command processor reads this pipe until this process ends.
+    return _wpopen(wide.c_str(), L"w") != nullptr;
+}
+
+
+std::string save_file_name(std::string_view filter, const std::string& default_extension) {
+    // The filter keeps its zero separators; the list must end in two zeros.
+    std::wstring wide_filter = widen(filter);
+    while (wide_filter.size() < 2 || wide_filter[wide_filter.size() - 1] != L'\0' ||
+           wide_filter[wide_filter.size() - 2] != L'\0')
+        wide_filter.push_back(L'\0');
+    const std::wstring extension = widen(default_extension);
+
+    std::vector<wchar_t> file(32768, L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = nullptr;
+    ofn.lpstrFilter = wide_filter.c_str();
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.Flags = OFN_PATHMUSTEXIST;
+    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    if (!GetSaveFileNameW(&ofn)) return {};
+    return narrow(file.data());
+}
+
+std::string desktop_path() {
+    wchar_t buffer[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOP, nullptr, SHGFP_TYPE_CURRENT, buffer))) return {};
+    return narrow(buffer);
+}
+
+}  // namespace sys

@@ -1,0 +1,18 @@
+// Conversions between the UTF-8 strings used inside and the wide strings of the Windows calls.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat::win {
+
+// UTF-8 to UTF-16; malformed input gives an empty string (no call then finds such a file).
+std::wstring widen(std::string_view text);
+// UTF-16 to UTF-8 with full decoding of surrogate pairs; an unpaired surrogate gives "".
+std::string narrow(std::wstring_view text);
+
+// A file-system path for the wide calls. A path too long for the classic limit is made absolute
+// and given the \\?\ prefix (\\?\UNC\ for a share), so long folders work everywhere.
+std::wstring file_path(std::string_view path);
+
+}  // namespace plat::win
