@@ -8,6 +8,8 @@
 // Owned by: platform (headless backend). Only linked into test and benchmark programs.
 #pragma once
 
+#include "graphics.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,8 +44,14 @@ struct Script {
     // When the virtual clock passes this, the program ends with status 124.
     double limit_ms = 600'000;
 
-    struct Event;
-    std::vector<Event> events;  // kept sorted by time on install
+    struct Event {
+        enum class Kind { message, close, probe };
+        double at_ms = 0;
+        Kind kind = Kind::message;
+        ExMessage message{};          // Kind::message
+        std::function<void()> probe;  // Kind::probe
+    };
+    std::vector<Event> events;  // kept sorted by time on install (equal times keep their order)
     struct KeyHold { int vk; double from_ms, to_ms; };
     std::vector<KeyHold> holds;
     std::vector<int> box_answers;

@@ -4,6 +4,11 @@
 //
 // Owned by: platform. Each backend implements every function here once; the core calls them
 // only from the game's main thread.
+//
+// Linking: platform_core calls these functions, so a backend's objects must come after the core
+// on the link line, or be linked as objects. The headless backend is an OBJECT library for this
+// reason; a static backend library can do the same, or list platform_core before itself and
+// itself again after it.
 #pragma once
 
 #include <cstdint>

@@ -23,6 +23,8 @@ public:
     void push(const ExMessage& message);
     // Removes and returns the oldest message accepted by the filter, if any.
     std::optional<ExMessage> pop(unsigned char filter);
+    // The same without removing it.
+    std::optional<ExMessage> peek(unsigned char filter) const;
     std::size_t size() const;
     void clear();
 
@@ -31,6 +33,10 @@ private:
     std::deque<ExMessage> messages_;
 };
 
+// Whether a message passes a peekmessage filter (EX_MOUSE, EX_KEY, or EX_ALL).
+bool accepts(unsigned char filter, const ExMessage& message);
+
+// The window's one queue.
 InputQueue& input_queue();
 
 }  // namespace plat

@@ -1,0 +1,466 @@
+// The software canvas behind graphics.h: every operation writes pixels into the framebuffer;
+// presenting hands the backend only the rectangles that differ from what it showed last.
+#include "core.h"
+#include "font_data.h"
+#include "scale.h"
+
+#include "backend.h"
+#include "graphics.h"
+#include "input_queue.h"
+#include "system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+// ---------------------------------------------------------------------------------------------
+// IMAGE
+
+IMAGE::IMAGE(int width, int height) { resize(width, height); }
+
+void IMAGE::resize(int width, int height)
+{
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+}
+
+namespace plat {
+namespace {
+
+std::uint32_t to_rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+struct Canvas {
+    bool open = false;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> frame;   // what drawing produced
+    std::vector<std::uint32_t> shown;   // what the backend was last given
+    Rect dirty{0, 0, 0, 0};             // region touched since the last present (exclusive)
+    bool batch = false;
+    bool pacing = true;
+    bool pacing_env_read = false;
+    bool presented = false;             // at least one present happened
+    std::int64_t last_present_us = 0;
+    COLORREF text_colour = WHITE;
+    COLORREF fill_colour = WHITE;
+    int bk_mode = OPAQUE;
+    std::vector<Rect> rects;            // scratch for present
+};
+
+Canvas& canvas()
+{
+    static Canvas c;
+    return c;
+}
+
+bool empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// Clips r to the window and adds it to the dirty region; returns the clipped rectangle.
+Rect touch(Rect r)
+{
+    Canvas& c = canvas();
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, c.width);
+    r.bottom = std::min(r.bottom, c.height);
+    if (empty(r)) return Rect{0, 0, 0, 0};
+    if (empty(c.dirty)) {
+        c.dirty = r;
+    } else {
+        c.dirty.left = std::min(c.dirty.left, r.left);
+        c.dirty.top = std::min(c.dirty.top, r.top);
+        c.dirty.right = std::max(c.dirty.right, r.right);
+        c.dirty.bottom = std::max(c.dirty.bottom, r.bottom);
+    }
+    return r;
+}
+
+// Diffs the dirty region against the shown copy and presents the changed rows, grouped into
+// bands of consecutive changed rows.
+void present_now()
+{
+    Canvas& c = canvas();
+    if (!c.open) return;
+    c.rects.clear();
+    if (!empty(c.dirty)) {
+        const Rect d = c.dirty;
+        const std::size_t span = static_cast<std::size_t>(d.right - d.left);
+        Rect band{0, 0, 0, 0};
+        for (int y = d.top; y < d.bottom; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * c.width + d.left;
+            std::uint32_t* shown = c.shown.data() + at;
+            const std::uint32_t* now = c.frame.data() + at;
+            if (std::memcmp(shown, now, span * sizeof(std::uint32_t)) == 0) {
+                if (!empty(band)) c.rects.push_back(band);
+                band = Rect{0, 0, 0, 0};
+                continue;
+            }
+            std::size_t first = 0, last = span;
+            while (shown[first] == now[first]) ++first;
+            while (shown[last - 1] == now[last - 1]) --last;
+            std::memcpy(shown + first, now + first, (last - first) * sizeof(std::uint32_t));
+            const int l = d.left + static_cast<int>(first), r = d.left + static_cast<int>(last);
+            if (empty(band)) {
+                band = Rect{l, y, r, y + 1};
+            } else {
+                band.left = std::min(band.left, l);
+                band.right = std::max(band.right, r);
+                band.bottom = y + 1;
+            }
+        }
+        if (!empty(band)) c.rects.push_back(band);
+        c.dirty = Rect{0, 0, 0, 0};
+    }
+    backend::present(c.frame.data(), c.width, c.height, c.rects.data(), static_cast<int>(c.rects.size()));
+    c.presented = true;
+    c.last_present_us = backend::now_us();
+}
+
+// Outside batch drawing, shows pending changes once a display interval has passed since the
+// last present, so drawing reaches the window without a flush and without a wait.
+void present_if_due()
+{
+    Canvas& c = canvas();
+    if (!c.open || c.batch || empty(c.dirty)) return;
+    if (!c.presented || backend::now_us() - c.last_present_us >= frame_interval_us) present_now();
+}
+
+// Every operation starts here: due input and probes first, then overdue presents.
+void enter()
+{
+    backend::pump();
+    present_if_due();
+}
+
+void after_draw() { present_if_due(); }
+
+void fill_rect(Rect r, std::uint32_t rgb)
+{
+    Canvas& c = canvas();
+    r = touch(r);
+    for (int y = r.top; y < r.bottom; ++y) {
+        std::uint32_t* row = c.frame.data() + static_cast<std::size_t>(y) * c.width;
+        std::fill(row + r.left, row + r.right, rgb);
+    }
+}
+
+// Decodes one UTF-8 sequence at text[i]; returns the code point (or -1 for a malformed
+// sequence) and advances i past it.
+long next_code_point(std::string_view text, std::size_t& i)
+{
+    const unsigned char b = static_cast<unsigned char>(text[i++]);
+    if (b < 0x80) return b;
+    int extra = 0;
+    long cp = 0;
+    if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1F; }
+    else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0F; }
+    else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07; }
+    else return -1;
+    for (int k = 0; k < extra; ++k) {
+        if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+    }
+    return cp;
+}
+
+const font::Glyph& glyph_for(long cp)
+{
+    if (cp < font::first_char || cp >= font::first_char + font::glyph_count) cp = '?';
+    return font::glyphs[cp - font::first_char];
+}
+
+void blend_glyph(const font::Glyph& g, int pen_x, int top, std::uint32_t rgb)
+{
+    Canvas& c = canvas();
+    const int gx = pen_x + g.left, gy = top + g.top;
+    const Rect r = touch(Rect{gx, gy, gx + g.width, gy + g.height});
+    const int fr = (rgb >> 16) & 0xFF, fg = (rgb >> 8) & 0xFF, fb = rgb & 0xFF;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const unsigned char* cov = font::coverage + g.offset + static_cast<std::size_t>(y - gy) * g.width;
+        std::uint32_t* row = c.frame.data() + static_cast<std::size_t>(y) * c.width;
+        for (int x = r.left; x < r.right; ++x) {
+            const int a = cov[x - gx];
+            if (a == 0) continue;
+            const std::uint32_t p = row[x];
+            const int br = (p >> 16) & 0xFF, bg = (p >> 8) & 0xFF, bb = p & 0xFF;
+            const int r2 = br + ((fr - br) * a + 127) / 255;
+            const int g2 = bg + ((fg - bg) * a + 127) / 255;
+            const int b2 = bb + ((fb - bb) * a + 127) / 255;
+            row[x] = (static_cast<std::uint32_t>(r2) << 16) | (static_cast<std::uint32_t>(g2) << 8) |
+                     static_cast<std::uint32_t>(b2);
+        }
+    }
+}
+
+}  // namespace
+
+void set_pacing(bool on)
+{
+    canvas().pacing = on;
+    canvas().pacing_env_read = true;
+}
+
+bool pacing()
+{
+    Canvas& c = canvas();
+    if (!c.pacing_env_read) {
+        c.pacing_env_read = true;
+        const char* env = std::getenv("QIRN_NO_PACING");
+        if (env && std::string_view(env) == "1") c.pacing = false;
+    }
+    return c.pacing;
+}
+
+void present_pending()
+{
+    Canvas& c = canvas();
+    if (c.open && !c.batch && !empty(c.dirty)) present_now();
+}
+
+std::optional<Picture> load_png_file(const std::string& path)
+{
+    sys::File f = sys::open_file(path, "rb");
+    if (!f) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (n < sizeof buffer) break;
+    }
+    if (std::ferror(f.get())) return std::nullopt;
+    return decode_png(bytes);
+}
+
+const std::uint32_t* framebuffer() { return canvas().frame.data(); }
+int framebuffer_width() { return canvas().width; }
+int framebuffer_height() { return canvas().height; }
+
+void reset_canvas()
+{
+    const bool pacing = canvas().pacing, env_read = canvas().pacing_env_read;
+    canvas() = Canvas{};
+    canvas().pacing = pacing;
+    canvas().pacing_env_read = env_read;
+    input_queue().clear();
+}
+
+}  // namespace plat
+
+// ---------------------------------------------------------------------------------------------
+// graphics.h
+
+using plat::canvas;
+using plat::Rect;
+
+void loadimage(IMAGE* img, const char* file, int width, int height)
+{
+    plat::enter();
+    if (!img || !file) return;
+    auto picture = plat::load_png_file(file);
+    if (!picture) return;
+    if (width <= 0) width = picture->width;
+    if (height <= 0) height = picture->height;
+    const plat::Picture scaled = plat::scale(*picture, width, height);
+    img->resize(scaled.width, scaled.height);
+    std::copy(scaled.pixels.begin(), scaled.pixels.end(), img->data());
+}
+
+void initgraph(int width, int height, int /*flags*/)
+{
+    plat::backend::pump();
+    auto& c = canvas();
+    if (c.open) closegraph();
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (!plat::backend::open_window(width, height)) {
+        std::fputs("the window could not be opened\n", stderr);
+        std::fflush(nullptr);
+        std::exit(1);
+    }
+    c.open = true;
+    c.width = width;
+    c.height = height;
+    c.frame.assign(static_cast<std::size_t>(width) * height, 0);
+    c.shown = c.frame;
+    c.dirty = Rect{0, 0, 0, 0};
+    const Rect all{0, 0, width, height};
+    plat::backend::present(c.frame.data(), width, height, &all, 1);
+    c.presented = true;
+    c.last_present_us = plat::backend::now_us();
+}
+
+void closegraph()
+{
+    plat::backend::pump();
+    auto& c = canvas();
+    if (!c.open) return;
+    plat::backend::close_window();
+    c.open = false;
+    c.batch = false;
+    c.width = c.height = 0;
+    c.frame.clear();
+    c.shown.clear();
+    c.dirty = Rect{0, 0, 0, 0};
+    plat::input_queue().clear();
+}
+
+void settextcolor(COLORREF color) { canvas().text_colour = color; }
+void setbkmode(int mode) { canvas().bk_mode = mode; }
+COLORREF getfillcolor() { return canvas().fill_colour; }
+void setfillcolor(COLORREF color) { canvas().fill_colour = color; }
+
+void putimage(int x, int y, const IMAGE* img, unsigned long /*rop*/)
+{
+    plat::enter();
+    auto& c = canvas();
+    if (!img || !c.open || img->getwidth() == 0 || img->getheight() == 0) return;
+    const Rect r = plat::touch(Rect{x, y, x + img->getwidth(), y + img->getheight()});
+    for (int row = r.top; row < r.bottom; ++row) {
+        const std::uint32_t* src = img->data() + static_cast<std::size_t>(row - y) * img->getwidth() + (r.left - x);
+        std::copy(src, src + (r.right - r.left), c.frame.data() + static_cast<std::size_t>(row) * c.width + r.left);
+    }
+    plat::after_draw();
+}
+
+void getimage(IMAGE* img, int x, int y, int width, int height)
+{
+    plat::enter();
+    if (!img) return;
+    auto& c = canvas();
+    img->resize(width, height);  // outside the window stays black
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + img->getwidth(), c.width), bottom = std::min(y + img->getheight(), c.height);
+    for (int row = top; row < bottom; ++row) {
+        const std::uint32_t* src = c.frame.data() + static_cast<std::size_t>(row) * c.width + left;
+        std::copy(src, src + std::max(0, right - left),
+                  img->data() + static_cast<std::size_t>(row - y) * img->getwidth() + (left - x));
+    }
+}
+
+void cleardevice()
+{
+    plat::enter();
+    auto& c = canvas();
+    if (!c.open) return;
+    plat::fill_rect(Rect{0, 0, c.width, c.height}, 0);
+    plat::after_draw();
+}
+
+void outtextxy(int x, int y, const char* text)
+{
+    plat::enter();
+    auto& c = canvas();
+    if (!text || !c.open) return;
+    const std::string_view s(text);
+    if (c.bk_mode == OPAQUE) {
+        int advance = 0;
+        for (std::size_t i = 0; i < s.size();) advance += plat::glyph_for(plat::next_code_point(s, i)).advance;
+        plat::fill_rect(Rect{x, y, x + advance, y + plat::font::line_height}, 0);
+    }
+    const std::uint32_t rgb = plat::to_rgb(c.text_colour);
+    int pen = x;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto& g = plat::glyph_for(plat::next_code_point(s, i));
+        plat::blend_glyph(g, pen, y, rgb);
+        pen += g.advance;
+        if (pen >= c.width) break;  // the rest lies beyond the right edge
+    }
+    plat::after_draw();
+}
+
+void solidroundrect(int left, int top, int right, int bottom, int ellipse_width, int ellipse_height)
+{
+    plat::enter();
+    auto& c = canvas();
+    if (!c.open) return;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    // The shape covers [left, right + 1) x [top, bottom + 1); a pixel is filled when its centre
+    // lies inside. Corner ellipses have semi-axes a x b, at most half the shape.
+    const double w = right + 1 - left, h = bottom + 1 - top;
+    const double a = std::min(std::max(ellipse_width, 0) / 2.0, w / 2.0);
+    const double b = std::min(std::max(ellipse_height, 0) / 2.0, h / 2.0);
+    const std::uint32_t rgb = plat::to_rgb(c.fill_colour);
+    plat::touch(Rect{left, top, right + 1, bottom + 1});
+    for (int y = std::max(top, 0); y <= std::min(bottom, c.height - 1); ++y) {
+        const double py = y + 0.5;
+        double inset = 0;
+        if (a > 0 && b > 0) {
+            double dy = 0;
+            if (py < top + b) dy = top + b - py;
+            else if (py > bottom + 1 - b) dy = py - (bottom + 1 - b);
+            if (dy > 0) inset = a - a * std::sqrt(std::max(0.0, 1.0 - (dy / b) * (dy / b)));
+        }
+        // First pixel whose centre is at or right of left + inset; last at or left of the mirror.
+        const int x0 = std::max(0, static_cast<int>(std::ceil(left + inset - 0.5)));
+        const int x1 = std::min(c.width - 1, static_cast<int>(std::floor(right + 1 - inset - 0.5)));
+        if (x0 > x1) continue;
+        std::uint32_t* row = c.frame.data() + static_cast<std::size_t>(y) * c.width;
+        std::fill(row + x0, row + x1 + 1, rgb);
+    }
+    plat::after_draw();
+}
+
+void BeginBatchDraw()
+{
+    plat::enter();
+    canvas().batch = true;
+}
+
+void FlushBatchDraw()
+{
+    plat::backend::pump();
+    auto& c = canvas();
+    if (!c.open) return;
+    const bool had_previous = c.presented;
+    const std::int64_t previous = c.last_present_us;
+    plat::present_now();
+    if (plat::pacing() && had_previous) {
+        const std::int64_t elapsed = plat::backend::now_us() - previous;
+        if (elapsed < plat::frame_interval_us) {
+            plat::backend::wait_us(plat::frame_interval_us - elapsed);
+            c.last_present_us = plat::backend::now_us();
+        }
+    }
+}
+
+void EndBatchDraw()
+{
+    plat::backend::pump();
+    auto& c = canvas();
+    c.batch = false;
+    if (c.open) plat::present_now();
+}
+
+bool peekmessage(ExMessage* msg, unsigned char filter, bool removemsg)
+{
+    plat::enter();
+    auto m = removemsg ? plat::input_queue().pop(filter) : plat::input_queue().peek(filter);
+    if (!m) return false;
+    if (msg) *msg = *m;
+    return true;
+}
+
+bool InputBox(char* buffer, int maxcount, const char* prompt, const char* title, const char* default_text,
+              int width, int height, bool only_ok)
+{
+    plat::enter();
+    plat::present_pending();
+    std::string text;
+    const bool ok = plat::backend::input_box(text, maxcount, prompt ? prompt : "", title ? title : "",
+                                             default_text ? default_text : "", width, height, only_ok);
+    if (!ok) return false;
+    if (buffer && maxcount > 0) {
+        // Cut at maxcount - 1 bytes, but never inside a UTF-8 sequence.
+        std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(maxcount - 1));
+        if (n < text.size())
+            while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    return true;
+}

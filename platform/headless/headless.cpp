@@ -1,0 +1,289 @@
+// The headless backend: an in-memory window on a virtual clock, driven by a script.
+#include "headless.h"
+
+#include "backend.h"
+#include "core.h"
+#include "input_queue.h"
+#include "posix.h"
+#include "system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace headless {
+namespace {
+
+struct State {
+    Script script;
+    std::size_t next_event = 0;
+    std::size_t next_box = 0, next_input = 0, next_folder = 0, next_save = 0;
+    std::int64_t now_us = 0;
+
+    bool open = false;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> screen;
+    int presents = 0;
+    std::int64_t last_changed = 0;
+
+    std::vector<MessageBoxRecord> boxes;
+    std::vector<InputBoxRecord> inputs;
+    std::vector<SaveDialogRecord> saves;
+    int folders = 0;
+    std::vector<SpawnRecord> spawns;
+    std::optional<std::string> program_path;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+std::int64_t to_us(double ms) { return std::llround(ms * 1000.0); }
+
+[[noreturn]] void end_process(int status, const char* why)
+{
+    if (why) std::fprintf(stderr, "headless: %s\n", why);
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void advance(std::int64_t us)
+{
+    State& s = state();
+    if (us > 0) s.now_us += us;
+    if (s.now_us > to_us(s.script.limit_ms)) end_process(124, "virtual time limit reached");
+}
+
+void add(Script& script, double at_ms, unsigned short kind, int x, int y, int wheel = 0, int vk = 0)
+{
+    Script::Event e;
+    e.at_ms = at_ms;
+    e.kind = Script::Event::Kind::message;
+    e.message.message = kind;
+    e.message.x = static_cast<short>(x);
+    e.message.y = static_cast<short>(y);
+    e.message.wheel = static_cast<short>(wheel);
+    e.message.vkcode = static_cast<unsigned char>(vk);
+    script.events.push_back(std::move(e));
+}
+
+// The next scripted answer of one kind, or the end of the program when the script has none.
+template <class T>
+const T& next_answer(const std::vector<T>& answers, std::size_t& index, const char* dialog)
+{
+    if (index >= answers.size()) {
+        std::fprintf(stderr, "headless: unanswered %s\n", dialog);
+        end_process(125, nullptr);
+    }
+    return answers[index++];
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Script
+
+void Script::mouse_move(double at_ms, int x, int y) { add(*this, at_ms, WM_MOUSEMOVE, x, y); }
+void Script::left_down(double at_ms, int x, int y) { add(*this, at_ms, WM_LBUTTONDOWN, x, y); }
+void Script::left_up(double at_ms, int x, int y) { add(*this, at_ms, WM_LBUTTONUP, x, y); }
+void Script::right_down(double at_ms, int x, int y) { add(*this, at_ms, WM_RBUTTONDOWN, x, y); }
+void Script::wheel(double at_ms, int x, int y, int delta) { add(*this, at_ms, WM_MOUSEWHEEL, x, y, delta); }
+void Script::key_message(double at_ms, int vk, bool down)
+{
+    add(*this, at_ms, down ? WM_KEYDOWN : WM_KEYUP, 0, 0, 0, vk);
+}
+void Script::hold_key(int vk, double from_ms, double to_ms) { holds.push_back({vk, from_ms, to_ms}); }
+void Script::close_window(double at_ms)
+{
+    Event e;
+    e.at_ms = at_ms;
+    e.kind = Event::Kind::close;
+    events.push_back(std::move(e));
+}
+void Script::answer_message_box(int button) { box_answers.push_back(button); }
+void Script::answer_input_box(std::optional<std::string> text) { input_answers.push_back(std::move(text)); }
+void Script::answer_folder(std::string folder) { folder_answers.push_back(std::move(folder)); }
+void Script::answer_save_file(std::string path) { save_answers.push_back(std::move(path)); }
+void Script::probe(double at_ms, std::function<void()> probe)
+{
+    Event e;
+    e.at_ms = at_ms;
+    e.kind = Event::Kind::probe;
+    e.probe = std::move(probe);
+    events.push_back(std::move(e));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+void install(Script script)
+{
+    std::stable_sort(script.events.begin(), script.events.end(),
+                     [](const Script::Event& a, const Script::Event& b) { return a.at_ms < b.at_ms; });
+    plat::reset_canvas();
+    State& s = state();
+    s = State{};
+    s.script = std::move(script);
+}
+
+double now_ms() { return static_cast<double>(state().now_us) / 1000.0; }
+const std::vector<std::uint32_t>& screen() { return state().screen; }
+int screen_width() { return state().width; }
+int screen_height() { return state().height; }
+int present_count() { return state().presents; }
+std::int64_t last_present_changed_pixels() { return state().last_changed; }
+bool window_open() { return state().open; }
+const std::vector<MessageBoxRecord>& message_boxes() { return state().boxes; }
+const std::vector<InputBoxRecord>& input_boxes() { return state().inputs; }
+const std::vector<SaveDialogRecord>& save_dialogs() { return state().saves; }
+int folder_dialogs() { return state().folders; }
+const std::vector<SpawnRecord>& spawns() { return state().spawns; }
+void set_program_path(std::string path) { state().program_path = std::move(path); }
+
+}  // namespace headless
+
+// ---------------------------------------------------------------------------------------------
+// Backend
+
+namespace plat::backend {
+
+using headless::state;
+
+bool open_window(int width, int height)
+{
+    auto& s = state();
+    s.open = true;
+    s.width = width;
+    s.height = height;
+    s.screen.assign(static_cast<std::size_t>(width) * height, 0);
+    return true;
+}
+
+void present(const std::uint32_t* pixels, int width, int height, const Rect* changed, int count)
+{
+    auto& s = state();
+    if (width != s.width || height != s.height) open_window(width, height);
+    std::int64_t differing = 0;
+    for (int i = 0; i < count; ++i) {
+        const Rect& r = changed[i];
+        for (int y = std::max(r.top, 0); y < std::min(r.bottom, height); ++y) {
+            for (int x = std::max(r.left, 0); x < std::min(r.right, width); ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * width + x;
+                if (s.screen[at] != pixels[at]) {
+                    s.screen[at] = pixels[at];
+                    ++differing;
+                }
+            }
+        }
+    }
+    ++s.presents;
+    s.last_changed = differing;
+}
+
+void close_window() { state().open = false; }
+
+std::int64_t now_us() { return state().now_us; }
+
+void wait_us(std::int64_t microseconds) { headless::advance(microseconds); }
+
+void pump()
+{
+    auto& s = state();
+    while (s.next_event < s.script.events.size() &&
+           headless::to_us(s.script.events[s.next_event].at_ms) <= s.now_us) {
+        // Advance first: a probe may call back into the platform.
+        auto& e = s.script.events[s.next_event++];
+        switch (e.kind) {
+        case headless::Script::Event::Kind::message: input_queue().push(e.message); break;
+        case headless::Script::Event::Kind::close: headless::end_process(0, nullptr);
+        case headless::Script::Event::Kind::probe:
+            if (e.probe) e.probe();
+            break;
+        }
+    }
+}
+
+bool input_box(std::string& text, int maxcount, std::string_view prompt, std::string_view title,
+               std::string_view default_text, int width, int height, bool only_ok)
+{
+    auto& s = state();
+    s.inputs.push_back({std::string(prompt), std::string(title), std::string(default_text), maxcount, width,
+                        height, only_ok});
+    const auto& answer = headless::next_answer(s.script.input_answers, s.next_input, "input box");
+    if (!answer) return false;
+    text = *answer;
+    return true;
+}
+
+}  // namespace plat::backend
+
+// ---------------------------------------------------------------------------------------------
+// The rest of the system facade
+
+namespace sys {
+
+using headless::state;
+
+int message_box(std::string_view text, std::string_view caption, unsigned style)
+{
+    plat::backend::pump();
+    plat::present_pending();
+    auto& s = state();
+    const int answer = headless::next_answer(s.script.box_answers, s.next_box, "message box");
+    s.boxes.push_back({std::string(text), std::string(caption), style, answer, headless::now_ms()});
+    return answer;
+}
+
+bool key_down(int vk)
+{
+    plat::backend::pump();
+    const auto& s = state();
+    return std::any_of(s.script.holds.begin(), s.script.holds.end(), [&](const headless::Script::KeyHold& h) {
+        return h.vk == vk && headless::to_us(h.from_ms) <= s.now_us && s.now_us < headless::to_us(h.to_ms);
+    });
+}
+
+void sleep_ms(unsigned milliseconds)
+{
+    plat::backend::pump();
+    plat::present_pending();
+    headless::advance(static_cast<std::int64_t>(milliseconds) * 1000);
+    plat::backend::pump();
+}
+
+std::string program_path()
+{
+    const auto& s = state();
+    return s.program_path ? *s.program_path : plat::posix::self_exe_path();
+}
+
+void hide_console() {}  // a headless run has no console window of its own
+
+bool start_detached(const std::string& program, const std::vector<std::string>& args)
+{
+    state().spawns.push_back({program, args});
+    return plat::posix::spawn_detached(program, args);
+}
+
+std::string pick_folder(PickerVariant)
+{
+    plat::backend::pump();
+    plat::present_pending();
+    auto& s = state();
+    ++s.folders;
+    return headless::next_answer(s.script.folder_answers, s.next_folder, "folder dialog");
+}
+
+std::string save_file_name(std::string_view filter, const std::string& default_extension)
+{
+    plat::backend::pump();
+    plat::present_pending();
+    auto& s = state();
+    s.saves.push_back({std::string(filter), default_extension});
+    return headless::next_answer(s.script.save_answers, s.next_save, "save dialog");
+}
+
+}  // namespace sys
