@@ -16,6 +16,7 @@ packages=(
   wine wine64
   xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils shared-mime-info xdg-utils
+  libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-noto-cjk
 )
 
 install_packages() {
