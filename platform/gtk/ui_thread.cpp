@@ -1,0 +1,88 @@
+#include "ui_thread.h"
+
+#include "input_queue.h"
+#include "window.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace plat::gtk {
+
+namespace {
+
+using Work = std::function<void()>;
+
+gboolean run_work(gpointer data)
+{
+    (*static_cast<Work*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void free_work(gpointer data)
+{
+    std::unique_ptr<Work> owned(static_cast<Work*>(data));
+}
+
+}  // namespace
+
+// Owns the thread: stops the main loop and joins the thread when the program ends.
+struct Runner {
+    std::thread thread;
+    bool running = false;
+    ~Runner()
+    {
+        if (!thread.joinable())
+            return;
+        if (running)
+            ui().post([] { gtk_main_quit(); });
+        thread.join();
+    }
+};
+
+bool UiThread::start()
+{
+    std::call_once(once_, [this] {
+        // Everything the toolkit thread touches must outlive it. Statics are destroyed in the
+        // reverse order of their construction, so those are made first and the runner, which
+        // joins the thread, last.
+        (void)plat::input_queue();
+        prepare_window_state();
+        static Runner runner;
+        std::promise<bool> started;
+        std::future<bool> ok = started.get_future();
+        runner.thread = std::thread([started = std::move(started)]() mutable {
+            g_set_prgname("qirn");
+            if (!gtk_init_check(nullptr, nullptr)) {
+                started.set_value(false);
+                return;
+            }
+            started.set_value(true);
+            gtk_main();
+        });
+        running_ = runner.running = ok.get();
+        if (!running_) {
+            std::fprintf(stderr,
+                         "qirn: cannot open a window: no display could be opened "
+                         "(is DISPLAY or WAYLAND_DISPLAY set?)\n");
+            runner.thread.join();
+        }
+    });
+    return running_;
+}
+
+void UiThread::post(std::function<void()> work)
+{
+    auto owned = std::make_unique<Work>(std::move(work));
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_work, owned.release(), free_work);
+}
+
+UiThread& ui()
+{
+    static UiThread thread;
+    return thread;
+}
+
+}  // namespace plat::gtk

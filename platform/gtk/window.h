@@ -1,0 +1,20 @@
+// The game window of the GTK backend, shared by the backend's parts.
+//
+// Owned by: platform (gtk backend). Toolkit thread only, unless said otherwise.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace plat::gtk {
+
+// The open game window, or nullptr. Dialogs use it as their transient parent so that they
+// stay above the game.
+GtkWindow* game_window();
+
+// Makes the window's shared state before the toolkit thread starts (so that it outlives it).
+void prepare_window_state();
+
+// Held state of a virtual-key code; any thread.
+bool key_held(int vk);
+
+}  // namespace plat::gtk
