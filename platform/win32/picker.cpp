@@ -1,6 +1,7 @@
 // The folder picker: the system's item dialog in folder mode, COM opened and closed per call.
 #include "system.h"  // before windows.h, whose macros share names with its constants
 
+#include "core.h"
 #include "wide.h"
 
 #include <windows.h>
@@ -22,6 +23,7 @@ void report(PickerVariant variant, const char* what, HRESULT hr) {
 }  // namespace
 
 std::string pick_folder(PickerVariant variant) {
+    plat::present_pending();
     std::wstring folderPath;
 
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

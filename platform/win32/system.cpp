@@ -2,6 +2,7 @@
 #include "system.h"  // before windows.h, whose macros share names with its constants
 
 #include "command_line.h"
+#include "core.h"
 #include "wide.h"
 
 #include <windows.h>
@@ -20,12 +21,16 @@ using plat::win::narrow;
 using plat::win::widen;
 
 int message_box(std::string_view text, std::string_view caption, unsigned style) {
+    plat::present_pending();  // the window is up to date while the box waits
     return MessageBoxW(nullptr, widen(text).c_str(), widen(caption).c_str(), style);
 }
 
 bool key_down(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
-void sleep_ms(unsigned milliseconds) { Sleep(milliseconds); }
+void sleep_ms(unsigned milliseconds) {
+    plat::present_pending();
+    Sleep(milliseconds);
+}
 
 std::string program_path() {
     // The buffer grows until the whole path fits: long folders are not cut at the classic limit.
@@ -66,11 +71,13 @@ std::vector<std::string> arguments(int argc, char** argv) {
 }
 
 bool start_detached(const std::string& program, const std::vector<std::string>& args) {
-    const std::wstring application = widen(program);
+    // The program as a file (long-path prefix where needed); the command line carries its plain
+    // name as entry 0.
+    const std::wstring application = file_path(program);
     if (application.empty()) return false;
     std::vector<std::wstring> wide_args;
     for (const auto& a : args) wide_args.push_back(widen(a));
-    std::wstring command = plat::win::build_command_line(application, wide_args);
+    std::wstring command = plat::win::build_command_line(widen(program), wide_args);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -172,6 +179,7 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
         wide_filter.push_back(L'\0');
     const std::wstring extension = widen(default_extension);
 
+    plat::present_pending();
     std::vector<wchar_t> file(32768, L'\0');
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;

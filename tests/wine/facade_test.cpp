@@ -1,0 +1,285 @@
+// The Windows system facade under wine: long and non-ASCII paths, starting detached programs,
+// the command-line quoting, and the folder picker's failure path.
+#include "system.h"  // before windows.h, whose macros share names with its constants
+
+#include "command_line.h"
+#include "utf16.h"
+#include "wide.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <io.h>
+#include <fcntl.h>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::win::narrow;
+using plat::win::widen;
+
+std::string u8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+std::wstring module_path() {
+    std::wstring buffer(32768, L'\0');
+    buffer.resize(GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size())));
+    return buffer;
+}
+
+// The probe program sits beside this test program.
+std::wstring probe_path() { return fs::path(module_path()).parent_path() / L"qirn_win32_probe.exe"; }
+
+// A fresh folder under the temporary folder, removed afterwards.
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH + 1];
+        ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+        root_ = fs::path(temp) / (L"qirn-facade-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(GetTickCount()));
+        ASSERT_TRUE(fs::create_directories(root_));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(fs::path(L"\\\\?\\" + root_.wstring()), ignored);
+    }
+    std::string root() const { return narrow(root_.wstring()); }
+
+    // A folder below the root past the classic 260-character limit, with CJK and emoji names.
+    std::string long_folder() const {
+        std::string folder = root();
+        const std::string parts[] = {u8(u8"数据文件夹-"), u8(u8"emoji-😀-"), u8(u8"Ünïcödé-"), "plain-"};
+        for (int i = 0; folder.size() < 340; ++i) folder += "\\" + parts[i % 4] + std::string(40, 'x') + std::to_string(i);
+        return folder;
+    }
+
+    fs::path root_;
+};
+
+bool is_directory(const std::string& path) {
+    const DWORD a = GetFileAttributesW(plat::win::file_path(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool copy_file(const std::wstring& from, const std::string& to) {
+    return CopyFileW(from.c_str(), plat::win::file_path(to).c_str(), FALSE) != 0;
+}
+
+std::string read_all(const std::string& path) {
+    sys::File f = sys::open_file(path, "rb");
+    if (!f) return {};
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) text.append(buffer, n);
+    return text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+// Runs a program and waits for it; its exit status, or minus the system's error code when it did
+// not start.
+int run_and_wait(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::wstring> wide_args;
+    for (const auto& a : args) wide_args.push_back(widen(a));
+    const std::wstring application = plat::win::file_path(program);
+    std::wstring command = plat::win::build_command_line(widen(program), wide_args);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return -static_cast<int>(GetLastError());
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD status = 0;
+    GetExitCodeProcess(pi.hProcess, &status);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(status);
+}
+
+std::string wait_for_file(const std::string& path, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (std::string text = read_all(path); !text.empty()) return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+// ---- Files and folders with long and non-ASCII names ----
+
+using Paths = TempDir;
+
+TEST_F(Paths, CreateDirectoriesBuildsALongUnicodeTreeAndAcceptsAnExistingOne) {
+    const std::string folder = long_folder();
+    ASSERT_GT(widen(folder).size(), 300u);
+    ASSERT_TRUE(sys::create_directories(folder));
+    EXPECT_TRUE(is_directory(folder));
+    EXPECT_TRUE(sys::create_directories(folder)) << "an existing folder is no error";
+    EXPECT_TRUE(sys::create_directories(folder + "\\")) << "a trailing separator is no error";
+}
+
+TEST_F(Paths, OpenFileWritesReadsAndRemovesInALongUnicodeFolder) {
+    const std::string folder = long_folder();
+    ASSERT_TRUE(sys::create_directories(folder));
+    const std::string file = folder + "\\" + u8(u8"迷宫 😀 é.mma");
+    const std::string content = "line one\r\nline two\r\n";
+    {
+        sys::File f = sys::open_file(file, "wb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f.get()), content.size());
+    }
+    {
+        sys::File f = sys::open_file(file, "ab");
+        ASSERT_TRUE(f);
+        std::fputs("tail", f.get());
+    }
+    EXPECT_EQ(read_all(file), content + "tail");
+    // The name on disk is the one given, character for character.
+    EXPECT_TRUE(fs::exists(fs::path(L"\\\\?\\" + widen(file))));
+    EXPECT_TRUE(sys::remove_file(file));
+    EXPECT_FALSE(sys::open_file(file, "rb"));
+    EXPECT_FALSE(sys::remove_file(file)) << "removing a missing file is reported";
+}
+
+TEST_F(Paths, CreateDirectoriesFailsWhereAFileBlocksThePath) {
+    const std::string file = root() + "\\blocker";
+    ASSERT_TRUE(sys::open_file(file, "wb"));
+    EXPECT_FALSE(sys::create_directories(file + "\\below"));
+    EXPECT_FALSE(sys::create_directories(file));
+}
+
+TEST_F(Paths, MalformedUtf8NamesNothing) {
+    EXPECT_FALSE(sys::open_file(root() + "\\bad\xC3", "wb"));
+    EXPECT_FALSE(sys::create_directories(root() + "\\bad\xFF"));
+}
+
+TEST_F(Paths, ChangeDirectoryToAUnicodeFolderMakesRelativeNamesLandThere) {
+    const std::string folder = root() + "\\" + u8(u8"工作 dir é 😀");
+    ASSERT_TRUE(sys::create_directories(folder));
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(sys::change_directory(folder));
+    { ASSERT_TRUE(sys::open_file("relative.txt", "wb")); }
+    SetCurrentDirectoryW(before);
+    EXPECT_TRUE(fs::exists(fs::path(widen(folder)) / L"relative.txt"));
+    EXPECT_FALSE(sys::change_directory(root() + "\\missing"));
+}
+
+// ---- The program's own path and starting programs ----
+
+using Programs = TempDir;
+
+// Past 260 UTF-8 bytes but below 260 UTF-16 units: the narrow form no longer fits the classic
+// buffer. (Folders past 260 UTF-16 units are covered by the window harness: wine starts such a
+// program only from its own command line, not through CreateProcessW.)
+TEST_F(Programs, ProgramPathIsWholeInAUnicodeFolder) {
+    std::string folder = root();
+    for (int i = 0; folder.size() < 300; ++i) folder += "\\" + u8(u8"数据文件夹迷宫路径😀é-") + std::to_string(i);
+    ASSERT_TRUE(sys::create_directories(folder));
+    const std::string copy = folder + "\\" + u8(u8"探针 😀.exe");
+    ASSERT_LT(widen(copy).size(), 250u);
+    ASSERT_GT(copy.size(), 260u);
+    ASSERT_TRUE(copy_file(probe_path(), copy));
+    const std::string marker = root() + "\\marker.txt";
+    ASSERT_EQ(run_and_wait(copy, {marker}), 0);
+    const auto got = lines(read_all(marker));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0], copy);
+}
+
+TEST_F(Programs, StartDetachedRunsAProgramInAFolderWithBlanksAndCommandCharacters) {
+    const std::string folder = root() + "\\" + u8(u8"a b & c (x) ^% 中 😀");
+    ASSERT_TRUE(sys::create_directories(folder));
+    const std::string copy = folder + "\\probe & co.exe";
+    ASSERT_TRUE(copy_file(probe_path(), copy));
+    const std::string marker = root() + "\\detached.txt";
+    const std::vector<std::string> args = {"with blank", "quote\"inside", "trail\\", "", u8(u8"数据 é"), "&echo x"};
+    std::vector<std::string> all = {marker};
+    all.insert(all.end(), args.begin(), args.end());
+    ASSERT_TRUE(sys::start_detached(copy, all));
+    const auto got = lines(wait_for_file(marker, std::chrono::seconds(30)));
+    ASSERT_EQ(got.size(), args.size() + 2) << "the probe wrote nothing or lost arguments";
+    EXPECT_EQ(got[0], copy);
+    for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(got[i + 1], args[i]) << "argument " << i;
+    EXPECT_EQ(got.back(), "end");
+}
+
+TEST_F(Programs, StartDetachedReportsAMissingProgram) {
+    EXPECT_FALSE(sys::start_detached(root() + "\\missing.exe"));
+}
+
+// ---- Command-line quoting: what CommandLineToArgvW splits back ----
+
+TEST(CommandLine, EveryArgumentComesBackWhole) {
+    const std::vector<std::wstring> args = {
+        L"plain", L"two words", L"", L"trail\\", L"trail two\\\\", L"a\\\"b", L"\"", L"\\\\server\\share",
+        L"tab\there", L"C:\\a b & c\\", L"\\\\\"", L"mid\\\\dle"};
+    const std::wstring program = L"C:\\Program Files\\a & b\\game.exe";
+    const std::wstring line = plat::win::build_command_line(program, args);
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
+    ASSERT_NE(argv, nullptr);
+    ASSERT_EQ(count, static_cast<int>(args.size()) + 1) << narrow(line);
+    EXPECT_EQ(std::wstring(argv[0]), program);
+    for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(std::wstring(argv[i + 1]), args[i]) << "argument " << i;
+    LocalFree(argv);
+}
+
+// ---- The folder picker's failure path ----
+
+// Captures what is written to the standard error stream while `body` runs.
+template <class Body>
+std::string capture_stderr(Body body) {
+    std::fflush(stderr);
+    wchar_t temp[MAX_PATH + 1], name[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, temp);
+    GetTempFileNameW(temp, L"err", 0, name);
+    const int saved = _dup(_fileno(stderr));
+    FILE* sink = _wfopen(name, L"wb");
+    _dup2(_fileno(sink), _fileno(stderr));
+    body();
+    std::fflush(stderr);
+    _dup2(saved, _fileno(stderr));
+    _close(saved);
+    std::fclose(sink);
+    std::ifstream in(name, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DeleteFileW(name);
+    return text;
+}
+
+TEST(FolderPicker, OnAMultithreadedThreadGivesEmptyAndOnlyTheGameReports) {
+    std::string game_result = "unset", installer_result = "unset", game_err, installer_err;
+    HRESULT after = S_OK;
+    std::thread worker([&] {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        game_err = capture_stderr([&] { game_result = sys::pick_folder(sys::PickerVariant::game); });
+        installer_err = capture_stderr([&] { installer_result = sys::pick_folder(sys::PickerVariant::installer); });
+        // The thread is still in its multithreaded apartment: the picker left it as it was.
+        after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (SUCCEEDED(after)) CoUninitialize();
+        CoUninitialize();
+    });
+    worker.join();
+    EXPECT_EQ(game_result, "");
+    EXPECT_EQ(installer_result, "");
+    EXPECT_EQ(game_err, "Failed to initialize COM library: 80010106\n");
+    EXPECT_EQ(installer_err, "");
+    EXPECT_EQ(after, S_FALSE);
+}
+
+}  // namespace
