@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,5 +79,14 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
 
 // The current user's desktop folder, or "" when it cannot be had.
 std::string desktop_path();
+
+// ---- For the installer (implemented on Windows only) ----
+
+// The text in the console's OEM code page, in which the command processor reads batch files;
+// nullopt when a character has no exact form there.
+std::optional<std::string> to_console_code_page(const std::string& utf8);
+
+// The short (8.3) form of an existing path, in UTF-8; "" when the volume gives none.
+std::string short_path(const std::string& path);
 
 }  // namespace sys

@@ -1,0 +1,38 @@
+// Paths and script texts of an installation: pure functions of the installation root and the
+// desktop path, so that they are the same on every system and can be tested anywhere.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace installer {
+
+// The root followed by a suffix that begins with a backslash. A root that already ends in a
+// backslash (a drive's root folder, "C:\") does not get a second one: with the long-path form
+// of a name, "C:\\x" would name no file.
+std::string join_root(std::string_view root, std::string_view suffix);
+
+// The text of Config.bat: sixteen lines, each ended by CR LF. `root` and `desktop` are given as
+// the command processor is to read them (in its code page, see script_form), and are written
+// so that it reads them back unchanged.
+std::string config_script(std::string_view root, std::string_view desktop);
+
+// The one line, shared by both scripts, that tells the shell that file-type associations
+// changed, so that it picks up the new icon and opener without being restarted.
+std::string_view association_notice_line();
+
+// How a folder is named inside a script. The command processor reads a batch file in the
+// console's code page, so a folder is written in that code page when every character of it
+// has a form there; otherwise its short (8.3) name is used when the volume gives it one and that
+// name has such a form. nullopt when neither works: no script could name that folder.
+struct ScriptPathConverters {
+    // UTF-8 to the console code page; nullopt when a character has no exact form there.
+    std::function<std::optional<std::string>(const std::string&)> to_console_code_page;
+    // The short form of an existing folder, in UTF-8; "" when there is none.
+    std::function<std::string(const std::string&)> short_path;
+};
+std::optional<std::string> script_form(const std::string& utf8_path, const ScriptPathConverters& convert);
+
+}  // namespace installer

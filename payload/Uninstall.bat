@@ -1,0 +1,16 @@
+@echo off
+net session >nul 2>&1
+if %errorLevel% neq 0 (
+    echo Set UAC = CreateObject^("Shell.Application"^) > "%temp%\getadmin.vbs"
+    echo UAC.ShellExecute "%~s0", "", "", "runas", 1 >> "%temp%\getadmin.vbs"
+    "%temp%\getadmin.vbs"
+    del "%temp%\getadmin.vbs"
+    exit /b
+)
+reg delete "HKCR\.mma" /f
+reg delete "HKCR\MmaFile" /f
+del "%USERPROFILE%\Desktop\Qirn.lnk"
+cd /d "%~dp0" || exit /b 1
+cd .. || exit /b 1
+powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand QQBkAGQALQBUAHkAcABlACAALQBOAGEAbQBlAHMAcABhAGMAZQAgAFEAaQByAG4AIAAtAE4AYQBtAGUAIABTAGgAZQBsAGwAIAAtAE0AZQBtAGIAZQByAEQAZQBmAGkAbgBpAHQAaQBvAG4AIAAnAFsARABsAGwASQBtAHAAbwByAHQAKAAiAHMAaABlAGwAbAAzADIALgBkAGwAbAAiACkAXQAgAHAAdQBiAGwAaQBjACAAcwB0AGEAdABpAGMAIABlAHgAdABlAHIAbgAgAHYAbwBpAGQAIABTAEgAQwBoAGEAbgBnAGUATgBvAHQAaQBmAHkAKABpAG4AdAAgAGUAdgBlAG4AdABJAGQALAAgAHUAaQBuAHQAIABmAGwAYQBnAHMALAAgAFMAeQBzAHQAZQBtAC4ASQBuAHQAUAB0AHIAIABpAHQAZQBtADEALAAgAFMAeQBzAHQAZQBtAC4ASQBuAHQAUAB0AHIAIABpAHQAZQBtADIAKQA7ACcAOwAgAFsAUQBpAHIAbgAuAFMAaABlAGwAbABdADoAOgBTAEgAQwBoAGEAbgBnAGUATgBvAHQAaQBmAHkAKAAwAHgAMAA4ADAAMAAwADAAMAAwACwAIAAwACwAIABbAFMAeQBzAHQAZQBtAC4ASQBuAHQAUAB0AHIAXQA6ADoAWgBlAHIAbwAsACAAWwBTAHkAcwB0AGUAbQAuAEkAbgB0AFAAdAByAF0AOgA6AFoAZQByAG8AKQA= >nul 2>&1
+rd /s /q qirn-3.0.5

@@ -1,0 +1,293 @@
+// The catalogue and the texts of Config.bat and Uninstall.bat, byte for byte.
+#include "catalogue.h"
+#include "scripts.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using installer::association_notice_line;
+using installer::catalogue;
+using installer::config_script;
+using installer::join_root;
+
+std::vector<std::string> split_crlf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));  // after the last CR LF: "" when the text ends with one
+    return lines;
+}
+
+// The prologue both scripts share: restart with administrator rights when they are missing.
+const std::vector<std::string> prologue = {
+    "@echo off",
+    "net session >nul 2>&1",
+    "if %errorLevel% neq 0 (",
+    "    echo Set UAC = CreateObject^(\"Shell.Application\"^) > \"%temp%\\getadmin.vbs\"",
+    "    echo UAC.ShellExecute \"%~s0\", \"\", \"\", \"runas\", 1 >> \"%temp%\\getadmin.vbs\"",
+    "    \"%temp%\\getadmin.vbs\"",
+    "    del \"%temp%\\getadmin.vbs\"",
+    "    exit /b",
+    ")",
+};
+
+TEST(Catalogue, FifteenItemsInWriteOrderWithTheirTargets)
+{
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"bg_png", "\\qirn-3.0.5\\other_image\\bg.png"},
+        {"road_r_g_png", "\\qirn-3.0.5\\other_image\\road\\r_g.png"},
+        {"road_r_s_png", "\\qirn-3.0.5\\other_image\\road\\r_s.png"},
+        {"wait_wait1_png", "\\qirn-3.0.5\\other_image\\wait\\wait1.png"},
+        {"wait_wait2_png", "\\qirn-3.0.5\\other_image\\wait\\wait2.png"},
+        {"wait_wait3_png", "\\qirn-3.0.5\\other_image\\wait\\wait3.png"},
+        {"wait_wait4_png", "\\qirn-3.0.5\\other_image\\wait\\wait4.png"},
+        {"role_left_png", "\\qirn-3.0.5\\role\\role-left.png"},
+        {"role_on_png", "\\qirn-3.0.5\\role\\role-on.png"},
+        {"role_under_png", "\\qirn-3.0.5\\role\\role-under.png"},
+        {"role_right_png", "\\qirn-3.0.5\\role\\role-right.png"},
+        {"fif_png", "\\qirn-3.0.5\\other_image\\fif.png"},
+        {"logo_ico", "\\qirn-3.0.5\\Icon\\logo.ico"},
+        {"qirn_3_0_5_exe", "\\qirn-3.0.5\\qirn-3.0.5.exe"},
+        {"Uninstall_bat", "\\qirn-3.0.5\\Uninstall.bat"},
+    };
+    ASSERT_EQ(catalogue.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(catalogue[i].array_name, expected[i].first) << "write " << i + 1;
+        EXPECT_EQ(catalogue[i].suffix, expected[i].second) << "write " << i + 1;
+    }
+    EXPECT_EQ(installer::config_suffix, "\\qirn-3.0.5\\Config.bat");
+}
+
+TEST(Catalogue, EveryTargetFolderExistsBeforeTheWrites)
+{
+    // A folder exists once it, or a folder below it, has been created (missing parents are made).
+    std::set<std::string> made;
+    for (std::string_view d : installer::directory_suffixes)
+        for (std::string path(d); path.size() > 1; path.erase(path.rfind('\\')))
+            made.insert(path);
+    for (const auto& entry : catalogue) {
+        const std::string_view s = entry.suffix;
+        EXPECT_TRUE(made.count(std::string(s.substr(0, s.rfind('\\'))))) << s;
+    }
+    EXPECT_EQ(made.size(), 6u) << "the game folder, other_image and the four directories";
+}
+
+TEST(JoinRoot, AddsNoSecondSeparatorAfterADriveRoot)
+{
+    struct Case {
+        const char* root;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"C:\\Games", "C:\\Games\\qirn-3.0.5\\Config.bat"},
+                          Case{"C:\\", "C:\\qirn-3.0.5\\Config.bat"},
+                          Case{"\\\\server\\share", "\\\\server\\share\\qirn-3.0.5\\Config.bat"},
+                          Case{"D:\\a b\\", "D:\\a b\\qirn-3.0.5\\Config.bat"}})
+        EXPECT_EQ(join_root(c.root, installer::config_suffix), c.expected) << c.root;
+}
+
+struct ScriptCase {
+    const char* label;
+    std::string root;     // as the command processor is to read it
+    std::string desktop;
+    // Lines 12 to 14, exactly.
+    std::string icon_line;
+    std::string open_line;
+    std::string link_line;
+};
+
+std::string link_line(const std::string& link, const std::string& game, const std::string& folder)
+{
+    return "echo Set a = WScript.Arguments : Set s = CreateObject(\"WScript.Shell\").CreateShortcut(a(0)) : "
+           "s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save > \"%temp%\\qirn-link.vbs\" & "
+           "cscript //nologo \"%temp%\\qirn-link.vbs\" \"" + link + "\" \"" + game + "\" \"" + folder +
+           "\" & del \"%temp%\\qirn-link.vbs\"";
+}
+
+const std::vector<ScriptCase> script_cases = {
+    {"plain", "C:\\Games", "C:\\Users\\me\\Desktop",
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games\\qirn-3.0.5\\Icon\\logo.ico\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
+     link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Games\\qirn-3.0.5")},
+    {"drive_root", "D:\\", "C:\\Users\\me\\Desktop",
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"D:\\qirn-3.0.5\\Icon\\logo.ico\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"D:\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
+     link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "D:\\qirn-3.0.5\\qirn-3.0.5.exe", "D:\\qirn-3.0.5")},
+    // '%' is doubled everywhere; between the \" pairs the root stands outside the command
+    // processor's quotes, so '&' and '^' get a caret there as well.
+    {"specials", "C:\\100% & ^up (x)!", "C:\\Users\\50%\\Desktop",
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\100%% & ^up (x)!\\qirn-3.0.5\\Icon\\logo.ico\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\100%% ^& ^^up (x)!\\qirn-3.0.5\\qirn-3.0.5.exe\\\" "
+     "\\\"%%1\\\"\" /f",
+     link_line("C:\\Users\\50%%\\Desktop\\Qirn.lnk", "C:\\100%% & ^up (x)!\\qirn-3.0.5\\qirn-3.0.5.exe",
+               "C:\\100%% & ^up (x)!\\qirn-3.0.5")},
+    // Bytes in the console code page pass unchanged ("\x82" is e acute in code page 437).
+    {"oem_bytes", "C:\\Caf\x82", "C:\\Users\\R\x82mi\\Desktop",
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Caf\x82\\qirn-3.0.5\\Icon\\logo.ico\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Caf\x82\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
+     link_line("C:\\Users\\R\x82mi\\Desktop\\Qirn.lnk", "C:\\Caf\x82\\qirn-3.0.5\\qirn-3.0.5.exe",
+               "C:\\Caf\x82\\qirn-3.0.5")},
+    // A failed desktop look-up leaves the link's folder empty.
+    {"no_desktop", "C:\\Games", "",
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games\\qirn-3.0.5\\Icon\\logo.ico\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
+     link_line("\\Qirn.lnk", "C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Games\\qirn-3.0.5")},
+};
+
+class ConfigScript : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ConfigScript, HasTheSixteenLinesExactly)
+{
+    const ScriptCase& c = GetParam();
+    const std::string text = config_script(c.root, c.desktop);
+    std::vector<std::string> lines = split_crlf(text);
+    ASSERT_EQ(lines.size(), 17u) << "sixteen lines, each ended by CR LF";
+    EXPECT_EQ(lines.back(), "");
+    lines.pop_back();
+
+    std::vector<std::string> expected = prologue;
+    expected.insert(expected.end(), {
+        "reg add \"HKCR\\.mma\" /ve /d \"MmaFile\" /f",
+        "reg add \"HKCR\\MmaFile\" /ve /d \"MMA Format File\" /f",
+        c.icon_line,
+        c.open_line,
+        c.link_line,
+        std::string(association_notice_line()),
+        "exit",
+    });
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "no bare line feed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, ConfigScript, ::testing::ValuesIn(script_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ConfigScript, SizeFollowsTheRootFourTimesAndTheDesktopOnce)
+{
+    const std::size_t base = config_script("", "").size();
+    for (const auto& [root, desktop] : std::vector<std::pair<std::string, std::string>>{
+             {"C:\\Games", "C:\\Users\\me\\Desktop"}, {"E:\\x", ""}, {"C:\\a very long folder name\\below", "D:\\d"}})
+        EXPECT_EQ(config_script(root, desktop).size(), base + 4 * root.size() + desktop.size()) << root;
+}
+
+std::string base64_decode(const std::string& text)
+{
+    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        const auto v = digits.find(c);
+        if (v == std::string::npos) return "<invalid>";
+        bits = (bits << 6) | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xff);
+        }
+    }
+    return out;
+}
+
+TEST(AssociationNotice, RunsSHChangeNotifyWithAssociationChanged)
+{
+    const std::string line(association_notice_line());
+    const std::string head = "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand ";
+    const std::string tail = " >nul 2>&1";
+    ASSERT_EQ(line.rfind(head, 0), 0u);
+    ASSERT_GT(line.size(), head.size() + tail.size());
+    ASSERT_EQ(line.substr(line.size() - tail.size()), tail);
+    const std::string utf16 = base64_decode(line.substr(head.size(), line.size() - head.size() - tail.size()));
+    // -EncodedCommand takes UTF-16LE: every second byte of this ASCII text is zero.
+    ASSERT_EQ(utf16.size() % 2, 0u);
+    std::string ascii;
+    for (std::size_t i = 0; i < utf16.size(); i += 2) {
+        ASSERT_EQ(utf16[i + 1], '\0') << "at " << i;
+        ascii += utf16[i];
+    }
+    EXPECT_NE(ascii.find("[DllImport(\"shell32.dll\")] public static extern void SHChangeNotify("), std::string::npos)
+        << ascii;
+    EXPECT_NE(ascii.find("::SHChangeNotify(0x08000000, 0, [System.IntPtr]::Zero, [System.IntPtr]::Zero)"),
+              std::string::npos)
+        << ascii;
+}
+
+TEST(UninstallScript, IsTheFixedTextWithoutAFinalLineEnd)
+{
+    std::ifstream in(QIRN_UNINSTALL_BAT, std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> expected = prologue;
+    expected.insert(expected.end(), {
+        "reg delete \"HKCR\\.mma\" /f",
+        "reg delete \"HKCR\\MmaFile\" /f",
+        "del \"%USERPROFILE%\\Desktop\\Qirn.lnk\"",
+        // Quoted, and nothing is removed when a change of folder fails.
+        "cd /d \"%~dp0\" || exit /b 1",
+        "cd .. || exit /b 1",
+        std::string(association_notice_line()),
+        "rd /s /q qirn-3.0.5",
+    });
+    EXPECT_EQ(split_crlf(text), expected);
+    EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "no bare line feed";
+}
+
+struct FormCase {
+    const char* label;
+    std::string path;
+    std::map<std::string, std::string> short_names;  // what the volume gives
+    std::optional<std::string> expected;
+};
+
+// A stand-in console code page: ASCII and "é" (UTF-8 C3 A9, byte 0x82) only.
+std::optional<std::string> fake_code_page(const std::string& utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else if (b == 0xc3 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xa9) {
+            out += '\x82';
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+class ScriptForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(ScriptForm, NamesTheFolderOrRefusesIt)
+{
+    const FormCase& c = GetParam();
+    const installer::ScriptPathConverters convert{
+        fake_code_page, [&c](const std::string& p) { return c.short_names.count(p) ? c.short_names.at(p) : ""; }};
+    EXPECT_EQ(installer::script_form(c.path, convert), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ScriptForm,
+    ::testing::Values(
+        FormCase{"ascii", "C:\\Games & 100%", {{"C:\\Games & 100%", "C:\\GAMES_~1"}}, "C:\\Games & 100%"},
+        FormCase{"in_code_page", "C:\\Caf\xc3\xa9", {}, "C:\\Caf\x82"},
+        FormCase{"short_name", "C:\\\xe6\xb8\xb8\xe6\x88\x8f", {{"C:\\\xe6\xb8\xb8\xe6\x88\x8f", "C:\\A1B2~1"}},
+                 "C:\\A1B2~1"},
+        FormCase{"no_short_name", "C:\\\xf0\x9f\x8e\xae", {}, std::nullopt},
+        FormCase{"short_name_not_in_code_page", "C:\\\xe6\xb8\xb8", {{"C:\\\xe6\xb8\xb8", "C:\\\xe6\xb8\xb8"}},
+                 std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
