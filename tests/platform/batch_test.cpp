@@ -1,0 +1,157 @@
+// Presenting: batch drawing, the changed-rectangle diff, drawing outside batch mode and pacing.
+#include "core.h"
+#include "graphics.h"
+#include "headless.h"
+#include "system.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Presenting : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::install({});
+        plat::set_pacing(true);
+        initgraph(900, 900);
+    }
+    void TearDown() override
+    {
+        closegraph();
+        plat::set_pacing(true);
+    }
+    static bool screen_matches_framebuffer()
+    {
+        const auto& screen = headless::screen();
+        return std::equal(screen.begin(), screen.end(), plat::framebuffer());
+    }
+    // The game's side bar, as one frame draws it.
+    static void draw_buttons()
+    {
+        const COLORREF fills[] = {RED, YELLOW, GREEN, WHITE, LIGHTMAGENTA, WHITE, LIGHTMAGENTA};
+        setbkmode(TRANSPARENT);
+        settextcolor(BLACK);
+        for (int i = 0; i < 7; ++i) {
+            setfillcolor(fills[i]);
+            solidroundrect(820, 50 * i, 899, 50 * i + 50, 30, 30);
+            outtextxy(850, 50 * i + 15, "Save");
+        }
+    }
+};
+
+TEST_F(Presenting, BatchShowsNothingUntilFlush)
+{
+    BeginBatchDraw();
+    const int before = headless::present_count();
+    const auto shown = headless::screen();
+    draw_buttons();
+    sys::sleep_ms(100);  // a blocking call inside batch mode does not present either
+    EXPECT_EQ(headless::present_count(), before);
+    EXPECT_EQ(headless::screen(), shown);
+
+    FlushBatchDraw();
+    EXPECT_EQ(headless::present_count(), before + 1);
+    EXPECT_GT(headless::last_present_changed_pixels(), 7 * 40 * 40);
+    EXPECT_TRUE(screen_matches_framebuffer());
+    EndBatchDraw();
+}
+
+TEST_F(Presenting, IdenticalRedrawPresentsNoChangedPixels)
+{
+    BeginBatchDraw();
+    draw_buttons();
+    FlushBatchDraw();
+    draw_buttons();
+    FlushBatchDraw();
+    EXPECT_EQ(headless::last_present_changed_pixels(), 0);
+
+    // One changed button: only its pixels are handed over.
+    setfillcolor(LIGHTGRAY);
+    solidroundrect(820, 100, 899, 150, 30, 30);
+    FlushBatchDraw();
+    EXPECT_GT(headless::last_present_changed_pixels(), 0);
+    EXPECT_LE(headless::last_present_changed_pixels(), 80 * 51);
+    EXPECT_TRUE(screen_matches_framebuffer());
+    EndBatchDraw();
+}
+
+TEST_F(Presenting, ScatteredChangesAllReachTheScreen)
+{
+    BeginBatchDraw();
+    setfillcolor(WHITE);
+    const int spots[][2] = {{0, 0}, {899, 0}, {450, 450}, {0, 899}, {899, 899}, {10, 11}};
+    for (const auto& s : spots) solidroundrect(s[0], s[1], s[0], s[1], 0, 0);
+    FlushBatchDraw();
+    EXPECT_EQ(headless::last_present_changed_pixels(), 6);
+    EXPECT_TRUE(screen_matches_framebuffer());
+    EndBatchDraw();
+}
+
+TEST_F(Presenting, OutsideBatchDrawingReachesTheWindowWithoutAFlush)
+{
+    // The first present after an interval shows everything pending, without waiting.
+    sys::sleep_ms(20);
+    setfillcolor(WHITE);
+    solidroundrect(0, 0, 9, 9, 0, 0);
+    EXPECT_TRUE(screen_matches_framebuffer());
+
+    // Within the same interval drawing waits for the next present ...
+    const double t = headless::now_ms();
+    solidroundrect(20, 0, 29, 9, 0, 0);
+    EXPECT_FALSE(screen_matches_framebuffer());
+    EXPECT_EQ(headless::now_ms(), t) << "never waits outside batch mode";
+    // ... which a blocking call brings about.
+    sys::sleep_ms(1);
+    EXPECT_TRUE(screen_matches_framebuffer());
+
+}
+
+TEST_F(Presenting, EndBatchDrawPresentsAndLeavesBatchMode)
+{
+    BeginBatchDraw();
+    BeginBatchDraw();  // a second Begin changes nothing
+    setfillcolor(WHITE);
+    solidroundrect(0, 0, 9, 9, 0, 0);
+    EXPECT_FALSE(screen_matches_framebuffer());
+    EndBatchDraw();
+    EXPECT_TRUE(screen_matches_framebuffer());
+    sys::sleep_ms(10);
+    solidroundrect(20, 0, 29, 9, 0, 0);
+    EXPECT_TRUE(screen_matches_framebuffer());
+}
+
+TEST_F(Presenting, FlushWaitsForTheRestOfTheDisplayInterval)
+{
+    BeginBatchDraw();
+    FlushBatchDraw();
+    const double t0 = headless::now_ms();
+    FlushBatchDraw();
+    EXPECT_NEAR(headless::now_ms() - t0, 1000.0 / 120, 0.002);
+    FlushBatchDraw();
+    EXPECT_NEAR(headless::now_ms() - t0, 2000.0 / 120, 0.004);
+
+    // After a long pause the next flush does not wait at all.
+    sys::sleep_ms(100);
+    const double t1 = headless::now_ms();
+    FlushBatchDraw();
+    EXPECT_EQ(headless::now_ms(), t1);
+
+    // Part of an interval passed: only the rest is waited.
+    sys::sleep_ms(3);
+    FlushBatchDraw();
+    EXPECT_NEAR(headless::now_ms() - t1, 1000.0 / 120, 0.002);
+    EndBatchDraw();
+}
+
+TEST_F(Presenting, PacingCanBeSwitchedOff)
+{
+    plat::set_pacing(false);
+    BeginBatchDraw();
+    const double t0 = headless::now_ms();
+    for (int i = 0; i < 10; ++i) FlushBatchDraw();
+    EXPECT_EQ(headless::now_ms(), t0);
+    EndBatchDraw();
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The input queue and peekmessage, and the headless script that feeds them.
+#include "graphics.h"
+#include "headless.h"
+#include "input_queue.h"
+#include "system.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ExMessage make(unsigned short kind, int x = 0, int y = 0)
+{
+    ExMessage m;
+    m.message = kind;
+    m.x = static_cast<short>(x);
+    m.y = static_cast<short>(y);
+    return m;
+}
+
+TEST(InputQueue, KeepsOrderAndMergesOnlyConsecutiveMoves)
+{
+    plat::InputQueue q;
+    q.push(make(WM_MOUSEMOVE, 1, 1));
+    q.push(make(WM_MOUSEMOVE, 2, 2));
+    q.push(make(WM_LBUTTONDOWN, 2, 2));
+    q.push(make(WM_MOUSEMOVE, 3, 3));
+    q.push(make(WM_MOUSEMOVE, 4, 4));
+    q.push(make(WM_LBUTTONUP, 4, 4));
+    const std::pair<unsigned short, int> expected[] = {
+        {WM_MOUSEMOVE, 2}, {WM_LBUTTONDOWN, 2}, {WM_MOUSEMOVE, 4}, {WM_LBUTTONUP, 4}};
+    for (const auto& [kind, x] : expected) {
+        const auto m = q.pop(EX_ALL);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->message, kind);
+        EXPECT_EQ(m->x, x);
+    }
+    EXPECT_FALSE(q.pop(EX_ALL));
+}
+
+TEST(InputQueue, IsBoundedAndDropsTheOldest)
+{
+    plat::InputQueue q;
+    const int total = static_cast<int>(plat::InputQueue::capacity) + 10;
+    for (int i = 0; i < total; ++i) q.push(make(i % 2 ? WM_LBUTTONUP : WM_LBUTTONDOWN, i));
+    EXPECT_EQ(q.size(), plat::InputQueue::capacity);
+    EXPECT_EQ(q.pop(EX_ALL)->x, 10);
+}
+
+TEST(InputQueue, FilterSkipsButKeepsOtherKinds)
+{
+    plat::InputQueue q;
+    q.push(make(WM_MOUSEMOVE, 1));
+    ExMessage key = make(WM_KEYDOWN);
+    key.vkcode = 'W';
+    q.push(key);
+    const auto k = q.pop(EX_KEY);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->vkcode, 'W');
+    EXPECT_FALSE(q.pop(EX_KEY));
+    EXPECT_EQ(q.peek(EX_MOUSE)->x, 1);
+    EXPECT_EQ(q.size(), 1u);
+    EXPECT_EQ(q.pop(EX_MOUSE)->x, 1);
+}
+
+TEST(Peekmessage, LeavesTheRecordUnchangedWhenEmpty)
+{
+    headless::install({});
+    initgraph(900, 900);
+    ExMessage m = make(WM_LBUTTONDOWN, 850, 50);
+    EXPECT_FALSE(peekmessage(&m, EX_ALL, true));
+    EXPECT_EQ(m.message, WM_LBUTTONDOWN);
+    EXPECT_EQ(m.x, 850);
+    EXPECT_EQ(m.y, 50);
+    closegraph();
+}
+
+TEST(Peekmessage, DeliversScriptedInputWhenVirtualTimeReachesIt)
+{
+    headless::Script script;
+    script.left_down(50, 850, 60);  // given out of order: sorted on install
+    script.mouse_move(10, 830, 20);
+    script.mouse_move(10, 840, 30);  // same time, given later: comes later, merged
+    script.key_message(50, 'S', true);
+    headless::install(std::move(script));
+    initgraph(900, 900);
+
+    ExMessage m;
+    EXPECT_FALSE(peekmessage(&m));
+    sys::sleep_ms(10);
+    ASSERT_TRUE(peekmessage(&m));
+    EXPECT_EQ(m.message, WM_MOUSEMOVE);
+    EXPECT_EQ(m.x, 840);
+    EXPECT_EQ(m.y, 30);
+    EXPECT_FALSE(peekmessage(&m));
+
+    sys::sleep_ms(40);
+    ASSERT_TRUE(peekmessage(&m, EX_KEY));
+    EXPECT_EQ(m.message, WM_KEYDOWN);
+    EXPECT_EQ(m.vkcode, 'S');
+    ASSERT_TRUE(peekmessage(&m, EX_ALL, false));  // peek without removing
+    ASSERT_TRUE(peekmessage(&m));
+    EXPECT_EQ(m.message, WM_LBUTTONDOWN);
+    EXPECT_EQ(m.x, 850);
+    EXPECT_FALSE(peekmessage(&m));
+    closegraph();
+}
+
+TEST(Headless, KeyHoldsFollowTheVirtualClock)
+{
+    headless::Script script;
+    script.hold_key('D', 100, 250);
+    headless::install(std::move(script));
+    EXPECT_FALSE(sys::key_down('D'));
+    sys::sleep_ms(100);
+    EXPECT_TRUE(sys::key_down('D'));
+    EXPECT_FALSE(sys::key_down('W'));
+    sys::sleep_ms(149);
+    EXPECT_TRUE(sys::key_down('D'));
+    sys::sleep_ms(1);
+    EXPECT_FALSE(sys::key_down('D'));
+}
+
+TEST(Headless, DialogsTakeTheirAnswersInOrderAndAreRecorded)
+{
+    headless::Script script;
+    script.answer_message_box(sys::IDCANCEL);
+    script.answer_message_box(sys::IDOK);
+    script.answer_input_box(std::string("h\xC3\xA9llo"));
+    script.answer_input_box(std::nullopt);
+    script.answer_folder("/tmp/a b");
+    script.answer_save_file("");
+    headless::install(std::move(script));
+    initgraph(900, 900);
+
+    EXPECT_EQ(sys::message_box("Are you sure you want to exit?", "Prompt", 0x31), sys::IDCANCEL);
+    sys::sleep_ms(5);
+    EXPECT_EQ(sys::message_box("second", "Prompt", 0x10), sys::IDOK);
+    ASSERT_EQ(headless::message_boxes().size(), 2u);
+    EXPECT_EQ(headless::message_boxes()[0].text, "Are you sure you want to exit?");
+    EXPECT_EQ(headless::message_boxes()[0].caption, "Prompt");
+    EXPECT_EQ(headless::message_boxes()[0].style, 0x31u);
+    EXPECT_EQ(headless::message_boxes()[1].answer, sys::IDOK);
+    EXPECT_EQ(headless::message_boxes()[1].at_ms, 5.0);
+
+    char buffer[4] = "xyz";
+    EXPECT_TRUE(InputBox(buffer, 3, "prompt", "title", "", 500, 90, false));
+    EXPECT_STREQ(buffer, "h") << "cut to maxcount - 1 bytes, never inside a character";
+    EXPECT_FALSE(InputBox(buffer, 3, "prompt", "title", "", 500, 90, false));
+    EXPECT_STREQ(buffer, "h") << "Cancel leaves the buffer alone";
+    ASSERT_EQ(headless::input_boxes().size(), 2u);
+    EXPECT_EQ(headless::input_boxes()[0].prompt, "prompt");
+    EXPECT_EQ(headless::input_boxes()[0].width, 500);
+
+    EXPECT_EQ(sys::pick_folder(sys::PickerVariant::game), "/tmp/a b");
+    EXPECT_EQ(headless::folder_dialogs(), 1);
+    EXPECT_EQ(sys::save_file_name(std::string_view("Maze\0*.mma\0\0", 12), "mma"), "");
+    ASSERT_EQ(headless::save_dialogs().size(), 1u);
+    EXPECT_EQ(headless::save_dialogs()[0].filter.size(), 12u);
+    EXPECT_EQ(headless::save_dialogs()[0].default_extension, "mma");
+    closegraph();
+}
+
+TEST(Headless, ProbesRunAtTheFirstPlatformCallAtOrAfterTheirTime)
+{
+    headless::Script script;
+    std::vector<double> seen;
+    script.probe(30, [&] { seen.push_back(headless::now_ms()); });
+    script.probe(0, [&] { seen.push_back(-1); });
+    headless::install(std::move(script));
+    initgraph(900, 900);
+    sys::sleep_ms(20);
+    EXPECT_EQ(seen, std::vector<double>{-1});
+    sys::sleep_ms(20);
+    EXPECT_EQ(seen, (std::vector<double>{-1, 40}));
+    closegraph();
+}
+
+}  // namespace

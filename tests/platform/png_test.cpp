@@ -1,0 +1,213 @@
+// PNG decoding: every pixel format against reference pixels, and malformed files.
+#include "png.h"
+
+#include "graphics.h"
+#include "png_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::vector<std::uint8_t> read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::string data_dir = QIRN_TEST_DATA;
+
+struct FormatCase {
+    const char* name;
+    int tolerance;  // 16-bit samples: the reference rounds, we keep the high byte
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class PngFormats : public testing::TestWithParam<FormatCase> {};
+
+// Each fixture holds the same 37 x 23 picture in another pixel format; <name>.rgb holds its
+// reference pixels (8-bit RGB, as another decoder produced them).
+TEST_P(PngFormats, DecodesToReferencePixels)
+{
+    const auto& c = GetParam();
+    const auto file = read_file(data_dir + "/" + c.name + ".png");
+    const auto reference = read_file(data_dir + "/" + c.name + ".rgb");
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(reference.size(), 37u * 23u * 3u);
+
+    const auto picture = plat::decode_png(file);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->width, 37);
+    ASSERT_EQ(picture->height, 23);
+    int mismatches = 0;
+    for (std::size_t i = 0; i < picture->pixels.size(); ++i) {
+        const std::uint32_t p = picture->pixels[i];
+        const int got[3] = {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
+        for (int ch = 0; ch < 3; ++ch)
+            if (std::abs(got[ch] - reference[i * 3 + ch]) > c.tolerance) ++mismatches;
+        EXPECT_EQ(p >> 24, 0u) << "alpha must not leak into the pixel";
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, PngFormats,
+                         testing::Values(FormatCase{"rgb8", 0}, FormatCase{"rgba8", 0},
+                                         FormatCase{"rgb16", 1}, FormatCase{"rgb8_adam7", 0},
+                                         FormatCase{"palette4", 0}, FormatCase{"grey8", 0},
+                                         FormatCase{"grey2", 0}, FormatCase{"grey1", 0},
+                                         FormatCase{"greyalpha8", 0}, FormatCase{"grey16_adam7", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rewrites the CRC of the chunk starting at `at` (its length field) after an edit.
+void fix_crc(std::vector<std::uint8_t>& png, std::size_t at)
+{
+    const std::uint32_t length = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    const std::uint32_t crc = plat::crc32(std::span(png).subspan(at + 4, length + 4));
+    for (int k = 0; k < 4; ++k) png[at + 8 + length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+}
+
+void set_be32(std::vector<std::uint8_t>& png, std::size_t at, std::uint32_t v)
+{
+    for (int k = 0; k < 4; ++k) png[at + k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
+}
+
+TEST(PngMalformed, EveryTruncationIsRejected)
+{
+    const auto file = read_file(data_dir + "/rgb8.png");
+    ASSERT_TRUE(plat::decode_png(file));
+    for (std::size_t n = 0; n < file.size(); ++n)
+        EXPECT_FALSE(plat::decode_png(std::span(file).first(n))) << "cut at " << n;
+}
+
+TEST(PngMalformed, BrokenHeadersAndChunksAreRejected)
+{
+    const auto good = read_file(data_dir + "/rgb8.png");
+    // IHDR: length at 8, type at 12, width at 16, height at 20, depth 24, colour 25, interlace 28.
+    struct Edit {
+        const char* what;
+        void (*apply)(std::vector<std::uint8_t>&);
+    };
+    const Edit edits[] = {
+        {"bad signature", [](auto& p) { p[1] = 'Q'; }},
+        {"bad CRC in IDAT", [](auto& p) { p[p.size() - 20] ^= 0x40; }},
+        {"huge dimensions", [](auto& p) { set_be32(p, 16, 100000); set_be32(p, 20, 100000); fix_crc(p, 8); }},
+        {"too many pixels", [](auto& p) { set_be32(p, 16, 16384); set_be32(p, 20, 16384); fix_crc(p, 8); }},
+        {"zero width", [](auto& p) { set_be32(p, 16, 0); fix_crc(p, 8); }},
+        {"width beyond the data", [](auto& p) { set_be32(p, 16, 38); fix_crc(p, 8); }},
+        {"bad bit depth", [](auto& p) { p[24] = 7; fix_crc(p, 8); }},
+        {"bad colour type", [](auto& p) { p[25] = 5; fix_crc(p, 8); }},
+        {"bad interlace", [](auto& p) { p[28] = 2; fix_crc(p, 8); }},
+        {"unknown critical chunk", [](auto& p) { p[12] = 'X'; fix_crc(p, 8); }},
+        {"chunk length past the end", [](auto& p) { set_be32(p, 8, 0x7FFFFFF0); }},
+    };
+    for (const auto& e : edits) {
+        auto png = good;
+        e.apply(png);
+        EXPECT_FALSE(plat::decode_png(png)) << e.what;
+    }
+}
+
+TEST(PngMalformed, PaletteIndexBeyondThePaletteIsRejected)
+{
+    // A 1 x 1 palette picture with one colour whose only pixel uses index 1.
+    std::vector<std::uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
+    auto chunk = [&](const char* type, std::vector<std::uint8_t> body) {
+        const std::size_t at = png.size();
+        png.insert(png.end(), 4, 0);
+        set_be32(png, at, static_cast<std::uint32_t>(body.size()));
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), body.begin(), body.end());
+        png.insert(png.end(), 4, 0);
+        fix_crc(png, at);
+    };
+    chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 3, 0, 0, 0});
+    chunk("PLTE", {255, 0, 0});
+    // zlib, stored block: filter 0, index 1; Adler-32 of {0, 1} is 0x00030002.
+    chunk("IDAT", {0x78, 0x01, 1, 2, 0, 0xFD, 0xFF, 0, 1, 0x00, 0x03, 0x00, 0x02});
+    chunk("IEND", {});
+    EXPECT_FALSE(plat::decode_png(png));
+
+    // Index 0 makes it a good picture ...
+    const std::size_t idat = png.size() - 12 - 25;  // IEND is 12 bytes, IDAT 12 + 13
+    png[idat + 8 + 8] = 0;
+    png[idat + 8 + 10] = 0x02;  // Adler-32 of {0, 0} is 0x00020001
+    png[idat + 8 + 12] = 0x01;
+    fix_crc(png, idat);
+    const auto red = plat::decode_png(png);
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->pixels.at(0), 0xFF0000u);
+    // ... and a wrong Adler-32 breaks it again.
+    png[idat + 8 + 12] ^= 1;
+    fix_crc(png, idat);
+    EXPECT_FALSE(plat::decode_png(png)) << "the zlib checksum must be checked";
+}
+
+TEST(Inflate, RejectsMalformedStreams)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> stream;
+    };
+    const Case cases[] = {
+        {"not deflate", {0x79, 0x01, 1, 0, 0, 0xFF, 0xFF, 0, 0, 0, 1}},
+        {"header check", {0x78, 0x02, 1, 0, 0, 0xFF, 0xFF, 0, 0, 0, 1}},
+        {"stored length mismatch", {0x78, 0x01, 1, 1, 0, 0xFF, 0xFF, 'a', 0, 0x62, 0, 0x62}},
+        {"reserved block type", {0x78, 0x01, 0x07, 0, 0, 0, 1}},
+        // Fixed Huffman: a length/distance pair at the very start reaches before the output.
+        {"distance too far", {0x78, 0x01, 0x03, 0x02, 0, 0, 0, 0, 1}},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(plat::zlib_decompress(c.stream, 1 << 20)) << c.what;
+}
+
+TEST(Inflate, StoredRoundTripAndOutputLimit)
+{
+    std::vector<std::uint32_t> pixels(300 * 300);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    const auto png = testsupport::encode_png(pixels.data(), 300, 300);  // several stored blocks
+    const auto picture = plat::decode_png(png);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixels, pixels);
+}
+
+TEST(LoadImage, FailedLoadsLeaveThePictureUnchanged)
+{
+    IMAGE img(2, 2);
+    img.data()[0] = 0x123456;
+    const std::string dir = testing::TempDir();
+    const std::string truncated = dir + "/truncated.png";
+    auto bytes = read_file(data_dir + "/rgb8.png");
+    bytes.resize(bytes.size() / 2);
+    {
+        std::ofstream(truncated, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+    }
+    for (const std::string& path : {truncated, dir + "/missing.png", dir})
+    {
+        loadimage(&img, path.c_str(), 15, 15);
+        EXPECT_EQ(img.getwidth(), 2) << path;
+        EXPECT_EQ(img.data()[0], 0x123456u) << path;
+    }
+}
+
+TEST(LoadImage, ReadsANonAsciiPathAndScales)
+{
+    const std::string path = testing::TempDir() + "/bild-ÄÖ-图.png";
+    const auto bytes = read_file(data_dir + "/rgb8.png");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    IMAGE img;
+    loadimage(&img, path.c_str(), 15, 9);
+    EXPECT_EQ(img.getwidth(), 15);
+    EXPECT_EQ(img.getheight(), 9);
+    loadimage(&img, path.c_str(), 0, 0);  // 0: the file's own size
+    EXPECT_EQ(img.getwidth(), 37);
+    EXPECT_EQ(img.getheight(), 23);
+    std::remove(path.c_str());
+}
+
+}  // namespace

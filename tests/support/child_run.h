@@ -1,0 +1,57 @@
+// Whole-program tests: run a body (for example the game's main) in a forked child with a
+// headless script installed, capture its standard streams, and share a result record with it.
+//
+// The record T lives in shared memory, so probes in the child can write into it and the parent
+// reads it after the child has ended. Programs using this must link platform_headless directly.
+#pragma once
+
+#include "headless.h"
+
+#include <chrono>
+#include <functional>
+#include <new>
+#include <string>
+#include <type_traits>
+
+namespace testsupport {
+
+struct ChildResult {
+    int exit_status = -1;     // the child's exit status, or -1 when it did not exit normally
+    int signal = 0;           // the signal that ended it, if any
+    bool timed_out = false;   // killed after the real-time limit
+    std::string out, err;     // everything it wrote to standard output and standard error
+};
+
+template <class T>
+struct ChildRun : ChildResult {
+    T data{};
+};
+
+// Runs body in a forked child; kills it when it has not ended after `timeout` of real time.
+ChildResult run_child(const std::function<int()>& body, std::chrono::milliseconds timeout);
+
+// Anonymous shared memory that survives fork.
+void* shared_alloc(std::size_t bytes);
+void shared_free(void* memory, std::size_t bytes);
+
+template <class T>
+ChildRun<T> run_in_child(headless::Script script, std::function<int(T&)> body,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    static_assert(std::is_trivially_copyable_v<T>, "the shared record must be trivially copyable");
+    void* memory = shared_alloc(sizeof(T));
+    T* shared = new (memory) T{};
+    ChildResult result = run_child(
+        [&]() {
+            headless::install(std::move(script));
+            return body(*shared);
+        },
+        timeout);
+    ChildRun<T> run;
+    static_cast<ChildResult&>(run) = std::move(result);
+    run.data = *shared;
+    shared_free(memory, sizeof(T));
+    return run;
+}
+
+}  // namespace testsupport
