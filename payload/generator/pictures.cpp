@@ -117,9 +117,10 @@ Image8 figure(Facing facing) {
     });
 
     // A bold arrow, drawn pointing right and turned: a wide head and a thick shaft keep
-    // it legible when the picture is shown at 15 x 15.
-    const std::vector<Vec2> right{{10, 25}, {32, 25}, {32, 13}, {53, 32},
-                                  {32, 51}, {32, 39}, {10, 39}};
+    // it legible when the picture is shown at 15 x 15. The head's base lies just past the
+    // centre, so the arrow's widest part is always on the side it points to.
+    const std::vector<Vec2> right{{11, 25}, {33, 25}, {33, 13}, {54, 32},
+                                  {33, 51}, {33, 39}, {11, 39}};
     std::vector<Vec2> arrow;
     for (const Vec2& p : right) {
         const Vec2 q = p - centre;
