@@ -2,6 +2,8 @@
 // and the properties that make them read well at the size the game shows them.
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
