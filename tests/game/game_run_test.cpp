@@ -178,4 +178,308 @@ TEST(GameRun, HoverHighlightsExactlyTheButtonsUnderThePointer)
     EXPECT_TRUE(run.data.boxes.window_open) << "OK on exit must not close the window first";
 }
 
+// ---- clicks ---------------------------------------------------------------------------------
+
+// On the shared row y = 50 the exit button acts first; declined, it leaves mou where it was, so
+// the save button acts in the same frame.
+TEST(GameRun, PressOnASharedRowActsForBothButtonsInOneFrame)
+{
+    auto run = play<Boxes>(
+        game_folder(), {},
+        [](headless::Script& s, Boxes&) {
+            close_rules(s);
+            s.mouse_move(1000, 850, 50);
+            s.left_down(1100, 850, 50);
+            s.mouse_move(1101, 850, 50);  // ends the press after one frame
+            s.answer_message_box(sys::IDCANCEL);
+            s.answer_folder("");  // the save's folder picker, cancelled
+            exit_game(s, 1500);
+        },
+        [](Boxes& r) { r.take(); });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    ASSERT_EQ(run.data.count, 2);
+    EXPECT_STREQ(run.data.text[0], EXIT_Q);
+    EXPECT_EQ(run.data.folder_dialogs, 1);
+    EXPECT_STREQ(run.data.text[1], EXIT_Q);
+    EXPECT_GE(run.data.at[1], 1500);
+}
+
+// On y = 300 the rules screen opens first; closing it with "Back" leaves mou on "Back", so the
+// about button below no longer counts as under the pointer in that frame.
+struct RulesRecord {
+    Boxes boxes;
+    std::uint32_t side_bar_in_rules = 1;
+    std::uint32_t back_in_rules = 0;
+    std::uint32_t about_button_after = 0;
+};
+
+TEST(GameRun, ScreenOpenedOnASharedRowMovesThePointerAway)
+{
+    auto run = play<RulesRecord>(
+        game_folder(), {},
+        [](headless::Script& s, RulesRecord& r) {
+            close_rules(s);
+            s.mouse_move(1000, 850, 300);
+            s.left_down(1100, 850, 300);
+            s.probe(1200, [&r] {
+                r.side_bar_in_rules = headless::screen()[25 * W + 860];
+                r.back_in_rules = headless::screen()[760 * W + 100];
+            });
+            s.mouse_move(1300, 100, 750);
+            s.left_down(1400, 100, 750);
+            s.probe(1600, [&r] { r.about_button_after = headless::screen()[340 * W + 860]; });
+            exit_game(s, 2000);
+        },
+        [](RulesRecord& r) { r.boxes.take(); });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.data.side_bar_in_rules, 0u) << "the rules screen clears the window";
+    EXPECT_EQ(run.data.back_in_rules, rgb(GREEN));
+    EXPECT_EQ(run.data.about_button_after, rgb(LIGHTMAGENTA)) << "the side bar is back";
+    ASSERT_EQ(run.data.boxes.count, 1) << "the about screen would have kept the exit press";
+    EXPECT_STREQ(run.data.boxes.text[0], EXIT_Q);
+}
+
+// A press stays the last message until another one arrives: every frame in between acts again.
+struct RepeatRecord {
+    int boxes_at_release = 0;
+    double last_box_ms = 0;
+    Boxes boxes;
+};
+
+TEST(GameRun, HeldPressRepeatsTheActionEveryFrameUntilTheNextMessage)
+{
+    auto run = play<RepeatRecord>(
+        game_folder(), {},
+        [](headless::Script& s, RepeatRecord& r) {
+            close_rules(s);
+            s.mouse_move(1000, 850, 25);
+            s.left_down(1100, 850, 25);
+            s.left_up(1200, 850, 25);
+            for (int k = 0; k < 30; k++) s.answer_message_box(sys::IDCANCEL);
+            s.probe(1500, [&r] {
+                r.boxes_at_release = static_cast<int>(headless::message_boxes().size());
+                r.last_box_ms = headless::message_boxes().empty() ? 0 : headless::message_boxes().back().at_ms;
+            });
+            s.close_window(2000);
+        });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    // 100 ms of frames at 1/120 s each: about a dozen confirmations, all before the release.
+    EXPECT_GE(run.data.boxes_at_release, 10);
+    EXPECT_LE(run.data.boxes_at_release, 14);
+    EXPECT_GE(run.data.last_box_ms, 1190);
+    EXPECT_LT(run.data.last_box_ms, 1200 + 1000.0 / 120);
+}
+
+// Before any mouse move the pointer counts as (0, 0): a press whose own coordinates lie on
+// "Back" does not close the rules screen, nor does it act on the side bar.
+struct OriginRecord {
+    std::uint32_t board_while_rules = 1;
+    std::uint32_t board_after = 0;
+    Boxes boxes;
+};
+
+TEST(GameRun, PressWithoutAnEarlierMoveIsTestedAtTheOrigin)
+{
+    auto run = play<OriginRecord>(
+        game_folder(), {},
+        [](headless::Script& s, OriginRecord& r) {
+            s.left_down(100, 100, 750);
+            s.probe(300, [&r] { r.board_while_rules = headless::screen()[32 * W + 32]; });
+            close_rules(s, 400);
+            s.probe(700, [&r] { r.board_after = headless::screen()[32 * W + 32]; });
+            exit_game(s, 1000);
+        },
+        [](OriginRecord& r) { r.boxes.take(); });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.data.board_while_rules, 0u) << "still on the rules screen";
+    EXPECT_NE(run.data.board_after, 0u) << "the labyrinth is drawn after Back";
+    EXPECT_EQ(run.data.boxes.count, 1);
+}
+
+// ---- screens ----------------------------------------------------------------------------------
+
+// Screens kept by the child between its probes; only counts go back to the test.
+std::vector<std::uint32_t>& kept(int k)
+{
+    static std::vector<std::uint32_t> shots[3];
+    return shots[k];
+}
+
+void keep(int k) { kept(k) = headless::screen(); }
+
+std::int64_t differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                       int x0 = 0, int y0 = 0, int x1 = W, int y1 = W)
+{
+    if (a.size() != PIXELS || b.size() != PIXELS) return -1;
+    std::int64_t n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) n += a[y * W + x] != b[y * W + x];
+    return n;
+}
+
+struct RestoreRecord {
+    int first_x = -1, first_y = -1;
+    std::uint32_t first_before = 0, first_after = 0;
+    std::int64_t before_during = -1;
+    std::int64_t before_after = -1;
+    std::uint32_t back_during = 0;
+};
+
+class ScreenRestore : public testing::TestWithParam<int> {};  // the button's y
+
+TEST_P(ScreenRestore, BackRestoresEveryPixel)
+{
+    const int y = GetParam();
+    auto run = play<RestoreRecord>(game_folder(), {}, [y](headless::Script& s, RestoreRecord& r) {
+        close_rules(s);
+        s.hold_key('D', 600, 650);  // the figure moves, so the board is not as first drawn
+        // The labels are drawn over themselves every frame, and their blended edges settle
+        // within about a second; the window is compared after that.
+        s.mouse_move(3000, 850, y);
+        s.probe(3050, [] { keep(0); });
+        s.left_down(3100, 850, y);
+        s.mouse_move(3200, 100, 750);
+        s.probe(3250, [&r] {
+            keep(1);
+            r.back_during = kept(1)[760 * W + 100];
+        });
+        s.left_down(3300, 100, 750);
+        s.mouse_move(3400, 850, y);  // back over the same button, hovering only
+        s.probe(3450, [&r] {
+            keep(2);
+            r.before_during = differing(kept(0), kept(1));
+            r.before_after = differing(kept(0), kept(2));
+            for (std::size_t k = 0; k < PIXELS; k++)
+                if (kept(0)[k] != kept(2)[k]) {
+                    r.first_x = static_cast<int>(k % W);
+                    r.first_y = static_cast<int>(k / W);
+                    r.first_before = kept(0)[k];
+                    r.first_after = kept(2)[k];
+                    break;
+                }
+        });
+        s.close_window(3500);
+    });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_GT(run.data.before_during, 100000) << "the screen did not open";
+    EXPECT_EQ(run.data.back_during, rgb(RED)) << "Back under the pointer";
+    EXPECT_EQ(run.data.before_after, 0) << "first at (" << run.data.first_x << ", " << run.data.first_y
+                                        << "): " << std::hex << run.data.first_before << " became "
+                                        << run.data.first_after;
+}
+
+INSTANTIATE_TEST_SUITE_P(RulesAndAbout, ScreenRestore, testing::Values(275, 325));
+
+// The about picture comes from the game itself through the file "about" in the game's folder:
+// a file of that name is overwritten, the picture shown is the carried one, and the file is
+// gone afterwards.
+struct AboutRecord {
+    bool temp_left_after_start = true;
+    std::int64_t differing = -1;
+    std::int64_t compared = 0;
+};
+
+TEST(GameRun, AboutPictureGoesThroughATemporaryFileThatIsRemoved)
+{
+    const fs::path dir = game_folder();
+    std::ofstream(dir / "about") << "not a picture";
+    auto run = play<AboutRecord>(dir, {}, [&dir](headless::Script& s, AboutRecord& r) {
+        s.probe(50, [&r, dir] { r.temp_left_after_start = fs::exists(dir / "about"); });
+        close_rules(s);
+        s.mouse_move(1000, 850, 325);
+        s.left_down(1100, 850, 325);
+        s.probe(1200, [&r] {
+            IMAGE expected;
+            loadimage(&expected, QIRN_ABOUT_PNG, W, W);
+            if (expected.getwidth() != W) return;
+            r.differing = 0;
+            for (int y = 0; y < W; y++)
+                for (int x = 0; x < W; x++) {
+                    if (x >= 50 && x <= 150 && y >= 720 && y <= 780) continue;  // "Back"
+                    r.compared++;
+                    r.differing += headless::screen()[y * W + x] != expected.pixel(x, y);
+                }
+        });
+        s.close_window(1300);
+    });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_FALSE(run.data.temp_left_after_start);
+    EXPECT_GT(run.data.compared, 800000);
+    EXPECT_EQ(run.data.differing, 0);
+    EXPECT_FALSE(fs::exists(dir / "about"));
+}
+
+// Refresh draws the whole board again from the grid.
+struct RefreshRecord {
+    std::uint32_t scribbled = 0;
+    std::int64_t board_differing = -1;
+};
+
+TEST(GameRun, RefreshRedrawsTheBoardFromTheGrid)
+{
+    auto run = play<RefreshRecord>(game_folder(), {}, [](headless::Script& s, RefreshRecord& r) {
+        close_rules(s);
+        s.probe(500, [] {
+            keep(0);
+            setfillcolor(0x123456);
+            solidroundrect(25, 25, 774, 774, 0, 0);  // paint over the board
+        });
+        s.probe(600, [&r] { r.scribbled = headless::screen()[400 * W + 400]; });
+        s.mouse_move(1000, 850, 225);
+        s.left_down(1100, 850, 225);
+        s.mouse_move(1101, 850, 225);
+        s.probe(1200, [&r] {
+            keep(1);
+            r.board_differing = differing(kept(0), kept(1), 25, 25, 775, 775);
+        });
+        s.close_window(1300);
+    });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.data.scribbled, rgb(0x123456));
+    EXPECT_EQ(run.data.board_differing, 0);
+}
+
+// ---- ways out -----------------------------------------------------------------------------------
+
+// The restart starts the program itself, without arguments and without a command interpreter,
+// also from a folder whose name a shell would misread.
+TEST(GameRun, RestartStartsTheProgramAgainWithoutArguments)
+{
+    const fs::path dir = game_folder("a b & c %PATH% $HOME");
+    std::ofstream(dir / "maze.mma", std::ios::binary)
+        << [] {
+               std::string text;
+               for (int i = 0; i < 50; i++) text += std::string(i == 0 ? "0" : "+") + std::string(49, '+') + " \r\n";
+               return text;
+           }();
+    auto run = play<Boxes>(
+        dir, {"maze.mma"},
+        [](headless::Script& s, Boxes&) {
+            close_rules(s);
+            s.mouse_move(1000, 850, 175);
+            s.left_down(1100, 850, 175);
+            s.answer_message_box(sys::IDCANCEL);
+            s.mouse_move(1101, 850, 175);
+            s.left_down(1200, 850, 175);
+            s.answer_message_box(sys::IDOK);
+        },
+        [](Boxes& r) { r.take(); });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "0 0\n");
+    ASSERT_EQ(run.data.count, 2);
+    EXPECT_STREQ(run.data.text[0], "Are you sure you want to restart the EXE?");
+    EXPECT_EQ(run.data.style[0], 0x31u);
+    EXPECT_GE(run.data.at[1], 1200) << "Cancel started nothing";
+    EXPECT_EQ(run.data.spawns, 1);
+    EXPECT_EQ(run.data.spawn_args, 0);
+    // The stand-in program writes its argument count when it really ran.
+    const fs::path started = dir / "started";
+    for (int k = 0; k < 100 && !fs::exists(started); k++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(started);
+    std::string count;
+    ASSERT_TRUE(std::getline(in, count)) << "the new instance did not start";
+    EXPECT_EQ(count, "0");
+}
+
 }  // namespace
