@@ -1,0 +1,95 @@
+// A small harness for real-window tests: a private X display, Windows programs under wine in
+// the test prefix, window lookup, screenshots decoded to pixels, and real pointer and key input
+// through xdotool. Processes are driven through the shell, so names with blanks and any
+// characters are quoted once, here.
+#pragma once
+
+#include "png.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace winharness {
+
+using namespace std::chrono_literals;
+
+// 'text' quoted for /bin/sh.
+std::string quote(const std::string& text);
+
+// Runs a shell command; its standard output, and its exit status in *status.
+std::string run(const std::string& command, int* status = nullptr);
+
+// Calls `check` until it returns true or `limit` has passed; false on timeout.
+bool poll(const std::function<bool()>& check, std::chrono::milliseconds limit,
+          std::chrono::milliseconds interval = 200ms);
+
+// A private X server on a free display; DISPLAY is set for this process and its children.
+class Xvfb {
+public:
+    Xvfb();
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    bool ok() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }
+
+private:
+    std::string pid_;
+    std::string display_;
+};
+
+// Makes WINEPREFIX the harness's prefix, creates it when needed and keeps one wineserver running
+// for it until stop_wine (which ends every program in the prefix).
+void start_wine(const std::string& prefix);
+void stop_wine();
+
+// A Windows program started under wine, in the background.
+class WineProgram {
+public:
+    WineProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& workdir,
+                const std::string& environment = "");
+    ~WineProgram();
+    WineProgram(const WineProgram&) = delete;
+    WineProgram& operator=(const WineProgram&) = delete;
+
+    // The program's exit status once it has ended within `limit`, else nothing.
+    std::optional<int> wait(std::chrono::milliseconds limit);
+    bool running() const;
+    const std::string& pid() const { return pid_; }
+    std::string output() const;  // standard output and error so far
+    void kill();
+
+private:
+    std::string pid_;
+    std::string status_file_;
+    std::string output_file_;
+};
+
+// The first window with exactly this title, waited for up to `limit`.
+std::optional<std::string> find_window(const std::string& title, std::chrono::milliseconds limit);
+
+// The window's client pixels, or nothing when the capture failed. The latest capture is also
+// written to last_screenshot_path.
+inline const char* const last_screenshot_path = "/tmp/qirn-window-last-shot.png";
+std::optional<plat::Picture> screenshot(const std::string& window);
+
+// xdotool with the given arguments (quoted by the caller where needed); true on success.
+bool xdo(const std::string& arguments);
+
+// The pixel as 0xRRGGBB.
+inline std::uint32_t pixel(const plat::Picture& p, int x, int y) {
+    return p.pixels[static_cast<std::size_t>(y) * p.width + x] & 0xFFFFFF;
+}
+
+// Polls screenshots of `window` until `check` accepts one; the accepted one, or the last taken.
+struct Shot {
+    bool matched = false;
+    std::optional<plat::Picture> picture;
+};
+Shot wait_for_screen(const std::string& window, const std::function<bool(const plat::Picture&)>& check,
+                     std::chrono::milliseconds limit = 20s);
+
+}  // namespace winharness
