@@ -482,4 +482,239 @@ TEST(GameRun, RestartStartsTheProgramAgainWithoutArguments)
     EXPECT_EQ(count, "0");
 }
 
+// ---- a whole game -------------------------------------------------------------------------------
+
+// The keys along a shortest path from (0, 0) to the finish through the current grid.
+std::string path_keys()
+{
+    int from[QIRN_SIZE][QIRN_SIZE];
+    std::memset(from, -1, sizeof from);
+    const int di[4] = {-1, 1, 0, 0};
+    const int dj[4] = {0, 0, -1, 1};
+    const char key[4] = {'W', 'S', 'A', 'D'};
+    std::queue<std::pair<int, int>> todo;
+    todo.push({0, 0});
+    from[0][0] = 4;
+    while (!todo.empty()) {
+        auto [i, j] = todo.front();
+        todo.pop();
+        for (int d = 0; d < 4; d++) {
+            const int ni = i + di[d], nj = j + dj[d];
+            if (ni < 0 || nj < 0 || ni >= QIRN_SIZE || nj >= QIRN_SIZE) continue;
+            if (from[ni][nj] != -1 || arr[ni][nj] == '*') continue;
+            from[ni][nj] = d;
+            todo.push({ni, nj});
+        }
+    }
+    std::string keys;
+    if (from[49][49] == -1) return keys;
+    for (int i = 49, j = 49; i != 0 || j != 0;) {
+        const int d = from[i][j];
+        keys += key[d];
+        i -= di[d];
+        j -= dj[d];
+    }
+    return {keys.rbegin(), keys.rend()};
+}
+
+struct FinishRecord {
+    bool same_labyrinth = false;
+    int steps = 0;
+    std::int64_t outside_text[5] = {-1, -1, -1, -1, -1};
+    int dark[5] = {};
+    std::uint64_t text_hash[5] = {};
+    int figure_row = -1, figure_col = -1;
+    bool window_open = true;
+};
+
+// The text box of the countdown: top-left (400, 500), one line of the built-in font.
+bool in_text_box(int x, int y) { return x >= 400 && x < 600 && y >= 500 && y < 520; }
+
+TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
+{
+    // Back-to-back key windows of 100 ms: a move pauses 100 ms, so every poll after a move
+    // falls into the next window, and each window makes exactly one move.
+    constexpr double T0 = 300, STEP = 100;
+    bool played = false;
+    for (int attempt = 0; attempt < 3 && !played; attempt++) {
+        auto run = play<FinishRecord>(
+            game_folder(), {},
+            [&](headless::Script& s, FinishRecord& r) {
+                // The game seeds with the time in seconds: the same labyrinth, unless the second
+                // turns over before the game generates. Loading the pictures takes a few hundred
+                // milliseconds, so start early in a second; a miss ends the attempt at once.
+                using namespace std::chrono;
+                const auto into_second = system_clock::now().time_since_epoch() % seconds(1);
+                if (into_second > milliseconds(500)) std::this_thread::sleep_for(seconds(1) - into_second);
+                pl_reset();
+                std::srand(static_cast<unsigned>(std::time(nullptr)));
+                pl_carve();
+                pl_open();
+                start_marks();
+                static char expected[QIRN_SIZE][QIRN_SIZE];
+                std::memcpy(expected, arr, sizeof arr);
+                const std::string keys = path_keys();
+                r.steps = static_cast<int>(keys.size());
+                close_rules(s);
+                s.probe(250, [&r] {
+                    r.same_labyrinth = std::memcmp(expected, arr, sizeof arr) == 0;
+                    if (!r.same_labyrinth) std::_Exit(0);
+                });
+                for (std::size_t k = 0; k < keys.size(); k++)
+                    s.hold_key(keys[k], T0 + STEP * k, T0 + STEP * (k + 1));
+                const double last = T0 + STEP * (keys.size() - 1);
+                s.probe(last - STEP / 2, [&r] {
+                    r.figure_row = role.x;
+                    r.figure_col = role.y;
+                });
+                for (int t = 0; t < 5; t++) {
+                    s.probe(last + 500 + 1000.0 * t, [&r, t] {
+                        static IMAGE fif_png;  // decoded once, at the first countdown frame
+                        if (fif_png.getwidth() != W) loadimage(&fif_png, "other_image/fif.png", W, W);
+                        if (fif_png.getwidth() != W) return;
+                        const auto& screen = headless::screen();
+                        r.outside_text[t] = 0;
+                        std::uint64_t hash = 1469598103934665603ull;
+                        for (int y = 0; y < W; y++)
+                            for (int x = 0; x < W; x++) {
+                                const std::uint32_t p = screen[y * W + x];
+                                if (!in_text_box(x, y)) {
+                                    r.outside_text[t] += p != fif_png.pixel(x, y);
+                                    continue;
+                                }
+                                hash = (hash ^ p) * 1099511628211ull;
+                                const std::uint32_t q = fif_png.pixel(x, y);
+                                r.dark[t] += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF) + 150 <
+                                             (q & 0xFF) + (q >> 8 & 0xFF) + (q >> 16 & 0xFF);
+                            }
+                        r.text_hash[t] = hash;
+                    });
+                }
+            },
+            [](FinishRecord& r) { r.window_open = headless::window_open(); });
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        if (!run.data.same_labyrinth) continue;
+        played = true;
+        ASSERT_GT(run.data.steps, 0);
+        // One step before the end the figure stands next to the finish.
+        EXPECT_EQ(std::abs(run.data.figure_row - 49) + std::abs(run.data.figure_col - 49), 1);
+        for (int t = 0; t < 5; t++) {
+            EXPECT_EQ(run.data.outside_text[t], 0) << "countdown frame " << t << " is not the finish picture";
+            EXPECT_GT(run.data.dark[t], 20) << "no text in countdown frame " << t;
+            if (t > 0) EXPECT_NE(run.data.text_hash[t], run.data.text_hash[t - 1]) << "frame " << t;
+        }
+        EXPECT_FALSE(run.data.window_open);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_TRUE(played) << "the game never generated the labyrinth that the path was planned on";
+}
+
+// ---- a labyrinth file on the command line ------------------------------------------------------
+
+std::string maze_text(int row, int col)
+{
+    std::string text;
+    for (int i = 0; i < 50; i++) {
+        std::string line(50, '+');
+        if (i == row) line[col] = '0';
+        if (i == 10) line[10] = 'F';
+        text += line + " \r\n";
+    }
+    return text;
+}
+
+struct ArgumentRecord {
+    bool grid_empty_during_rules = false;
+    char cell[4] = {};
+    int role_x = -1, role_y = -1;
+    bool tiles_drawn = false;
+    Boxes boxes;
+};
+
+struct ArgumentCase {
+    const char* name;
+    std::string folder;    // the game's folder
+    std::string file;      // where the labyrinth lies, below the test's root
+    std::string argument;  // as passed; "@" stands for the test's root
+    bool loads;
+};
+
+std::ostream& operator<<(std::ostream& o, const ArgumentCase& c) { return o << c.name; }
+
+class FileArgument : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(FileArgument, OpensTheFileAfterTheRulesScreen)
+{
+    const ArgumentCase& c = GetParam();
+    const fs::path dir = game_folder(c.folder);
+    const fs::path root = dir.parent_path();
+    if (!c.file.empty()) {
+        fs::create_directories((root / fs::u8path(c.file)).parent_path());
+        std::ofstream(root / fs::u8path(c.file), std::ios::binary) << maze_text(2, 5);
+    }
+    std::string argument = c.argument;
+    if (argument.rfind('@', 0) == 0) argument = root.string() + argument.substr(1);
+    auto run = play<ArgumentRecord>(
+        dir, {argument},
+        [](headless::Script& s, ArgumentRecord& r) {
+            s.probe(50, [&r] {
+                r.grid_empty_during_rules = std::all_of(&arr[0][0], &arr[0][0] + sizeof arr,
+                                                        [](char ch) { return ch == 0; });
+            });
+            close_rules(s);
+            s.answer_message_box(sys::IDOK);  // the open's error, when there is one
+            s.probe(500, [&r] {
+                r.cell[0] = arr[2][5];
+                r.cell[1] = arr[10][10];
+                r.cell[2] = arr[0][0];
+                r.role_x = role.x;
+                r.role_y = role.y;
+                // The tile of (0, 0): the passage picture, or only the background.
+                IMAGE bg;
+                loadimage(&bg, "other_image/bg.png", W, W);
+                r.tiles_drawn = headless::screen()[32 * W + 32] != bg.pixel(32, 32);
+            });
+            // Save: with nothing loaded the player is told there is nothing to save.
+            s.mouse_move(1000, 850, 75);
+            s.left_down(1100, 850, 75);
+            s.mouse_move(1101, 850, 75);
+            s.answer_folder("");
+            s.answer_message_box(sys::IDOK);
+            s.probe(1200, [&r] { r.boxes.take(); });
+            s.close_window(1300);
+        });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(run.data.grid_empty_during_rules) << "the file must be read after Back";
+    if (c.loads) {
+        EXPECT_EQ(run.out, "2 5\n");
+        EXPECT_EQ(run.data.cell[0], '0');
+        EXPECT_EQ(run.data.cell[1], 'F');
+        EXPECT_EQ(run.data.role_x, 2);
+        EXPECT_EQ(run.data.role_y, 5);
+        EXPECT_TRUE(run.data.tiles_drawn);
+        EXPECT_EQ(run.data.boxes.count, 0);
+        EXPECT_EQ(run.data.boxes.folder_dialogs, 1);
+    } else {
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.data.cell[2], 0) << "no labyrinth is generated in place of the file";
+        EXPECT_EQ(run.data.role_x, 0);
+        EXPECT_FALSE(run.data.tiles_drawn);
+        ASSERT_EQ(run.data.boxes.count, 2);
+        EXPECT_STREQ(run.data.boxes.text[0], ":( File cannot be opened!");
+        EXPECT_STREQ(run.data.boxes.text[1], ":( Nothing to save: there is no complete labyrinth!");
+        EXPECT_EQ(run.data.boxes.folder_dialogs, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FileArgument,
+    testing::Values(
+        ArgumentCase{"relative to the game folder", "game", "game/maze.mma", "maze.mma", true},
+        ArgumentCase{"absolute with blanks accents CJK and emoji", "game",
+                     "d\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7\xE5\xAE\xAB \xF0\x9F\x98\x80/my maze.mma",
+                     "@/d\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7\xE5\xAE\xAB \xF0\x9F\x98\x80/my maze.mma", true},
+        ArgumentCase{"game folder with CJK and emoji", "\xE6\xB8\xB8\xE6\x88\x8F \xF0\x9F\x8E\xAE",
+                     "\xE6\xB8\xB8\xE6\x88\x8F \xF0\x9F\x8E\xAE/maze.mma", "maze.mma", true},
+        ArgumentCase{"missing file", "game", "", "nowhere.mma", false}));
+
 }  // namespace
