@@ -63,6 +63,12 @@ void button(int x, int y, int wx, int hy, const char* way, int r, int tx, int ty
 // Starts a new instance of the game without arguments and returns at once.
 void restart();
 
+inline constexpr int FRAME_ON = 0;   // the frame loop goes on
+inline constexpr int FRAME_END = 1;  // the game ends: main returns 0
+// One pass of the frame loop: labels, one input message, the side bar with its hover and
+// actions, the movement step and the flush (skipped when a wall stopped a move).
+int frame();
+
 // ---- labyrinth.cpp: generation -------------------------------------------------------------
 
 // Fills the grid with a fresh labyrinth seeded with the time in seconds.

@@ -74,6 +74,65 @@ void restart()
     sys::start_detached(sys::program_path());
 }
 
+int frame()
+{
+    settextcolor(WHITE);
+    outtextxy(15, 25, "S");
+    outtextxy(780, 775, "F");
+    settextcolor(BLACK);
+
+    BeginBatchDraw();
+    peekmessage(&Mou_N, EX_ALL, true);
+    if (Mou_N.message == WM_MOUSEMOVE) {
+        mou.x = Mou_N.x;
+        mou.y = Mou_N.y;
+    }
+
+    for (int i = 0; i < 7; i++) bar_button(i, FILL[i]);
+
+    // Each button is tested against mou as it is at that moment: a screen opened by one
+    // button moves mou, and two neighbours share the rows y = 50, 100, ..., 300.
+    if (mou.x > 819) {
+        for (int i = 0; i < 7; i++) {
+            if (!under_pointer(i)) continue;
+            bar_button(i, HOVER);
+            if (Mou_N.message != WM_LBUTTONDOWN) continue;
+            if (i == 0) {
+                msb = sys::message_box("Are you sure you want to exit?", "Prompt", CONFIRM_STYLE);
+                if (msb == sys::IDOK) return FRAME_END;
+            } else if (i == 1) {
+                save();
+            } else if (i == 2) {
+                sign_in();
+            } else if (i == 3) {
+                msb = sys::message_box("Are you sure you want to restart the EXE?", "Prompt",
+                                       CONFIRM_STYLE);
+                if (msb == sys::IDOK) {
+                    restart();
+                    return FRAME_END;
+                }
+            } else if (i == 4) {
+                output();
+            } else if (i == 5) {
+                rule();
+            } else {
+                about_();
+            }
+        }
+    }
+
+    const int moved = walk();
+    if (moved == WALK_BLOCKED) return FRAME_ON;  // a wall ends the frame without the flush
+    if (moved == WALK_FINISHED) {
+        EndBatchDraw();
+        closegraph();
+        return FRAME_END;
+    }
+
+    FlushBatchDraw();
+    return FRAME_ON;
+}
+
 int main(int len, char** path)
 {
     const std::vector<std::string> args = sys::arguments(len, path);
@@ -111,60 +170,7 @@ int main(int len, char** path)
         output();
     }
 
-    while (true) {
-        settextcolor(WHITE);
-        outtextxy(15, 25, "S");
-        outtextxy(780, 775, "F");
-        settextcolor(BLACK);
-
-        BeginBatchDraw();
-        peekmessage(&Mou_N, EX_ALL, true);
-        if (Mou_N.message == WM_MOUSEMOVE) {
-            mou.x = Mou_N.x;
-            mou.y = Mou_N.y;
-        }
-
-        for (int i = 0; i < 7; i++) bar_button(i, FILL[i]);
-
-        // Each button is tested against mou as it is at that moment: a screen opened by one
-        // button moves mou, and two neighbours share the rows y = 50, 100, ..., 300.
-        if (mou.x > 819) {
-            for (int i = 0; i < 7; i++) {
-                if (!under_pointer(i)) continue;
-                bar_button(i, HOVER);
-                if (Mou_N.message != WM_LBUTTONDOWN) continue;
-                if (i == 0) {
-                    msb = sys::message_box("Are you sure you want to exit?", "Prompt", CONFIRM_STYLE);
-                    if (msb == sys::IDOK) return 0;
-                } else if (i == 1) {
-                    save();
-                } else if (i == 2) {
-                    sign_in();
-                } else if (i == 3) {
-                    msb = sys::message_box("Are you sure you want to restart the EXE?", "Prompt",
-                                           CONFIRM_STYLE);
-                    if (msb == sys::IDOK) {
-                        restart();
-                        return 0;
-                    }
-                } else if (i == 4) {
-                    output();
-                } else if (i == 5) {
-                    rule();
-                } else {
-                    about_();
-                }
-            }
-        }
-
-        int moved = walk();
-        if (moved == WALK_BLOCKED) continue;
-        if (moved == WALK_FINISHED) {
-            EndBatchDraw();
-            closegraph();
-            return 0;
-        }
-
-        FlushBatchDraw();
+    while (frame() != FRAME_END) {
     }
+    return 0;
 }
