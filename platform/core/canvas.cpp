@@ -38,7 +38,7 @@ struct Canvas {
     int width = 0, height = 0;
     std::vector<std::uint32_t> frame;   // what drawing produced
     std::vector<std::uint32_t> shown;   // what the backend was last given
-    Rect dirty{0, 0, 0, 0};             // region touched since the last present (exclusive)
+    std::vector<Rect> dirty;            // regions touched since the last present
     bool batch = false;
     bool pacing = true;
     bool pacing_env_read = false;
@@ -58,6 +58,10 @@ Canvas& canvas()
 
 bool empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+constexpr std::size_t max_dirty_rects = 32;
+
+std::int64_t area(const Rect& r) { return std::int64_t{r.right - r.left} * (r.bottom - r.top); }
+
 // Clips r to the window and adds it to the dirty region; returns the clipped rectangle.
 Rect touch(Rect r)
 {
@@ -67,53 +71,79 @@ Rect touch(Rect r)
     r.right = std::min(r.right, c.width);
     r.bottom = std::min(r.bottom, c.height);
     if (empty(r)) return Rect{0, 0, 0, 0};
-    if (empty(c.dirty)) {
-        c.dirty = r;
-    } else {
-        c.dirty.left = std::min(c.dirty.left, r.left);
-        c.dirty.top = std::min(c.dirty.top, r.top);
-        c.dirty.right = std::max(c.dirty.right, r.right);
-        c.dirty.bottom = std::max(c.dirty.bottom, r.bottom);
+    auto contains = [](const Rect& outer, const Rect& inner) {
+        return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+               outer.bottom >= inner.bottom;
+    };
+    for (const Rect& d : c.dirty)
+        if (contains(d, r)) return r;
+    std::erase_if(c.dirty, [&](const Rect& d) { return contains(r, d); });
+    if (!c.dirty.empty()) {
+        // Drawing often goes on next to the last piece (tiles of a row, glyphs of a line): grow
+        // that piece when the bounding box wastes little.
+        Rect& last = c.dirty.back();
+        const Rect box{std::min(last.left, r.left), std::min(last.top, r.top), std::max(last.right, r.right),
+                       std::max(last.bottom, r.bottom)};
+        if (area(box) * 2 <= (area(last) + area(r)) * 3) {
+            last = box;
+            return r;
+        }
+    }
+    c.dirty.push_back(r);
+    if (c.dirty.size() > max_dirty_rects) {
+        // Too many pieces: one bounding box costs less to track than to keep splitting.
+        Rect box = c.dirty.front();
+        for (const Rect& d : c.dirty) {
+            box.left = std::min(box.left, d.left);
+            box.top = std::min(box.top, d.top);
+            box.right = std::max(box.right, d.right);
+            box.bottom = std::max(box.bottom, d.bottom);
+        }
+        c.dirty.assign(1, box);
     }
     return r;
 }
 
-// Diffs the dirty region against the shown copy and presents the changed rows, grouped into
-// bands of consecutive changed rows.
+// Copies the changed pixels of region d into the shown copy and records them as bands of
+// consecutive changed rows.
+void diff_region(const Rect& d, std::vector<Rect>& out)
+{
+    Canvas& c = canvas();
+    const std::size_t span = static_cast<std::size_t>(d.right - d.left);
+    Rect band{0, 0, 0, 0};
+    for (int y = d.top; y < d.bottom; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * c.width + d.left;
+        std::uint32_t* shown = c.shown.data() + at;
+        const std::uint32_t* now = c.frame.data() + at;
+        if (std::memcmp(shown, now, span * sizeof(std::uint32_t)) == 0) {
+            if (!empty(band)) out.push_back(band);
+            band = Rect{0, 0, 0, 0};
+            continue;
+        }
+        std::size_t first = 0, last = span;
+        while (shown[first] == now[first]) ++first;
+        while (shown[last - 1] == now[last - 1]) --last;
+        std::memcpy(shown + first, now + first, (last - first) * sizeof(std::uint32_t));
+        const int l = d.left + static_cast<int>(first), r = d.left + static_cast<int>(last);
+        if (empty(band)) {
+            band = Rect{l, y, r, y + 1};
+        } else {
+            band.left = std::min(band.left, l);
+            band.right = std::max(band.right, r);
+            band.bottom = y + 1;
+        }
+    }
+    if (!empty(band)) out.push_back(band);
+}
+
+// Diffs the dirty region against the shown copy and presents what changed.
 void present_now()
 {
     Canvas& c = canvas();
     if (!c.open) return;
     c.rects.clear();
-    if (!empty(c.dirty)) {
-        const Rect d = c.dirty;
-        const std::size_t span = static_cast<std::size_t>(d.right - d.left);
-        Rect band{0, 0, 0, 0};
-        for (int y = d.top; y < d.bottom; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * c.width + d.left;
-            std::uint32_t* shown = c.shown.data() + at;
-            const std::uint32_t* now = c.frame.data() + at;
-            if (std::memcmp(shown, now, span * sizeof(std::uint32_t)) == 0) {
-                if (!empty(band)) c.rects.push_back(band);
-                band = Rect{0, 0, 0, 0};
-                continue;
-            }
-            std::size_t first = 0, last = span;
-            while (shown[first] == now[first]) ++first;
-            while (shown[last - 1] == now[last - 1]) --last;
-            std::memcpy(shown + first, now + first, (last - first) * sizeof(std::uint32_t));
-            const int l = d.left + static_cast<int>(first), r = d.left + static_cast<int>(last);
-            if (empty(band)) {
-                band = Rect{l, y, r, y + 1};
-            } else {
-                band.left = std::min(band.left, l);
-                band.right = std::max(band.right, r);
-                band.bottom = y + 1;
-            }
-        }
-        if (!empty(band)) c.rects.push_back(band);
-        c.dirty = Rect{0, 0, 0, 0};
-    }
+    for (const Rect& d : c.dirty) diff_region(d, c.rects);
+    c.dirty.clear();
     backend::present(c.frame.data(), c.width, c.height, c.rects.data(), static_cast<int>(c.rects.size()));
     c.presented = true;
     c.last_present_us = backend::now_us();
@@ -124,7 +154,7 @@ void present_now()
 void present_if_due()
 {
     Canvas& c = canvas();
-    if (!c.open || c.batch || empty(c.dirty)) return;
+    if (!c.open || c.batch || c.dirty.empty()) return;
     if (!c.presented || backend::now_us() - c.last_present_us >= frame_interval_us) present_now();
 }
 
@@ -217,7 +247,7 @@ bool pacing()
 void present_pending()
 {
     Canvas& c = canvas();
-    if (c.open && !c.batch && !empty(c.dirty)) present_now();
+    if (c.open && !c.batch && !c.dirty.empty()) present_now();
 }
 
 std::optional<Picture> load_png_file(const std::string& path)
@@ -286,7 +316,7 @@ void initgraph(int width, int height, int /*flags*/)
     c.height = height;
     c.frame.assign(static_cast<std::size_t>(width) * height, 0);
     c.shown = c.frame;
-    c.dirty = Rect{0, 0, 0, 0};
+    c.dirty.clear();
     const Rect all{0, 0, width, height};
     plat::backend::present(c.frame.data(), width, height, &all, 1);
     c.presented = true;
@@ -304,7 +334,7 @@ void closegraph()
     c.width = c.height = 0;
     c.frame.clear();
     c.shown.clear();
-    c.dirty = Rect{0, 0, 0, 0};
+    c.dirty.clear();
     plat::input_queue().clear();
 }
 
@@ -356,18 +386,26 @@ void outtextxy(int x, int y, const char* text)
     auto& c = canvas();
     if (!text || !c.open) return;
     const std::string_view s(text);
-    if (c.bk_mode == OPAQUE) {
-        int advance = 0;
-        for (std::size_t i = 0; i < s.size();) advance += plat::glyph_for(plat::next_code_point(s, i)).advance;
-        plat::fill_rect(Rect{x, y, x + advance, y + plat::font::line_height}, 0);
+    // The text box (advance x line height) and every glyph's bitmap, as one touched region.
+    int advance = 0;
+    Rect box{x, y, x, y + plat::font::line_height};
+    for (std::size_t i = 0; i < s.size();) {
+        const auto& g = plat::glyph_for(plat::next_code_point(s, i));
+        box.left = std::min(box.left, x + advance + g.left);
+        box.top = std::min(box.top, y + g.top);
+        box.right = std::max(box.right, x + advance + g.left + g.width);
+        box.bottom = std::max(box.bottom, y + g.top + g.height);
+        advance += g.advance;
     }
+    box.right = std::max(box.right, x + advance);
+    plat::touch(box);
+    if (c.bk_mode == OPAQUE) plat::fill_rect(Rect{x, y, x + advance, y + plat::font::line_height}, 0);
     const std::uint32_t rgb = plat::to_rgb(c.text_colour);
     int pen = x;
-    for (std::size_t i = 0; i < s.size();) {
+    for (std::size_t i = 0; i < s.size() && pen < c.width;) {
         const auto& g = plat::glyph_for(plat::next_code_point(s, i));
         plat::blend_glyph(g, pen, y, rgb);
         pen += g.advance;
-        if (pen >= c.width) break;  // the rest lies beyond the right edge
     }
     plat::after_draw();
 }

@@ -58,16 +58,47 @@ namespace {
 
 constexpr int max_bits = 15;
 
+constexpr int fast_bits = 10;
+
 struct Huffman {
     std::array<std::uint16_t, max_bits + 1> count{};
     std::array<std::uint16_t, 288> symbol{};
+    // Codes of up to fast_bits bits, indexed by the next fast_bits input bits (in stream order):
+    // symbol << 4 | length, or 0 where a longer code starts.
+    std::array<std::uint16_t, 1 << fast_bits> fast{};
 };
+
+std::uint32_t reverse_bits(std::uint32_t code, int length)
+{
+    std::uint32_t r = 0;
+    for (int i = 0; i < length; ++i) {
+        r = (r << 1) | (code & 1);
+        code >>= 1;
+    }
+    return r;
+}
+
+void build_fast(Huffman& h)
+{
+    h.fast.fill(0);
+    std::uint32_t code = 0;
+    int index = 0;
+    for (int len = 1; len <= fast_bits; ++len) {
+        for (int k = 0; k < h.count[len]; ++k, ++code, ++index) {
+            const std::uint32_t reversed = reverse_bits(code, len);
+            const auto entry = static_cast<std::uint16_t>(h.symbol[index] << 4 | len);
+            for (std::uint32_t fill = reversed; fill < (1u << fast_bits); fill += 1u << len) h.fast[fill] = entry;
+        }
+        code <<= 1;
+    }
+}
 
 // Builds a canonical Huffman decoder from code lengths. Returns the number of unused codes
 // (0 for a complete code), or -1 for an over-subscribed one.
 int build(Huffman& h, const std::uint8_t* lengths, int n)
 {
     h.count.fill(0);
+    h.fast.fill(0);
     for (int s = 0; s < n; ++s) h.count[lengths[s]]++;
     if (h.count[0] == n) return 0;  // no codes: complete, but decoding anything fails
     int left = 1;
@@ -80,12 +111,16 @@ int build(Huffman& h, const std::uint8_t* lengths, int n)
     for (int len = 1; len < max_bits; ++len) offs[len + 1] = offs[len] + h.count[len];
     for (int s = 0; s < n; ++s)
         if (lengths[s] != 0) h.symbol[offs[lengths[s]]++] = static_cast<std::uint16_t>(s);
+    build_fast(h);
     return left;
 }
 
 class Inflater {
 public:
-    Inflater(std::span<const std::uint8_t> in, std::size_t limit) : in_(in), limit_(limit) {}
+    Inflater(std::span<const std::uint8_t> in, std::size_t limit) : in_(in), limit_(limit)
+    {
+        out_.reserve(std::min<std::size_t>(limit, std::size_t{1} << 24));
+    }
 
     bool run()
     {
@@ -107,24 +142,31 @@ public:
     }
 
     std::vector<std::uint8_t>& output() { return out_; }
-    // Bytes of input consumed so far (whole bytes; a partial byte counts as consumed).
-    std::size_t consumed() const { return pos_; }
+    // Bytes of input consumed so far (a partial byte counts as consumed; bytes read ahead do not).
+    std::size_t consumed() const { return pos_ - static_cast<std::size_t>(bitcnt_ / 8); }
 
 private:
+    void refill()
+    {
+        while (bitcnt_ <= 56 && pos_ < in_.size()) {
+            bitbuf_ |= std::uint64_t{in_[pos_++]} << bitcnt_;
+            bitcnt_ += 8;
+        }
+    }
+
     int bits(int need)
     {
-        std::uint32_t val = bitbuf_;
-        while (bitcnt_ < need) {
-            if (pos_ >= in_.size()) {
+        if (bitcnt_ < need) {
+            refill();
+            if (bitcnt_ < need) {
                 failed_ = true;
                 return 0;
             }
-            val |= std::uint32_t{in_[pos_++]} << bitcnt_;
-            bitcnt_ += 8;
         }
-        bitbuf_ = val >> need;
+        const auto val = static_cast<int>(bitbuf_ & ((std::uint64_t{1} << need) - 1));
+        bitbuf_ >>= need;
         bitcnt_ -= need;
-        return static_cast<int>(val & ((1u << need) - 1));
+        return val;
     }
 
     bool put(std::uint8_t b)
@@ -136,6 +178,8 @@ private:
 
     bool stored()
     {
+        // Back to a byte boundary: drop the partial byte, give back the whole bytes read ahead.
+        pos_ -= static_cast<std::size_t>(bitcnt_ / 8);
         bitbuf_ = 0;
         bitcnt_ = 0;
         if (in_.size() - pos_ < 4) return false;
@@ -153,6 +197,15 @@ private:
 
     int decode(const Huffman& h)
     {
+        if (bitcnt_ < fast_bits) refill();
+        const std::uint16_t entry = h.fast[bitbuf_ & ((1u << fast_bits) - 1)];
+        const int length = entry & 15;
+        if (entry != 0 && length <= bitcnt_) {
+            bitbuf_ >>= length;
+            bitcnt_ -= length;
+            return entry >> 4;
+        }
+        // A code longer than the table, or the end of the input: one bit at a time.
         int code = 0, first = 0, index = 0;
         for (int len = 1; len <= max_bits; ++len) {
             code |= bits(1);
@@ -273,7 +326,7 @@ private:
     std::span<const std::uint8_t> in_;
     std::size_t limit_;
     std::size_t pos_ = 0;
-    std::uint32_t bitbuf_ = 0;
+    std::uint64_t bitbuf_ = 0;
     int bitcnt_ = 0;
     bool failed_ = false;
     std::vector<std::uint8_t> out_;
@@ -499,6 +552,13 @@ std::optional<Picture> decode_png(std::span<const std::uint8_t> file)
         for (std::uint32_t y = 0; y < ph; ++y) {
             const std::uint8_t* row = rows + y * (stride + 1) + 1;
             std::uint32_t* out = pic.pixels.data() + static_cast<std::size_t>(ps.y0 + y * ps.dy) * h.width;
+            if (h.depth == 8 && (h.colour == 2 || h.colour == 6)) {  // the common case
+                for (std::uint32_t x = 0; x < pw; ++x) {
+                    const std::uint8_t* px = row + static_cast<std::size_t>(x) * h.channels;
+                    out[ps.x0 + x * ps.dx] = (std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2];
+                }
+                continue;
+            }
             for (std::uint32_t x = 0; x < pw; ++x) {
                 std::uint32_t rgb = 0;
                 const std::size_t s = static_cast<std::size_t>(x) * h.channels;

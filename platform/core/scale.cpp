@@ -6,56 +6,67 @@
 namespace plat {
 namespace {
 
-// One output sample as a weighted sum of input samples along one axis.
-struct Tap {
-    int first = 0;                // first input index
-    std::vector<float> weights;   // weights of input first, first + 1, ...; they sum to 1
+// Every output sample along one axis as a weighted sum of `count` consecutive input samples
+// (padded with zero weights), stored flat for speed.
+struct Taps {
+    int count = 1;
+    std::vector<int> first;      // first input index per output index
+    std::vector<float> weights;  // count weights per output index; they sum to 1
 };
 
-std::vector<Tap> taps(int in, int out)
+Taps make_taps(int in, int out)
 {
-    std::vector<Tap> result(static_cast<std::size_t>(out));
+    Taps t;
     const double ratio = static_cast<double>(in) / out;
+    t.count = in > out ? static_cast<int>(std::ceil(ratio)) + 1 : 2;
+    t.first.resize(static_cast<std::size_t>(out));
+    t.weights.assign(static_cast<std::size_t>(out) * t.count, 0.0f);
     for (int i = 0; i < out; ++i) {
-        Tap& t = result[static_cast<std::size_t>(i)];
-        if (in == out) {
-            t.first = i;
-            t.weights = {1.0f};
-        } else if (in > out) {
-            // Area average: input interval [i * ratio, (i + 1) * ratio), partial pixels weighted
-            // by the part they contribute.
+        float* w = &t.weights[static_cast<std::size_t>(i) * t.count];
+        if (in > out) {
+            // Area average: the input interval [i * ratio, (i + 1) * ratio), with partly covered
+            // pixels weighted by the part they contribute.
             const double lo = i * ratio, hi = (i + 1) * ratio;
-            const int first = static_cast<int>(std::floor(lo));
+            const int first = std::min(static_cast<int>(std::floor(lo)), in - 1);
             const int last = std::min(in - 1, static_cast<int>(std::ceil(hi)) - 1);
-            t.first = first;
-            for (int k = first; k <= last; ++k) {
+            t.first[i] = first;
+            for (int k = first; k <= last && k - first < t.count; ++k) {
                 const double cover = std::min<double>(hi, k + 1) - std::max<double>(lo, k);
-                t.weights.push_back(static_cast<float>(std::max(0.0, cover) / ratio));
+                w[k - first] = static_cast<float>(std::max(0.0, cover) / ratio);
             }
         } else {
-            // Bilinear, with pixel centres aligned and edges clamped.
+            // Bilinear, pixel centres aligned, edges clamped.
             const double centre = (i + 0.5) * ratio - 0.5;
             const int left = static_cast<int>(std::floor(centre));
             const float frac = static_cast<float>(centre - left);
             if (left < 0) {
-                t.first = 0;
-                t.weights = {1.0f};
+                t.first[i] = 0;
+                w[0] = 1.0f;
             } else if (left >= in - 1) {
-                t.first = in - 1;
-                t.weights = {1.0f};
+                t.first[i] = in - 1;
+                w[0] = 1.0f;
             } else {
-                t.first = left;
-                t.weights = {1.0f - frac, frac};
+                t.first[i] = left;
+                w[0] = 1.0f - frac;
+                w[1] = frac;
             }
         }
+        // Keep every tap inside the input: shift a window that would run past the end.
+        const int overrun = t.first[i] + t.count - in;
+        if (overrun > 0) {
+            std::copy_backward(w, w + t.count - overrun, w + t.count);
+            std::fill(w, w + overrun, 0.0f);
+            t.first[i] -= overrun;
+        }
     }
-    return result;
+    return t;
 }
 
-std::uint32_t pack(float r, float g, float b)
+std::uint32_t channel(float v)
 {
-    auto clamp = [](float v) { return static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
-    return (clamp(r) << 16) | (clamp(g) << 8) | clamp(b);
+    if (v <= 0.0f) return 0;
+    if (v >= 255.0f) return 255;
+    return static_cast<std::uint32_t>(v + 0.5f);
 }
 
 }  // namespace
@@ -71,43 +82,48 @@ Picture scale(const Picture& source, int width, int height)
         return out;
     }
 
-    // Horizontal pass into a float buffer (3 channels), then the vertical pass.
-    const auto htaps = taps(source.width, width);
-    const auto vtaps = taps(source.height, height);
-    std::vector<float> mid(static_cast<std::size_t>(width) * source.height * 3);
+    // Horizontal pass into a float buffer (3 channels per pixel), then the vertical pass.
+    const Taps h = make_taps(source.width, width);
+    const Taps v = make_taps(source.height, height);
+    const std::size_t row_floats = static_cast<std::size_t>(width) * 3;
+    std::vector<float> mid(row_floats * source.height);
+    std::vector<float> unpacked(static_cast<std::size_t>(source.width) * 3);
     for (int y = 0; y < source.height; ++y) {
         const std::uint32_t* row = source.pixels.data() + static_cast<std::size_t>(y) * source.width;
-        float* dst = mid.data() + static_cast<std::size_t>(y) * width * 3;
+        for (int x = 0; x < source.width; ++x) {
+            unpacked[x * 3] = static_cast<float>(row[x] >> 16 & 0xFF);
+            unpacked[x * 3 + 1] = static_cast<float>(row[x] >> 8 & 0xFF);
+            unpacked[x * 3 + 2] = static_cast<float>(row[x] & 0xFF);
+        }
+        float* dst = mid.data() + static_cast<std::size_t>(y) * row_floats;
         for (int x = 0; x < width; ++x) {
-            const Tap& t = htaps[static_cast<std::size_t>(x)];
+            const float* w = &h.weights[static_cast<std::size_t>(x) * h.count];
+            const float* src = &unpacked[static_cast<std::size_t>(h.first[x]) * 3];
             float r = 0, g = 0, b = 0;
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                const std::uint32_t p = row[t.first + static_cast<int>(k)];
-                const float w = t.weights[k];
-                r += w * static_cast<float>((p >> 16) & 0xFF);
-                g += w * static_cast<float>((p >> 8) & 0xFF);
-                b += w * static_cast<float>(p & 0xFF);
+            for (int k = 0; k < h.count; ++k) {
+                r += w[k] * src[k * 3];
+                g += w[k] * src[k * 3 + 1];
+                b += w[k] * src[k * 3 + 2];
             }
             dst[x * 3] = r;
             dst[x * 3 + 1] = g;
             dst[x * 3 + 2] = b;
         }
     }
+
     out.pixels.resize(static_cast<std::size_t>(width) * height);
+    std::vector<float> acc(row_floats);
     for (int y = 0; y < height; ++y) {
-        const Tap& t = vtaps[static_cast<std::size_t>(y)];
-        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            float r = 0, g = 0, b = 0;
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                const float* src = mid.data() + (static_cast<std::size_t>(t.first) + k) * width * 3 + x * 3;
-                const float w = t.weights[k];
-                r += w * src[0];
-                g += w * src[1];
-                b += w * src[2];
-            }
-            dst[x] = pack(r, g, b);
+        const float* w = &v.weights[static_cast<std::size_t>(y) * v.count];
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (int k = 0; k < v.count; ++k) {
+            if (w[k] == 0.0f) continue;
+            const float* src = mid.data() + (static_cast<std::size_t>(v.first[y]) + k) * row_floats;
+            for (std::size_t i = 0; i < row_floats; ++i) acc[i] += w[k] * src[i];
         }
+        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            dst[x] = (channel(acc[x * 3]) << 16) | (channel(acc[x * 3 + 1]) << 8) | channel(acc[x * 3 + 2]);
     }
     return out;
 }

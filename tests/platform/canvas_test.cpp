@@ -257,6 +257,27 @@ TEST(Scale, TileShrunkTo15KeepsItsLightMargin)
     EXPECT_EQ(green(1, 7), middle) << "the margin stays at the edge";
 }
 
+// The real wall and passage tiles: a white margin of about one fifteenth of the tile around a
+// coloured square with round corners. At 15 x 15 the margin must stay visible as a light frame.
+TEST(Scale, RealTilesKeepTheirWhiteFrameAt15)
+{
+    for (const char* name : {"r_s.png", "r_g.png"}) {
+        IMAGE tile;
+        loadimage(&tile, (std::string(QIRN_PAYLOAD_DIR) + "/other_image/road/" + name).c_str(), 15, 15);
+        ASSERT_EQ(tile.getwidth(), 15) << name;
+        auto lightness = [&](int x, int y) {
+            const auto p = tile.pixel(x, y);
+            return std::min({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF});
+        };
+        const std::uint32_t centre = tile.pixel(7, 7);
+        for (int i = 0; i < 15; ++i)
+            for (auto [x, y] : {std::pair{0, i}, {14, i}, {i, 0}, {i, 14}})
+                EXPECT_GT(lightness(x, y), lightness(7, 7) + 100) << name << " edge " << x << "," << y;
+        EXPECT_EQ(tile.pixel(2, 7), centre) << name << ": the frame is thin";
+        EXPECT_EQ(tile.pixel(7, 12), centre) << name;
+    }
+}
+
 TEST(Scale, BoxAverageAndBilinear)
 {
     plat::Picture p;
