@@ -97,6 +97,31 @@ GtkMessageType message_type(unsigned style)
     return GTK_MESSAGE_OTHER;
 }
 
+const char* icon_name(unsigned style)
+{
+    switch (box_icon(style)) {
+    case BoxIcon::error: return "dialog-error";
+    case BoxIcon::question: return "dialog-question";
+    case BoxIcon::warning: return "dialog-warning";
+    case BoxIcon::information: return "dialog-information";
+    case BoxIcon::none: break;
+    }
+    return nullptr;
+}
+
+// GTK 3 message dialogs show no picture for their type on their own; the box gets the
+// error or warning picture explicitly.
+void set_box_icon(GtkWidget* dialog, unsigned style)
+{
+    const char* name = icon_name(style);
+    if (name == nullptr)
+        return;
+    GtkWidget* image = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_DIALOG);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 struct BoxResponse {
     static void on(GtkDialog* dialog, gint response, gpointer data)
     {
@@ -113,6 +138,7 @@ void show_message_box(const ReplyPtr<int>& reply, const std::string& text, const
                                                GTK_BUTTONS_NONE, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    set_box_icon(dialog, style);
     if (box_has_cancel(style))
         gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
     GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);

@@ -23,11 +23,12 @@ geometry=$(xdotool getwindowgeometry "$win" | grep Geometry | awk '{print $2}')
 [ "$geometry" = 900x900 ] || fail "window is $geometry, not 900x900"
 
 green="0 170 0" red="170 0 0" yellow="255 255 85"
-poll "$win" '[ "$(pixel 100 750)" = "$green" ] && [ "$(pixel 860 75)" != "$yellow" ]' \
+# Colours on flat parts of the buttons, clear of their labels and rounded corners.
+poll "$win" '[ "$(pixel 120 730)" = "$green" ] && [ "$(pixel 825 75)" != "$yellow" ]' \
     "the first screen with its green Back button was not shown"
 
 xdotool mousemove --window "$win" 100 750 click 1
-poll "$win" '[ "$(pixel 860 25)" = "$red" ] && [ "$(pixel 860 75)" = "$yellow" ]' \
+poll "$win" '[ "$(pixel 825 25)" = "$red" ] && [ "$(pixel 825 75)" = "$yellow" ]' \
     "no side bar after the click on Back"
 
 # Cell (0, 0) holds the figure, cell (0, 1) an open passage.

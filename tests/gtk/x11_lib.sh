@@ -3,6 +3,13 @@
 
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "${program_pid:-}" ]; then
+        kill -0 "$program_pid" 2>/dev/null && echo "(the program still runs)" >&2 ||
+            echo "(the program has ended)" >&2
+    fi
+    [ -s "${work:-}/stderr" ] && { echo "its standard error:"; cat "$work/stderr"; } >&2
+    [ -s "${work:-}/shot.rgb" ] && [ -n "${QIRN_TEST_SHOTS:-}" ] &&
+        convert -size ${shot_width}x${shot_width} -depth 8 "rgb:$work/shot.rgb" "$QIRN_TEST_SHOTS/failed.png"
     exit 1
 }
 
@@ -36,19 +43,24 @@ find_window() {
     fail "no window titled '$title' appeared"
 }
 
-# Takes a screenshot of the window into $work/shot.png.
+# Takes a screenshot of the 900 x 900 window $1 into $work/shot.rgb: raw RGB bytes, row by row.
+shot_width=900
 shot() {
-    import -window "$1" "$work/shot.png" 2>/dev/null
+    import -window "$1" -depth 8 "rgb:$work/shot.rgb" 2>/dev/null &&
+        [ "$(stat -c %s "$work/shot.rgb")" -eq $((shot_width * shot_width * 3)) ]
 }
 
-# "R G B" of one pixel of the last screenshot.
+# "R G B" of pixel (x, y) of the last screenshot.
 pixel() {
-    convert "$work/shot.png" -crop "1x1+$1+$2" +repage -depth 8 rgb:- | od -An -tu1 | xargs
+    od -An -tu1 -j $((($2 * shot_width + $1) * 3)) -N3 "$work/shot.rgb" | xargs
 }
 
-# A fingerprint of a w x h area at (x, y) of the last screenshot.
+# A fingerprint of the w x h area at (x, y) of the last screenshot.
 area() {
-    convert "$work/shot.png" -crop "$3x$4+$1+$2" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1
+    local y
+    for ((y = $2; y < $2 + $4; y++)); do
+        dd if="$work/shot.rgb" bs=1 skip=$(((y * shot_width + $1) * 3)) count=$(($3 * 3)) status=none
+    done | md5sum | cut -d' ' -f1
 }
 
 # Retakes screenshots of window $1 until the shell condition $2 holds, for up to 15 s.
