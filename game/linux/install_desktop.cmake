@@ -22,18 +22,18 @@ file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE 
 if("$ENV{DESTDIR}" STREQUAL "")
   find_program(update_mime update-mime-database)
   find_program(update_desktop update-desktop-database)
-  if(update_mime)
-    execute_process(COMMAND "${update_mime}" "${CMAKE_INSTALL_PREFIX}/share/mime"
-                    RESULT_VARIABLE status OUTPUT_QUIET)
-    if(NOT status EQUAL 0)
-      message(WARNING "update-mime-database failed (${status})")
+  # Their remarks about folders outside XDG_DATA_DIRS are expected for a private prefix; the
+  # output is shown only when a tool fails.
+  foreach(step "${update_mime};share/mime" "${update_desktop};share/applications")
+    list(GET step 0 tool)
+    list(GET step 1 folder)
+    if(NOT tool)
+      continue()
     endif()
-  endif()
-  if(update_desktop)
-    execute_process(COMMAND "${update_desktop}" "${CMAKE_INSTALL_PREFIX}/share/applications"
-                    RESULT_VARIABLE status OUTPUT_QUIET)
+    execute_process(COMMAND "${tool}" "${CMAKE_INSTALL_PREFIX}/${folder}"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT status EQUAL 0)
-      message(WARNING "update-desktop-database failed (${status})")
+      message(WARNING "${tool} failed (${status}): ${output}")
     endif()
-  endif()
+  endforeach()
 endif()
