@@ -1,0 +1,231 @@
+// The game's costs against baselines measured in the same run; the ratios are printed at the
+// end:
+//   pl (a whole generation)          vs the 5016 rand draws it makes
+//   output (a whole board)           vs copying the same pixels with memcpy
+//   one idle frame (no pacing wait)  vs a bare FlushBatchDraw
+//   start-up to the first frame      vs reading and decoding the same PNG files, and vs
+//                                       loading them scaled to the game's sizes
+#include "child_run.h"
+#include "core.h"
+#include "headless.h"
+#include "png.h"
+#include "qirn.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+int qirn_main(int len, char** path);
+
+namespace {
+
+// ---- generation ----------------------------------------------------------------------------
+
+void BM_RandDraws(benchmark::State& state)
+{
+    unsigned seed = 1;
+    for (auto _ : state) {
+        std::srand(seed++);
+        int sum = 0;
+        for (int k = 0; k < 5016; k++) sum += std::rand();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_RandDraws);
+
+void BM_Generation(benchmark::State& state)
+{
+    unsigned seed = 1;
+    for (auto _ : state) {
+        pl_reset();
+        std::srand(seed++);
+        pl_carve();
+        pl_open();
+        benchmark::DoNotOptimize(arr);
+    }
+}
+BENCHMARK(BM_Generation);
+
+// ---- drawing -------------------------------------------------------------------------------
+
+void open_window()
+{
+    headless::install(headless::Script{});
+    plat::set_pacing(false);
+    initgraph(WINDOW_WIDTH, WINDOW_HEIGHT, 0);
+    std::string stage = QIRN_BENCH_STAGE;
+    loadimage(&bg_im, (stage + "/other_image/bg.png").c_str(), 900, 900);
+    loadimage(&r_go, (stage + "/other_image/road/r_g.png").c_str(), 15, 15);
+    loadimage(&r_stop, (stage + "/other_image/road/r_s.png").c_str(), 15, 15);
+    loadimage(&role._right, (stage + "/role/role-right.png").c_str(), 15, 15);
+    role.diredtion = "right";
+    pl_reset();
+    std::srand(7);
+    pl_carve();
+    pl_open();
+    start_marks();
+}
+
+void BM_MemcpyBoard(benchmark::State& state)
+{
+    open_window();
+    std::vector<std::uint32_t> target(900 * 900);
+    for (auto _ : state) {
+        std::memcpy(target.data(), bg_im.data(), 900 * 900 * sizeof(std::uint32_t));
+        for (int i = 0; i < QIRN_SIZE; i++)
+            for (int j = 0; j < QIRN_SIZE; j++) {
+                const IMAGE& tile = arr[i][j] == '*' ? r_stop : r_go;
+                std::uint32_t* at = target.data() + (25 + 15 * i) * 900 + 25 + 15 * j;
+                for (int row = 0; row < 15; row++)
+                    std::memcpy(at + row * 900, tile.data() + row * 15, 15 * sizeof(std::uint32_t));
+            }
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyBoard);
+
+void BM_Output(benchmark::State& state)
+{
+    open_window();
+    BeginBatchDraw();
+    for (auto _ : state) {
+        output();
+        benchmark::ClobberMemory();
+    }
+    EndBatchDraw();
+}
+BENCHMARK(BM_Output);
+
+// ---- the frame loop --------------------------------------------------------------------------
+
+void BM_BareFlush(benchmark::State& state)
+{
+    open_window();
+    output();
+    BeginBatchDraw();
+    for (auto _ : state) FlushBatchDraw();
+    EndBatchDraw();
+}
+BENCHMARK(BM_BareFlush);
+
+void BM_IdleFrame(benchmark::State& state)
+{
+    open_window();
+    output();
+    mou = {100, 100};
+    Mou_N = {};
+    for (auto _ : state) benchmark::DoNotOptimize(frame());
+    EndBatchDraw();
+}
+BENCHMARK(BM_IdleFrame);
+
+// ---- start-up --------------------------------------------------------------------------------
+
+const char* const pictures[] = {
+    "other_image/fif.png", "other_image/road/r_g.png", "other_image/road/r_s.png",
+    "role/role-on.png",    "role/role-left.png",       "role/role-under.png",
+    "role/role-right.png", "other_image/bg.png",
+};
+
+void BM_ReadAndDecodePictures(benchmark::State& state)
+{
+    std::vector<std::string> paths;
+    for (const char* p : pictures) paths.push_back(std::string(QIRN_BENCH_STAGE) + "/" + p);
+    paths.push_back(QIRN_ABOUT_PNG);
+    for (auto _ : state) {
+        for (const auto& p : paths) {
+            std::ifstream in(p, std::ios::binary);
+            std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            benchmark::DoNotOptimize(plat::decode_png(bytes));
+        }
+    }
+}
+BENCHMARK(BM_ReadAndDecodePictures)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same pictures loaded as the game loads them: decoded and scaled to the game's sizes.
+void BM_LoadPicturesAtGameSizes(benchmark::State& state)
+{
+    const int size[] = {900, 15, 15, 15, 15, 15, 15, 900};
+    for (auto _ : state) {
+        for (int k = 0; k < 8; k++) {
+            IMAGE picture;
+            loadimage(&picture, (std::string(QIRN_BENCH_STAGE) + "/" + pictures[k]).c_str(), size[k], size[k]);
+            benchmark::DoNotOptimize(picture.data());
+        }
+        IMAGE picture;
+        loadimage(&picture, QIRN_ABOUT_PNG, 900, 900);
+        benchmark::DoNotOptimize(picture.data());
+    }
+}
+BENCHMARK(BM_LoadPicturesAtGameSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The real main in a forked child, ended by the close box just after the rules screen's first
+// presented frame (the close event is due at the first pacing wait after it).
+void BM_StartUpToFirstFrame(benchmark::State& state)
+{
+    const std::string exe = std::string(QIRN_BENCH_STAGE) + "/qirn-3.0.5";
+    for (auto _ : state) {
+        const auto result = testsupport::run_child(
+            [&] {
+                plat::set_pacing(true);  // the close event is due at the first pacing wait
+                headless::Script script;
+                script.close_window(1);
+                headless::install(std::move(script));
+                headless::set_program_path(exe);
+                char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+                return qirn_main(1, argv) + 100;  // returning at all would be wrong
+            },
+            std::chrono::seconds(20));
+        if (result.exit_status != 0) {
+            state.SkipWithError(("the game did not end at its first frame: " + result.err).c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each benchmark's time per iteration, to print the ratios after the run: CPU time for
+// the benchmarks in this process (the machine is shared), real time for those marked so.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] =
+                    run.benchmark_name().find("real_time") != std::string::npos ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ratio = [&](const char* what, const char* a, const char* b, const char* aim) {
+        if (!reporter.times.count(a) || !reporter.times.count(b)) return;
+        std::printf("%-44s %6.2f x  (%s)\n", what, reporter.times[a] / reporter.times[b], aim);
+    };
+    std::printf("\nRatios in this run:\n");
+    ratio("pl / its 5016 rand draws", "BM_Generation", "BM_RandDraws", "aim <= 3");
+    ratio("output / memcpy of the same pixels", "BM_Output", "BM_MemcpyBoard", "aim <= 3");
+    ratio("idle frame / bare flush", "BM_IdleFrame", "BM_BareFlush", "report");
+    ratio("start-up to first frame / decoding the PNGs", "BM_StartUpToFirstFrame/real_time",
+          "BM_ReadAndDecodePictures/real_time", "aim <= 1.5");
+    ratio("start-up to first frame / loading them scaled", "BM_StartUpToFirstFrame/real_time",
+          "BM_LoadPicturesAtGameSizes/real_time", "report");
+    benchmark::Shutdown();
+    return 0;
+}
