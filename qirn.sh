@@ -67,14 +67,13 @@ stop_all() {
 case "${1:-}" in
   run)
     install_packages
-    build
-    if [ -z "${DISPLAY:-}" ]; then
-      echo "qirn: built into build/; there is no display (DISPLAY is empty), so the game is not started." >&2
+    cmake --preset linux >/dev/null
+    cmake --build --preset linux
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "qirn: built into build/; there is no display (DISPLAY and WAYLAND_DISPLAY are empty), so the game is not started." >&2
       exit 1
     fi
-    start_wine
-    trap stop_all EXIT
-    wine "build/windows/out/qirn-3.0.5/qirn-3.0.5.exe"
+    exec "build/linux/out/linux/qirn"
     ;;
   test)
     install_packages
