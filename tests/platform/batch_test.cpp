@@ -85,6 +85,15 @@ TEST_F(Presenting, ScatteredChangesAllReachTheScreen)
     FlushBatchDraw();
     EXPECT_EQ(headless::last_present_changed_pixels(), 6);
     EXPECT_TRUE(screen_matches_framebuffer());
+
+    // A small change, then a larger one over it, then one far away.
+    setfillcolor(GREEN);
+    solidroundrect(10, 11, 10, 11, 0, 0);
+    solidroundrect(0, 0, 99, 99, 0, 0);
+    solidroundrect(500, 500, 509, 509, 0, 0);
+    FlushBatchDraw();
+    EXPECT_EQ(headless::last_present_changed_pixels(), 100 * 100 + 100);
+    EXPECT_TRUE(screen_matches_framebuffer());
     EndBatchDraw();
 }
 

@@ -24,26 +24,28 @@ const std::string data_dir = QIRN_TEST_DATA;
 struct FormatCase {
     const char* name;
     int tolerance;  // 16-bit samples: the reference rounds, we keep the high byte
+    int width = 37, height = 23;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class PngFormats : public testing::TestWithParam<FormatCase> {};
 
-// Each fixture holds the same 37 x 23 picture in another pixel format; <name>.rgb holds its
-// reference pixels (8-bit RGB, as another decoder produced them).
+// Each small fixture holds the same 37 x 23 picture in another pixel format; the large one has
+// matches reaching back across the whole 32 KiB window. <name>.rgb holds the reference pixels
+// (8-bit RGB, as another decoder produced them).
 TEST_P(PngFormats, DecodesToReferencePixels)
 {
     const auto& c = GetParam();
     const auto file = read_file(data_dir + "/" + c.name + ".png");
     const auto reference = read_file(data_dir + "/" + c.name + ".rgb");
     ASSERT_FALSE(file.empty());
-    ASSERT_EQ(reference.size(), 37u * 23u * 3u);
 
     const auto picture = plat::decode_png(file);
     ASSERT_TRUE(picture);
-    ASSERT_EQ(picture->width, 37);
-    ASSERT_EQ(picture->height, 23);
+    ASSERT_EQ(picture->width, c.width);
+    ASSERT_EQ(picture->height, c.height);
+    ASSERT_EQ(reference.size(), picture->pixels.size() * 3);
     int mismatches = 0;
     for (std::size_t i = 0; i < picture->pixels.size(); ++i) {
         const std::uint32_t p = picture->pixels[i];
@@ -60,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, PngFormats,
                                          FormatCase{"rgb16", 1}, FormatCase{"rgb8_adam7", 0},
                                          FormatCase{"palette4", 0}, FormatCase{"grey8", 0},
                                          FormatCase{"grey2", 0}, FormatCase{"grey1", 0},
-                                         FormatCase{"greyalpha8", 0}, FormatCase{"grey16_adam7", 1}),
+                                         FormatCase{"greyalpha8", 0}, FormatCase{"grey16_adam7", 1},
+                                         FormatCase{"large_rgb8", 0, 200, 150}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Rewrites the CRC of the chunk starting at `at` (its length field) after an edit.
