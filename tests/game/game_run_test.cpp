@@ -46,9 +46,11 @@ std::string flat_test_name()
 
 // A copy of the staged game folder, named as given, with a stand-in executable that records how
 // it was started.
+fs::path games_root() { return fs::path(testing::TempDir()) / "qirn-games" / flat_test_name(); }
+
 fs::path game_folder(const std::string& name = "game")
 {
-    const fs::path root = fs::path(testing::TempDir()) / "qirn-games" / flat_test_name();
+    const fs::path root = games_root();
     fs::remove_all(root);
     const fs::path dir = root / fs::u8path(name);
     fs::create_directories(dir);
@@ -647,7 +649,7 @@ TEST_P(FileArgument, OpensTheFileAfterTheRulesScreen)
 {
     const ArgumentCase& c = GetParam();
     const fs::path dir = game_folder(c.folder);
-    const fs::path root = dir.parent_path();
+    const fs::path root = games_root();
     if (!c.file.empty()) {
         fs::create_directories((root / fs::u8path(c.file)).parent_path());
         std::ofstream(root / fs::u8path(c.file), std::ios::binary) << maze_text(2, 5);
@@ -715,6 +717,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "@/d\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7\xE5\xAE\xAB \xF0\x9F\x98\x80/my maze.mma", true},
         ArgumentCase{"game folder with CJK and emoji", "\xE6\xB8\xB8\xE6\x88\x8F \xF0\x9F\x8E\xAE",
                      "\xE6\xB8\xB8\xE6\x88\x8F \xF0\x9F\x8E\xAE/maze.mma", "maze.mma", true},
+        ArgumentCase{"game folder path over 260 bytes",
+                     std::string(100, 'x') + "/" + std::string(100, 'y') + "/" + std::string(100, 'z'),
+                     std::string(100, 'x') + "/" + std::string(100, 'y') + "/" + std::string(100, 'z') + "/maze.mma",
+                     "maze.mma", true},
         ArgumentCase{"missing file", "game", "", "nowhere.mma", false}));
 
 }  // namespace
