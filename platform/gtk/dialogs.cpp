@@ -227,6 +227,14 @@ std::string chosen_file(GtkFileChooser* chooser)
     return path;
 }
 
+// The choosers open in the home folder rather than in the list of recent files, where a
+// folder cannot be chosen at once.
+void start_in_home(GtkFileChooser* chooser)
+{
+    if (const gchar* home = g_get_home_dir())
+        gtk_file_chooser_set_current_folder(chooser, home);
+}
+
 struct ChooserResponse {
     static void on(GtkNativeDialog* dialog, gint response, gpointer data)
     {
@@ -242,6 +250,7 @@ void show_folder_picker(const ReplyPtr<std::string>& reply)
 {
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         "Select Folder", game_window(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel");
+    start_in_home(GTK_FILE_CHOOSER(chooser));
     on_response(chooser, G_CALLBACK(ChooserResponse::on), reply);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
@@ -259,6 +268,7 @@ void show_save_chooser(const ReplyPtr<std::string>& reply, const std::vector<Fil
             gtk_file_filter_add_pattern(filter, pattern.c_str());
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
     }
+    start_in_home(GTK_FILE_CHOOSER(chooser));
     on_response(chooser, G_CALLBACK(ChooserResponse::on), reply);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }

@@ -23,6 +23,8 @@ start_xvfb() {
     [ -s "$fdfile" ] || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$fdfile")"
     unset WAYLAND_DISPLAY
+    # No session bus here: keep the toolkit's settings in memory and leave accessibility off.
+    export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
     trap cleanup EXIT
 }
 
