@@ -64,9 +64,27 @@ Taps make_taps(int in, int out)
 
 std::uint32_t channel(float v)
 {
-    if (v <= 0.0f) return 0;
-    if (v >= 255.0f) return 255;
-    return static_cast<std::uint32_t>(v + 0.5f);
+    return static_cast<std::uint32_t>(std::min(std::max(v, 0.0f), 255.0f) + 0.5f);
+}
+
+// One row of one channel through the taps: out[i] = sum of weights x in[first[i] + k].
+void filter_row(const Taps& t, const float* in, float* out, int count_out)
+{
+    if (t.count == 2) {
+        for (int i = 0; i < count_out; ++i) {
+            const float* w = &t.weights[static_cast<std::size_t>(i) * 2];
+            const float* src = in + t.first[i];
+            out[i] = w[0] * src[0] + w[1] * src[1];
+        }
+        return;
+    }
+    for (int i = 0; i < count_out; ++i) {
+        const float* w = &t.weights[static_cast<std::size_t>(i) * t.count];
+        const float* src = in + t.first[i];
+        float sum = 0;
+        for (int k = 0; k < t.count; ++k) sum += w[k] * src[k];
+        out[i] = sum;
+    }
 }
 
 }  // namespace
@@ -82,48 +100,43 @@ Picture scale(const Picture& source, int width, int height)
         return out;
     }
 
-    // Horizontal pass into a float buffer (3 channels per pixel), then the vertical pass.
+    // Channels are filtered as separate float planes: the horizontal pass into `mid` (three
+    // planes of width x source height), then the vertical pass row by row.
     const Taps h = make_taps(source.width, width);
     const Taps v = make_taps(source.height, height);
-    const std::size_t row_floats = static_cast<std::size_t>(width) * 3;
-    std::vector<float> mid(row_floats * source.height);
-    std::vector<float> unpacked(static_cast<std::size_t>(source.width) * 3);
+    const std::size_t sw = static_cast<std::size_t>(source.width), w = static_cast<std::size_t>(width);
+    const std::size_t plane = w * static_cast<std::size_t>(source.height);
+    std::vector<float> mid(plane * 3);
+    std::vector<float> unpacked(sw * 3);
     for (int y = 0; y < source.height; ++y) {
-        const std::uint32_t* row = source.pixels.data() + static_cast<std::size_t>(y) * source.width;
-        for (int x = 0; x < source.width; ++x) {
-            unpacked[x * 3] = static_cast<float>(row[x] >> 16 & 0xFF);
-            unpacked[x * 3 + 1] = static_cast<float>(row[x] >> 8 & 0xFF);
-            unpacked[x * 3 + 2] = static_cast<float>(row[x] & 0xFF);
+        const std::uint32_t* row = source.pixels.data() + static_cast<std::size_t>(y) * sw;
+        for (std::size_t x = 0; x < sw; ++x) {
+            unpacked[x] = static_cast<float>(row[x] >> 16 & 0xFF);
+            unpacked[sw + x] = static_cast<float>(row[x] >> 8 & 0xFF);
+            unpacked[2 * sw + x] = static_cast<float>(row[x] & 0xFF);
         }
-        float* dst = mid.data() + static_cast<std::size_t>(y) * row_floats;
-        for (int x = 0; x < width; ++x) {
-            const float* w = &h.weights[static_cast<std::size_t>(x) * h.count];
-            const float* src = &unpacked[static_cast<std::size_t>(h.first[x]) * 3];
-            float r = 0, g = 0, b = 0;
-            for (int k = 0; k < h.count; ++k) {
-                r += w[k] * src[k * 3];
-                g += w[k] * src[k * 3 + 1];
-                b += w[k] * src[k * 3 + 2];
-            }
-            dst[x * 3] = r;
-            dst[x * 3 + 1] = g;
-            dst[x * 3 + 2] = b;
-        }
+        for (std::size_t c = 0; c < 3; ++c)
+            filter_row(h, &unpacked[c * sw], &mid[c * plane + static_cast<std::size_t>(y) * w], width);
     }
 
-    out.pixels.resize(static_cast<std::size_t>(width) * height);
-    std::vector<float> acc(row_floats);
+    out.pixels.resize(w * static_cast<std::size_t>(height));
+    std::vector<float> acc(w * 3);
     for (int y = 0; y < height; ++y) {
-        const float* w = &v.weights[static_cast<std::size_t>(y) * v.count];
+        const float* weights = &v.weights[static_cast<std::size_t>(y) * v.count];
         std::fill(acc.begin(), acc.end(), 0.0f);
         for (int k = 0; k < v.count; ++k) {
-            if (w[k] == 0.0f) continue;
-            const float* src = mid.data() + (static_cast<std::size_t>(v.first[y]) + k) * row_floats;
-            for (std::size_t i = 0; i < row_floats; ++i) acc[i] += w[k] * src[i];
+            const float wk = weights[k];
+            if (wk == 0.0f) continue;
+            const std::size_t src_row = (static_cast<std::size_t>(v.first[y]) + k) * w;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const float* src = &mid[c * plane + src_row];
+                float* dst = &acc[c * w];
+                for (std::size_t x = 0; x < w; ++x) dst[x] += wk * src[x];
+            }
         }
-        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x)
-            dst[x] = (channel(acc[x * 3]) << 16) | (channel(acc[x * 3 + 1]) << 8) | channel(acc[x * 3 + 2]);
+        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * w;
+        for (std::size_t x = 0; x < w; ++x)
+            dst[x] = (channel(acc[x]) << 16) | (channel(acc[w + x]) << 8) | channel(acc[2 * w + x]);
     }
     return out;
 }
