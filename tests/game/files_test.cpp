@@ -333,24 +333,37 @@ TEST_F(Save, UnwritableFileIsReportedAndNothingIsLeft)
 }
 
 // A write that fails part-way (here: the file-size limit, standing in for a full disk) must not
-// leave a truncated labyrinth behind the ones already saved.
-TEST_F(Save, WriteFailingPartWayRestoresTheFile)
+// leave a truncated labyrinth behind: an earlier file is put back as it was, a new one removed.
+TEST_F(Save, WriteFailingPartWayLeavesNoBrokenLabyrinth)
 {
-    const fs::path file = dir / "maze.mma";
-    write(file, saved());
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 4000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    save_with(dir.string(), "maze");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
+    const struct {
+        const char* name;
+        bool existed;
+        rlim_t limit;
+    } cases[] = {{"appending to a saved labyrinth", true, 4000}, {"a new file", false, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / "maze.mma";
+        fs::remove(file);
+        if (c.existed) write(file, saved());
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        save_with(dir.string(), "maze");
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_DFL);
 
-    ASSERT_EQ(headless::message_boxes().size(), 1u);
-    EXPECT_EQ(headless::message_boxes()[0].text, ":( Save failed: the file could not be written!");
-    EXPECT_EQ(slurp(file), saved());
+        ASSERT_EQ(headless::message_boxes().size(), 1u);
+        EXPECT_EQ(headless::message_boxes()[0].text, ":( Save failed: the file could not be written!");
+        if (c.existed) {
+            EXPECT_EQ(slurp(file), saved());
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
 }
 
 TEST_F(Save, GridWithoutALabyrinthIsNotWritten)
