@@ -271,10 +271,7 @@ int framebuffer_height() { return canvas().height; }
 
 void reset_canvas()
 {
-    const bool pacing = canvas().pacing, env_read = canvas().pacing_env_read;
     canvas() = Canvas{};
-    canvas().pacing = pacing;
-    canvas().pacing_env_read = env_read;
     input_queue().clear();
 }
 

@@ -32,8 +32,9 @@ const std::uint32_t* framebuffer();
 int framebuffer_width();
 int framebuffer_height();
 
-// Forgets the window, the settings and the batch state, as at program start. For tests that run
-// several scenarios in one process.
+// Forgets the window, the settings, the batch state and the pacing switch (the environment is
+// read again), as at program start. For tests that run several scenarios in one process;
+// headless::install calls it.
 void reset_canvas();
 
 }  // namespace plat

@@ -78,6 +78,37 @@ TEST(HeadlessProcess, CloseBoxFlushesStandardStreams)
     EXPECT_NEAR(run.data.last_ms, 10, 1000.0 / 120 + 0.01);
 }
 
+TEST(HeadlessProcess, EnvironmentSwitchesPacingOff)
+{
+    for (const bool off : {false, true}) {
+        const auto run = testsupport::run_in_child<Progress>({}, [off](Progress& p) {
+            if (off) ::setenv("QIRN_NO_PACING", "1", 1);
+            headless::install({});  // as at program start: the environment is read again
+            initgraph(900, 900);
+            BeginBatchDraw();
+            for (int i = 0; i < 4; ++i) FlushBatchDraw();  // opening the window presented at 0
+            p.last_ms = headless::now_ms();
+            return 0;
+        });
+        ASSERT_EQ(run.exit_status, 0);
+        EXPECT_NEAR(run.data.last_ms, off ? 0.0 : 4 * 1000.0 / 120, 0.01) << "QIRN_NO_PACING set: " << off;
+    }
+}
+
+TEST(HeadlessProcess, GamePickerWritesNothingOnCancel)
+{
+    headless::Script script;
+    script.answer_folder("");
+    const auto run = testsupport::run_in_child<Progress>(std::move(script), [](Progress& p) {
+        p.frames = static_cast<int>(sys::pick_folder(sys::PickerVariant::game).size());
+        return 0;
+    });
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.data.frames, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+}
+
 TEST(HeadlessProcess, ChildThatNeverEndsIsKilled)
 {
     headless::Script script;
