@@ -298,6 +298,45 @@ TEST(GameRun, PressWithoutAnEarlierMoveIsTestedAtTheOrigin)
     EXPECT_EQ(run.data.boxes.count, 1);
 }
 
+// Only a left press with the pointer recorded on "Back" closes a screen: right clicks, wheel
+// turns and keys do nothing there, and the button follows the pointer in and out.
+struct OnlyBackRecord {
+    std::uint32_t back_hovered = 0, back_left = 0;
+    std::uint32_t board_before_back = 1;
+    int row = -1, col = -1;
+    char start_cell = 0;
+};
+
+TEST(GameRun, OnlyALeftPressOnBackClosesTheScreen)
+{
+    auto run = play<OnlyBackRecord>(game_folder(), {}, [](headless::Script& s, OnlyBackRecord& r) {
+        s.mouse_move(100, 100, 750);
+        s.probe(150, [&r] { r.back_hovered = headless::screen()[760 * W + 100]; });
+        s.right_down(200, 100, 750);
+        s.wheel(250, 100, 750, 120);
+        s.key_message(300, 'D', true);
+        s.hold_key('D', 300, 600);
+        s.mouse_move(400, 300, 300);
+        s.probe(450, [&r] { r.back_left = headless::screen()[760 * W + 100]; });
+        s.left_down(500, 300, 300);  // a press away from the button
+        s.probe(550, [&r] { r.board_before_back = headless::screen()[32 * W + 32]; });
+        close_rules(s, 700);
+        s.probe(900, [&r] {
+            r.row = role.x;
+            r.col = role.y;
+            r.start_cell = arr[0][0];
+        });
+        s.close_window(1000);
+    });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.data.back_hovered, rgb(RED));
+    EXPECT_EQ(run.data.back_left, rgb(GREEN));
+    EXPECT_EQ(run.data.board_before_back, 0u) << "the rules screen closed without Back";
+    EXPECT_EQ(run.data.row, 0);
+    EXPECT_EQ(run.data.col, 0);
+    EXPECT_EQ(run.data.start_cell, '0') << "the held key moved the player during the screen";
+}
+
 // ---- screens ----------------------------------------------------------------------------------
 
 // Screens kept by the child between its probes; only counts go back to the test.
