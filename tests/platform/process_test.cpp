@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -145,6 +147,10 @@ TEST_F(Folder, StartDetachedRunsAProgramFromAnAwkwardFolderWithoutArguments)
     fs::permissions(program, fs::perms::owner_all);
 
     ASSERT_TRUE(sys::start_detached(program.string()));
+    // Nothing is left for us to reap: the program is no child of ours.
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
     const fs::path marker = dir / "started";
     for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(20ms);
@@ -228,14 +234,18 @@ TEST_F(Folder, DesktopFollowsTheUserDirsFile)
 
 TEST_F(Folder, ShellCommandRunsWithoutWaiting)
 {
+    // In a child, so that the command processor is no child of this test program.
     const fs::path marker = root / "shell ran";
     const std::string command = "sleep 0.2; echo ok > '" + marker.string() + "'";
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(sys::start_shell_command(command));
-    EXPECT_FALSE(fs::exists(marker)) << "returned before the command finished";
+    const auto run = testsupport::run_child(
+        [&] {
+            if (!sys::start_shell_command(command)) return 1;
+            return fs::exists(marker) ? 2 : 0;  // 2: it waited for the command
+        },
+        20s);
+    EXPECT_EQ(run.exit_status, 0);
     for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(fs::exists(marker));
-    (void)start;
 }
 
 TEST(Posix, ArgumentsAreCopied)
