@@ -3,8 +3,8 @@
 #   window_test.sh demo PROGRAM             the backend's test program
 #   window_test.sh game PROGRAM MAZE.mma    the game, opening a labyrinth whose cell (0, 1) is open
 # First screen: green "Back"; a click on it shows the side bar; a D press moves the figure from
-# cell (0, 0) to (0, 1); a click on ">>>" and Return in the box titled "Prompt" end the program
-# with status 0.
+# cell (0, 0) to (0, 1); a D held while the window loses the focus stops counting; a click on
+# ">>>" and Return in the box titled "Prompt" end the program with status 0.
 set -u
 . "$(dirname "$0")/x11_lib.sh"
 
@@ -47,6 +47,20 @@ poll "$win" '[ "$(area 25 25 15 15)" != "$start_before" ] && [ "$(area 40 25 15 
 sleep 0.5
 shot "$win"
 [ "$(area 55 25 15 15)" = "$after_before" ] || fail "one D press moved the figure more than one cell"
+
+# A key held while the window loses the focus counts as released: its release goes elsewhere.
+row_before=$(area 25 25 750 15)
+xdotool keydown d
+poll "$win" '[ "$(area 25 25 750 15)" != "$row_before" ]' "the figure did not walk on while D was held"
+xdotool mousemove 1200 1000
+xdotool windowfocus "$(xwininfo -root | awk '/Window id/ { print $4 }')"
+xdotool keyup d
+sleep 0.3
+shot "$win"
+row_then=$(area 25 25 750 15)
+sleep 0.5
+shot "$win"
+[ "$(area 25 25 750 15)" = "$row_then" ] || fail "the figure walked on after the window lost the focus"
 
 xdotool mousemove --window "$win" 860 25 click 1
 box=$(find_window Prompt)
