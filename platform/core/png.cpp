@@ -119,7 +119,6 @@ class Inflater {
 public:
     Inflater(std::span<const std::uint8_t> in, std::size_t limit) : in_(in), limit_(limit)
     {
-        out_.reserve(std::min<std::size_t>(limit, std::size_t{1} << 24));
     }
 
     bool run()
@@ -141,7 +140,11 @@ public:
         return true;
     }
 
-    std::vector<std::uint8_t>& output() { return out_; }
+    std::vector<std::uint8_t>& output()
+    {
+        out_.resize(size_);
+        return out_;
+    }
     // Bytes of input consumed so far (a partial byte counts as consumed; bytes read ahead do not).
     std::size_t consumed() const { return pos_ - static_cast<std::size_t>(bitcnt_ / 8); }
 
@@ -169,10 +172,21 @@ private:
         return val;
     }
 
+    // Makes room for n more output bytes, growing the buffer geometrically up to the limit.
+    bool room(std::size_t n)
+    {
+        if (limit_ - size_ < n) return false;
+        if (out_.size() - size_ < n) {
+            const std::size_t want = std::max({size_ + n, out_.size() * 2, std::size_t{1} << 16});
+            out_.resize(std::min(want, limit_));
+        }
+        return true;
+    }
+
     bool put(std::uint8_t b)
     {
-        if (out_.size() >= limit_) return false;
-        out_.push_back(b);
+        if (size_ == out_.size() && !room(1)) return false;
+        out_[size_++] = b;
         return true;
     }
 
@@ -188,9 +202,10 @@ private:
         pos_ += 4;
         if (len != (~nlen & 0xFFFF)) return false;
         if (in_.size() - pos_ < len) return false;
-        if (limit_ - out_.size() < len) return false;
-        out_.insert(out_.end(), in_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                    in_.begin() + static_cast<std::ptrdiff_t>(pos_ + len));
+        if (len == 0) return true;
+        if (!room(len)) return false;
+        std::memcpy(out_.data() + size_, in_.data() + pos_, len);
+        size_ += len;
         pos_ += len;
         return true;
     }
@@ -247,10 +262,16 @@ private:
                 if (dsym < 0 || dsym >= 30) return false;
                 const std::size_t dist = dbase[dsym] + static_cast<std::size_t>(bits(dext[dsym]));
                 if (failed_) return false;
-                if (dist > out_.size()) return false;  // reaches before the start
-                if (limit_ - out_.size() < len) return false;
-                const std::size_t from = out_.size() - dist;
-                for (std::size_t k = 0; k < len; ++k) out_.push_back(out_[from + k]);
+                if (dist > size_) return false;  // reaches before the start
+                if (!room(len)) return false;
+                std::uint8_t* to = out_.data() + size_;
+                const std::uint8_t* from = to - dist;
+                if (dist >= len) {
+                    std::memcpy(to, from, len);
+                } else {
+                    for (std::size_t k = 0; k < len; ++k) to[k] = from[k];  // overlapping: repeats
+                }
+                size_ += len;
             }
         }
     }
@@ -329,7 +350,8 @@ private:
     std::uint64_t bitbuf_ = 0;
     int bitcnt_ = 0;
     bool failed_ = false;
-    std::vector<std::uint8_t> out_;
+    std::vector<std::uint8_t> out_;  // grown ahead; the first size_ bytes are the output
+    std::size_t size_ = 0;
 };
 
 }  // namespace

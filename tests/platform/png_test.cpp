@@ -167,7 +167,23 @@ TEST(Inflate, RejectsMalformedStreams)
     for (const auto& c : cases) EXPECT_FALSE(plat::zlib_decompress(c.stream, 1 << 20)) << c.what;
 }
 
-TEST(Inflate, StoredRoundTripAndOutputLimit)
+TEST(Inflate, EmptyAndLimitedStreams)
+{
+    // An empty stored block, then a stored block holding "ab".
+    const std::vector<std::uint8_t> stream = {0x78, 0x01, 0x00, 0, 0, 0xFF, 0xFF, 0x01, 2, 0, 0xFD, 0xFF,
+                                              'a',  'b',  0x01, 0x26, 0x00, 0xC4};
+    // Adler-32 of "ab": a = 1 + 97 + 98 = 196, b = 98 + 196 = 294 -> 0x012600C4.
+    const auto out = plat::zlib_decompress(stream, 16);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(std::string(out->begin(), out->end()), "ab");
+    EXPECT_FALSE(plat::zlib_decompress(stream, 1)) << "more output than allowed";
+    const std::vector<std::uint8_t> empty = {0x78, 0x01, 0x01, 0, 0, 0xFF, 0xFF, 0, 0, 0, 1};
+    const auto nothing = plat::zlib_decompress(empty, 16);
+    ASSERT_TRUE(nothing);
+    EXPECT_TRUE(nothing->empty());
+}
+
+TEST(Inflate, StoredBlocksRoundTrip)
 {
     std::vector<std::uint32_t> pixels(300 * 300);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
