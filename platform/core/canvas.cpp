@@ -216,9 +216,10 @@ void blend_glyph(const font::Glyph& g, int pen_x, int top, std::uint32_t rgb)
             if (a == 0) continue;
             const std::uint32_t p = row[x];
             const int br = (p >> 16) & 0xFF, bg = (p >> 8) & 0xFF, bb = p & 0xFF;
-            const int r2 = br + ((fr - br) * a + 127) / 255;
-            const int g2 = bg + ((fg - bg) * a + 127) / 255;
-            const int b2 = bb + ((fb - bb) * a + 127) / 255;
+            // (background x (255 - a) + text x a) / 255, rounded to nearest.
+            const int r2 = (br * (255 - a) + fr * a + 127) / 255;
+            const int g2 = (bg * (255 - a) + fg * a + 127) / 255;
+            const int b2 = (bb * (255 - a) + fb * a + 127) / 255;
             row[x] = (static_cast<std::uint32_t>(r2) << 16) | (static_cast<std::uint32_t>(g2) << 8) |
                      static_cast<std::uint32_t>(b2);
         }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class Canvas : public testing::Test {
@@ -152,20 +154,23 @@ TEST_F(Canvas, TextBlendsGlyphCoverageInTheTextColour)
     outtextxy(10, 10, "S");
     const auto& g = plat::font::glyphs['S' - plat::font::first_char];
     ASSERT_GT(g.width, 0);
-    auto blend = [](int from, int to, int a) { return from + ((to - from) * a + 127) / 255; };
-    int partial = 0;
+    // Coverage a blends a / 255 of the text colour over the background, rounded to nearest.
+    auto blend = [](int from, int to, int a) { return static_cast<int>(std::lround((from * (255.0 - a) + to * a) / 255.0)); };
+    int partial = 0, full = 0;
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 60; ++x) {
             const int gx = x - 10 - g.left, gy = y - 10 - g.top;
             int a = 0;
             if (gx >= 0 && gy >= 0 && gx < g.width && gy < g.height) a = plat::font::coverage[g.offset + gy * g.width + gx];
             if (a > 0 && a < 255) ++partial;
+            if (a == 255) ++full;
             const std::uint32_t want = std::uint32_t(blend(0x33, 0xFF, a)) << 16 | std::uint32_t(blend(0x66, 0xFF, a)) << 8 |
                                        std::uint32_t(blend(0x99, 0x00, a));
             ASSERT_EQ(at(x, y), want) << x << "," << y << " coverage " << a;
         }
     }
     EXPECT_GT(partial, 0) << "the font is anti-aliased";
+    EXPECT_GT(full, 0) << "and has fully covered pixels, which take exactly the text colour";
 }
 
 TEST_F(Canvas, OpaqueModeFillsTheTextBoxBlack)
