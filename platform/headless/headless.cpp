@@ -33,6 +33,8 @@ struct State {
     int folders = 0;
     std::vector<SpawnRecord> spawns;
     std::optional<std::string> program_path;
+    bool console_hidden = false;
+    double console_hidden_at_ms = 0;
 };
 
 State& state()
@@ -142,6 +144,8 @@ const std::vector<SaveDialogRecord>& save_dialogs() { return state().saves; }
 int folder_dialogs() { return state().folders; }
 const std::vector<SpawnRecord>& spawns() { return state().spawns; }
 void set_program_path(std::string path) { state().program_path = std::move(path); }
+bool console_hidden() { return state().console_hidden; }
+double console_hidden_at_ms() { return state().console_hidden_at_ms; }
 
 }  // namespace headless
 
@@ -260,7 +264,14 @@ std::string program_path()
     return s.program_path ? *s.program_path : plat::posix::self_exe_path();
 }
 
-void hide_console() {}  // a headless run has no console window of its own
+void hide_console()
+{
+    // There is no console window here; the request is recorded for the tests.
+    plat::backend::pump();
+    auto& s = state();
+    if (!s.console_hidden) s.console_hidden_at_ms = headless::now_ms();
+    s.console_hidden = true;
+}
 
 bool start_detached(const std::string& program, const std::vector<std::string>& args)
 {

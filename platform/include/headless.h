@@ -5,7 +5,9 @@
 // pause costs no real time. Scheduled input is delivered into the message queue, and key states
 // change, as soon as the virtual clock reaches their time.
 //
-// Owned by: platform (headless backend). Only linked into test and benchmark programs.
+// Owned by: platform (headless backend). Only linked into test and benchmark programs, and
+// linked into each such program directly: platform_headless is an object library, because the
+// canvas calls into it.
 #pragma once
 
 #include "graphics.h"
@@ -101,6 +103,10 @@ struct SpawnRecord {
 };
 // Processes started through sys::start_detached (they are started for real).
 const std::vector<SpawnRecord>& spawns();
+
+// Whether the program asked to hide its console (sys::hide_console), and at what virtual time.
+bool console_hidden();
+double console_hidden_at_ms();
 
 // Set by the test for the program's own path (sys::program_path); default: the real one.
 void set_program_path(std::string path);

@@ -160,6 +160,25 @@ TEST(Headless, DialogsTakeTheirAnswersInOrderAndAreRecorded)
     closegraph();
 }
 
+TEST(Headless, RecordsTheConsoleRequestAndTheProgramPath)
+{
+    headless::install({});
+    EXPECT_FALSE(headless::console_hidden());
+    sys::sleep_ms(7);
+    sys::hide_console();
+    sys::sleep_ms(5);
+    sys::hide_console();
+    EXPECT_TRUE(headless::console_hidden());
+    EXPECT_EQ(headless::console_hidden_at_ms(), 7.0) << "the first request counts";
+
+    const std::string real = sys::program_path();
+    headless::set_program_path("/opt/a b/qirn-3.0.5/qirn");
+    EXPECT_EQ(sys::program_path(), "/opt/a b/qirn-3.0.5/qirn");
+    headless::install({});
+    EXPECT_EQ(sys::program_path(), real) << "a new script forgets the override";
+    EXPECT_FALSE(headless::console_hidden());
+}
+
 TEST(Headless, ProbesRunAtTheFirstPlatformCallAtOrAfterTheirTime)
 {
     headless::Script script;
