@@ -18,7 +18,7 @@ Taps make_taps(int in, int out)
 {
     Taps t;
     const double ratio = static_cast<double>(in) / out;
-    t.count = in > out ? static_cast<int>(std::ceil(ratio)) + 1 : 2;
+    t.count = std::min(in, in > out ? static_cast<int>(std::ceil(ratio)) + 1 : 2);
     t.first.resize(static_cast<std::size_t>(out));
     t.weights.assign(static_cast<std::size_t>(out) * t.count, 0.0f);
     for (int i = 0; i < out; ++i) {

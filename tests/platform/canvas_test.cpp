@@ -283,6 +283,24 @@ TEST(Scale, RealTilesKeepTheirWhiteFrameAt15)
     }
 }
 
+TEST(Scale, UniformPicturesStayUniformAtAnySize)
+{
+    const int sizes[][4] = {{1, 1, 900, 900}, {1, 5, 3, 1}, {679, 679, 15, 15}, {2, 2, 1, 1},
+                            {3, 2, 2, 3},     {900, 900, 899, 901}, {750, 750, 900, 900}, {5, 1, 1, 7}};
+    for (const auto& s : sizes) {
+        plat::Picture p;
+        p.width = s[0];
+        p.height = s[1];
+        p.pixels.assign(static_cast<std::size_t>(s[0]) * s[1], 0x4080C0);
+        const auto out = plat::scale(p, s[2], s[3]);
+        ASSERT_EQ(out.width, s[2]);
+        ASSERT_EQ(out.height, s[3]);
+        ASSERT_EQ(out.pixels.size(), static_cast<std::size_t>(s[2]) * s[3]);
+        const auto odd = std::find_if(out.pixels.begin(), out.pixels.end(), [](auto px) { return px != 0x4080C0u; });
+        EXPECT_EQ(odd, out.pixels.end()) << s[0] << "x" << s[1] << " -> " << s[2] << "x" << s[3];
+    }
+}
+
 TEST(Scale, BoxAverageAndBilinear)
 {
     plat::Picture p;
