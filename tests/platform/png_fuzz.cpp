@@ -2,6 +2,7 @@
 // decoding, so that mutated inputs reach the header checks, inflate and unfiltering instead of
 // stopping at the first checksum.
 #include "png.h"
+#include "scale.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (picture->width <= 0 || picture->height <= 0 ||
             picture->pixels.size() != static_cast<std::size_t>(picture->width) * picture->height)
             __builtin_trap();
+        // And through the scaler, to a small size taken from the input.
+        const int w = 1 + data[size - 1] % 48, h = 1 + data[size - 2] % 48;
+        const auto scaled = plat::scale(*picture, w, h);
+        if (scaled.pixels.size() != static_cast<std::size_t>(w) * h) __builtin_trap();
     }
     constexpr std::size_t limit = 1 << 16;
     if (const auto raw = plat::zlib_decompress(std::span(data, size), limit); raw && raw->size() > limit)
