@@ -10,6 +10,7 @@ struct Case {
     const char* name;
     std::u16string utf16;
     std::string utf8;
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class Utf16Valid : public ::testing::TestWithParam<Case> {};
