@@ -43,10 +43,14 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$root/build/wineprefix"
 
+# One persistent wineserver for the test run (each test program then starts in well under a
+# second), warmed up by one program before ctest starts several at once: the first programs in
+# a fresh server can otherwise hang each other. wineserver -p fails when a server already runs.
 start_wine() {
   mkdir -p "$WINEPREFIX"
   [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
-  wineserver -p
+  wineserver -p 2>/dev/null || true
+  wine cmd.exe /c exit 0 >/dev/null 2>&1 || true
 }
 
 start_xvfb() {
