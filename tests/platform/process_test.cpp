@@ -142,7 +142,8 @@ TEST_F(Folder, StartDetachedRunsAProgramFromAnAwkwardFolderWithoutArguments)
     const fs::path program = dir / "qirn game";
     {
         std::ofstream out(program);
-        out << "#!/bin/sh\necho \"$# $PPID\" > \"$(dirname \"$0\")/started\"\n";
+        // Writes its argument count, its parent, its own id and its session id.
+        out << "#!/bin/sh\necho \"$# $PPID $$ $(cut -d' ' -f6 /proc/$$/stat)\" > \"$(dirname \"$0\")/started\"\n";
     }
     fs::permissions(program, fs::perms::owner_all);
 
@@ -155,10 +156,11 @@ TEST_F(Folder, StartDetachedRunsAProgramFromAnAwkwardFolderWithoutArguments)
     for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(20ms);
     std::ifstream in(marker);
-    int argc = -1, parent = 0;
-    in >> argc >> parent;
+    int argc = -1, parent = 0, self = 0, session = -1;
+    in >> argc >> parent >> self >> session;
     EXPECT_EQ(argc, 0) << "started with no arguments";
     EXPECT_NE(parent, ::getpid()) << "detached from us";
+    EXPECT_EQ(session, self) << "leads a session of its own";
 }
 
 TEST_F(Folder, StartDetachedReportsAProgramThatCannotStart)
