@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Idle CPU of the Windows game under wine: the frame loop running, no input, measured over a
+# window of seconds from /proc/<pid>/stat (user + system time) of the game's process and of the
+# prefix's wineserver. The same build with frame pacing switched off (QIRN_NO_PACING=1) runs in
+# the same invocation as the baseline; figures are fractions of one core.
+#
+#   bench/wine/idle_cpu.sh [game.exe] [seconds]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+exe=$(realpath "${1:-$root/build/windows/out/qirn-3.0.5/qirn-3.0.5.exe}")
+seconds=${2:-10}
+[ -f "$exe" ] || { echo "no game at $exe (build the Windows preset first)" >&2; exit 2; }
+
+export WINEPREFIX="$root/build/wine-bench-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+
+fdfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$fdfile")"
+rm -f "$fdfile"
+
+server_pid=""
+game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  [ -n "$server_pid" ] && wait "$server_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Clock ticks (user + system) a process has used so far.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# Runs the game with the given environment and prints "<game> <wineserver>" core fractions.
+measure() {
+  wineserver -f -p >/dev/null 2>&1 &
+  server_pid=$!
+  wine cmd.exe /c exit 0 >/dev/null 2>&1 || true
+  (cd "$(dirname "$exe")" && env "$@" wine "$exe" >/dev/null 2>&1) &
+  local launcher=$!
+  local window=""
+  find_window() {
+    window=""
+    for _ in $(seq 300); do
+      window=$(xdotool search --onlyvisible --name "^Qirn\$" 2>/dev/null | head -n1 || true)
+      [ -n "$window" ] && return 0
+      sleep 0.2
+    done
+    echo "the game window did not appear" >&2
+    exit 1
+  }
+  find_window
+  # Looked up again once the start-up has settled.
+  sleep 3
+  find_window
+  game_pid=$(xdotool getwindowpid "$window")
+  # Leave the rules screen, then park the pointer over the background: the frame loop idles.
+  xdotool mousemove --window "$window" 100 750 click 1
+  sleep 1
+  xdotool mousemove --window "$window" 400 860
+  sleep 2
+  local hz g0 s0 g1 s1
+  hz=$(getconf CLK_TCK)
+  g0=$(ticks "$game_pid"); s0=$(ticks "$server_pid")
+  sleep "$seconds"
+  g1=$(ticks "$game_pid"); s1=$(ticks "$server_pid")
+  kill "$game_pid" 2>/dev/null || true
+  wait "$launcher" 2>/dev/null || true
+  game_pid=""
+  wineserver -k 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+  awk -v g=$((g1 - g0)) -v s=$((s1 - s0)) -v hz="$hz" -v t="$seconds" \
+    'BEGIN { printf "%.3f %.3f\n", g / hz / t, s / hz / t }'
+}
+
+read -r paced_game paced_server < <(measure QIRN_BENCH=paced)
+read -r busy_game busy_server < <(measure QIRN_NO_PACING=1)
+echo "idle CPU over ${seconds} s, fraction of one core (game process / wineserver):"
+echo "  paced (1/120 s):   $paced_game / $paced_server"
+echo "  pacing off:        $busy_game / $busy_server"
+awk -v p="$paced_game" -v b="$busy_game" 'BEGIN { if (b > 0) printf "  paced / unpaced (game): %.3f\n", p / b }'
