@@ -12,6 +12,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -281,5 +282,48 @@ TEST(FolderPicker, OnAMultithreadedThreadGivesEmptyAndOnlyTheGameReports) {
     EXPECT_EQ(installer_err, "");
     EXPECT_EQ(after, S_FALSE);
 }
+
+// ---- The game executable's resources ----
+
+#ifdef QIRN_GAME_EXE
+TEST(GameExecutable, CarriesTheIconGroupAndTheManifest) {
+    std::string path = QIRN_GAME_EXE;
+    if (path.front() == '/') {  // a path of the build host: wine's drive Z
+        path = "Z:" + path;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+    }
+    HMODULE module = LoadLibraryExW(widen(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr) << path;
+
+    HRSRC group = FindResourceW(module, L"QIRN", reinterpret_cast<LPCWSTR>(RT_GROUP_ICON));
+    ASSERT_NE(group, nullptr) << "no icon group QIRN";
+    const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, group)));
+    ASSERT_GE(SizeofResource(module, group), 6u);
+    auto word = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
+    EXPECT_EQ(word(2), 1u) << "icon type";
+    ASSERT_EQ(word(4), 9u) << "images in the group";
+    ASSERT_GE(SizeofResource(module, group), 6u + 9 * 14);
+    std::vector<unsigned> sizes;
+    for (unsigned i = 0; i < 9; ++i) {
+        const std::size_t entry = 6 + i * 14;
+        sizes.push_back(bytes[entry] == 0 ? 256 : bytes[entry]);
+        EXPECT_EQ(word(entry + 6), 32u) << "bits per pixel of image " << i;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<unsigned>{16, 24, 32, 48, 64, 72, 96, 128, 256}));
+
+    HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), reinterpret_cast<LPCWSTR>(RT_MANIFEST));
+    ASSERT_NE(manifest, nullptr) << "no application manifest";
+    const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
+                           SizeofResource(module, manifest));
+    EXPECT_NE(text.find("level=\"asInvoker\""), std::string::npos);
+    for (const char* os : {"e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+                           "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+                           "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"})
+        EXPECT_NE(text.find(os), std::string::npos) << "supported system " << os;
+    FreeLibrary(module);
+}
+#endif
 
 }  // namespace

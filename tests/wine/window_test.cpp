@@ -209,6 +209,38 @@ TEST_F(GameWindow, SaveThroughTheRealFolderPickerWritesTheLabyrinth) {
     EXPECT_TRUE(game_->running()) << "the game goes on after saving";
 }
 
+TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
+    Scratch scratch;
+    // All passage, the player at row 10, column 20, the finish in its corner.
+    const fs::path file = scratch.root() / "chosen maze.mma";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int row = 0; row < 50; ++row) {
+            std::string line(50, '+');
+            if (row == 10) line[20] = '0';
+            if (row == 49) line[49] = 'F';
+            out << line << " \r\n";
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
+    leave_rules();
+
+    ASSERT_TRUE(xdo("mousemove --window " + window_ + " 850 125 click 1"));
+    auto chooser = find_window("Save As", 30s);
+    ASSERT_TRUE(chooser) << "the file chooser did not open";
+    xdo("windowfocus " + *chooser);
+    ASSERT_TRUE(xdo("type --delay 20 " + quote(windows_path(file))));
+    ASSERT_TRUE(xdo("key Return"));
+
+    const Shot loaded = wait_for_screen(window_, [](const plat::Picture& p) {
+        return figure_cells(p) == std::vector<std::pair<int, int>>{{10, 20}};
+    });
+    EXPECT_TRUE(loaded.matched) << "the figure is not at (10, 20) after opening the file";
+    if (loaded.picture) EXPECT_FALSE(is_wall(cell_centre(*loaded.picture, 0, 1))) << "the board was not redrawn";
+    EXPECT_TRUE(poll([&] { return game_->output().find("10 20") != std::string::npos; }, 5s))
+        << "the player's position was not written to standard output: " << game_->output();
+}
+
 TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithStatusZero) {
     ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
     // Closing works while the rules screen blocks the main thread.
