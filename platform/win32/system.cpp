@@ -11,7 +11,6 @@
 #include <commdlg.h>
 
 #include <cwchar>
-#include <optional>
 #include <memory>
 #include <vector>
 
@@ -198,46 +197,6 @@ std::string desktop_path() {
     wchar_t buffer[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOP, nullptr, SHGFP_TYPE_CURRENT, buffer))) return {};
     return narrow(buffer);
-}
-
-}  // namespace sys
-
-namespace sys {
-
-std::optional<std::string> to_console_code_page(const std::string& utf8) {
-    if (utf8.empty()) return std::string{};
-    const std::wstring wide = widen(utf8);
-    if (wide.empty()) return std::nullopt;
-    const UINT code_page = GetOEMCP();
-    // Best-fit mappings would silently turn one character into another: refuse those.
-    const bool utf8_page = code_page == CP_UTF8;
-    const DWORD flags = utf8_page ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL used_default = FALSE;
-    BOOL* used = utf8_page ? nullptr : &used_default;
-    const int n = WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                      nullptr, used);
-    if (n <= 0) return std::nullopt;
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, used);
-    if (used_default) return std::nullopt;
-    return out;
-}
-
-std::string short_path(const std::string& path) {
-    const std::wstring wide = file_path(path);
-    if (wide.empty()) return {};
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n = GetShortPathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return {};
-        if (n < buffer.size()) {
-            std::wstring_view result(buffer.data(), n);
-            if (result.substr(0, 8) == L"\\\\?\\UNC\\") return "\\\\" + narrow(result.substr(8));
-            if (result.substr(0, 4) == L"\\\\?\\") return narrow(result.substr(4));
-            return narrow(result);
-        }
-        buffer.resize(n + 1);
-    }
 }
 
 }  // namespace sys
