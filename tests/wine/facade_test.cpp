@@ -223,6 +223,21 @@ TEST_F(Programs, StartDetachedReportsAMissingProgram) {
     EXPECT_FALSE(sys::start_detached(root() + "\\missing.exe"));
 }
 
+TEST_F(Programs, ShellCommandRunsInTheCommandProcessorWithoutWaiting) {
+    const std::string folder = root() + "\\" + u8(u8"a b é");
+    ASSERT_TRUE(sys::create_directories(folder));
+    const std::string marker = folder + "\\shell.txt";
+    ASSERT_TRUE(sys::start_shell_command("echo piped& echo second>> \"" + marker + "\""));
+    const std::string text = wait_for_file(marker, std::chrono::seconds(30));
+    EXPECT_NE(text.find("second"), std::string::npos) << text;
+}
+
+TEST(Desktop, PathIsAnExistingFolder) {
+    const std::string desktop = sys::desktop_path();
+    ASSERT_FALSE(desktop.empty());
+    EXPECT_TRUE(is_directory(desktop)) << desktop;
+}
+
 // ---- Command-line quoting: what CommandLineToArgvW splits back ----
 
 TEST(CommandLine, EveryArgumentComesBackWhole) {
