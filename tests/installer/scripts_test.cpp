@@ -233,11 +233,13 @@ TEST(UninstallScript, IsTheFixedTextWithoutAFinalLineEnd)
         "reg delete \"HKCR\\.mma\" /f",
         "reg delete \"HKCR\\MmaFile\" /f",
         "del \"%USERPROFILE%\\Desktop\\Qirn.lnk\"",
-        // Quoted, and nothing is removed when a change of folder fails.
-        "cd /d \"%~dp0\" || exit /b 1",
-        "cd .. || exit /b 1",
+        // Out of the game folder (quoted), so that it can be removed.
+        "cd /d \"%~dp0\"",
+        "cd ..",
         std::string(association_notice_line()),
-        "rd /s /q qirn-3.0.5",
+        // The script's own folder by its full path: when a change of folder failed, nothing
+        // in the current folder is touched.
+        "rd /s /q \"%~dp0\"",
     });
     EXPECT_EQ(split_crlf(text), expected);
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "no bare line feed";

@@ -1,0 +1,394 @@
+#!/usr/bin/env bash
+# The real installer under wine on a private X display, in a throwaway wine prefix:
+#   - the folder is chosen in the real dialog (pasted into its name field with xdotool);
+#   - the tree holds exactly the fifteen files and Config.bat, each byte-identical to its source;
+#   - Config.bat has run: the four keys name the installed files, Qirn.lnk on the desktop is a
+#     shell link to the installed game, and opening a .mma file starts that game on the file;
+#   - Uninstall.bat removes keys, link and game folder, and the chosen folder stays;
+#   - for a table of awkward roots; cancel exits 1 and creates nothing; a second install
+#     overwrites in place; a file that cannot be written ends with status 3 and no script.
+#
+# usage: wine_install_test.sh <qirn-setup.exe> <payload dir> <built game exe> <work dir> [case...]
+# With "bench" as the only case it times an installation against the command processor's own
+# copy of the same tree instead.
+set -u
+
+setup=$(realpath "$1")
+payload=$(realpath "$2")
+game_exe=$(realpath "$3")
+work=$4
+shift 4
+cases=("$@")
+
+rm -rf "$work"
+mkdir -p "$work/home/Desktop"
+work=$(realpath "$work")
+# Wine maps the user's desktop to $HOME/Desktop: keep it inside the work folder.
+export HOME=$work/home
+export WINEPREFIX=$work/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Code page 437 for the console, 1252 for ANSI: the setting of a Western system. Wine converts
+# names and arguments with the Unix locale, so an English UTF-8 locale is compiled here.
+mkdir -p "$work/locale"
+localedef -i en_US -f UTF-8 "$work/locale/en_US.UTF-8" >/dev/null 2>&1 || echo "note: no en_US locale compiled"
+export LOCPATH=$work/locale
+export LANG=en_US.UTF-8
+unset LC_ALL XDG_CONFIG_HOME XDG_DATA_HOME XDG_DESKTOP_DIR
+
+failures=0
+step_failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+    step_failures=$((step_failures + 1))
+}
+begin() { step_failures=0; }
+pass() { [ $step_failures -eq 0 ] && echo "ok: $*"; }
+
+xvfb_pid=""
+clip_pid=""
+cleanup() {
+    [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null
+    wineserver -k 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+
+fdfile=$work/display
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$fdfile")"
+
+wineboot -i >/dev/null 2>&1
+wineserver -p
+drive_c=$WINEPREFIX/drive_c
+desktop=$(realpath "$drive_c/users/$(ls "$drive_c/users" | grep -v Public | head -n1)/Desktop")
+
+# A Windows path (UTF-8) to the Unix path wine maps it to.
+unix_path() { winepath -u "$1" 2>/dev/null; }
+
+# Puts text on the X clipboard until the next call.
+set_clipboard() {
+    [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null
+    printf '%s' "$1" | xclip -selection clipboard -quiet -i >/dev/null 2>&1 &
+    clip_pid=$!
+    sleep 0.2
+}
+
+# Starts the installer; with a folder, chooses it in the dialog, else cancels the dialog.
+# Prints the exit status ("timeout" when it did not end).
+run_installer() {
+    local folder=$1 rcfile=$work/rc
+    rm -f "$rcfile"
+    # Its output is not the caller's: a command substitution would wait for it otherwise.
+    (wine "$setup" >/dev/null 2>&1; echo $? >"$rcfile") >/dev/null 2>&1 &
+    local dialog
+    dialog=$(timeout 60 xdotool search --sync --name "^Select Folder$" 2>/dev/null | head -n1)
+    if [ -z "$dialog" ]; then
+        wineserver -k
+        echo "no-dialog"
+        return
+    fi
+    xdotool windowfocus --sync "$dialog" 2>/dev/null
+    sleep 0.3
+    if [ -n "$folder" ]; then
+        set_clipboard "$folder"
+        xdotool key --clearmodifiers ctrl+v
+        sleep 0.3
+        xdotool key Return
+    else
+        xdotool key Escape
+    fi
+    for _ in $(seq 240); do [ -s "$rcfile" ] && break; sleep 0.25; done
+    if [ -s "$rcfile" ]; then
+        cat "$rcfile"
+    else
+        wineserver -k  # only this test's prefix
+        echo "timeout"
+    fi
+}
+
+# The installed tree against the sources: exactly these sixteen files, the fifteen identical.
+expected_files="Config.bat
+Icon/logo.ico
+Uninstall.bat
+other_image/bg.png
+other_image/fif.png
+other_image/road/r_g.png
+other_image/road/r_s.png
+other_image/wait/wait1.png
+other_image/wait/wait2.png
+other_image/wait/wait3.png
+other_image/wait/wait4.png
+qirn-3.0.5.exe
+role/role-left.png
+role/role-on.png
+role/role-right.png
+role/role-under.png"
+
+source_of() {
+    case $1 in
+        qirn-3.0.5.exe) echo "$game_exe" ;;
+        *) echo "$payload/$1" ;;
+    esac
+}
+
+check_tree() {
+    begin
+    local label=$1 folder=$2 f
+    local listing
+    listing=$(cd "$folder" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+    if [ "$listing" != "$expected_files" ]; then
+        fail "$label: installed files differ: $(echo "$listing" | tr '\n' ' ')"
+        return 1
+    fi
+    for f in $(echo "$expected_files" | grep -v '^Config.bat$'); do
+        cmp -s "$folder/$f" "$(source_of "$f")" || fail "$label: $f differs from its source"
+    done
+    pass "$label: sixteen files, the fifteen carried ones byte-identical"
+    [ $step_failures -eq 0 ]
+}
+
+reg_default() {  # the default value of a key, or nothing (reg writes the console's code page)
+    wine reg query "$1" /ve 2>/dev/null | iconv -f CP437 -t UTF-8 | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
+}
+
+# Config.bat runs in the background after the installer ends: wait for its last effect.
+wait_for_integration() {
+    for _ in $(seq 120); do
+        [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && [ -f "$desktop/Qirn.lnk" ] && return 0
+        sleep 0.5
+    done
+    return 1
+}
+
+same_file() { [ -e "$1" ] && [ -e "$2" ] && [ "$(realpath "$1")" = "$(realpath "$2")" ]; }
+
+# The local target path that a shell link records in its link information block.
+link_target() {
+    python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+flags = struct.unpack_from("<I", data, 0x14)[0]
+pos = 0x4C
+if flags & 0x1:  # a target ID list comes first
+    pos += 2 + struct.unpack_from("<H", data, pos)[0]
+if not flags & 0x2:
+    sys.exit(1)
+header_size, info_flags = struct.unpack_from("<II", data, pos + 4)
+base, suffix = struct.unpack_from("<I", data, pos + 16)[0], struct.unpack_from("<I", data, pos + 24)[0]
+if header_size >= 0x24:
+    ubase, usuffix = struct.unpack_from("<II", data, pos + 28)
+    def wide(at):
+        end = at
+        while data[end:end + 2] != b"\0\0":
+            end += 2
+        return data[at:end].decode("utf-16-le")
+    print(wide(pos + ubase) + wide(pos + usuffix))
+else:
+    def ansi(at):
+        return data[at:data.index(b"\0", at)].decode("cp1252")
+    print(ansi(pos + base) + ansi(pos + suffix))
+PY
+}
+
+check_integration() {
+    begin
+    local label=$1 folder=$2
+    if ! wait_for_integration; then
+        fail "$label: Config.bat did not register the type and make the link"
+        return 1
+    fi
+    local v icon command exe
+    v=$(reg_default 'HKCR\.mma')
+    [ "$v" = "MmaFile" ] || fail "$label: HKCR\\.mma is '$v'"
+    v=$(reg_default 'HKCR\MmaFile')
+    [ "$v" = "MMA Format File" ] || fail "$label: HKCR\\MmaFile is '$v'"
+    icon=$(reg_default 'HKCR\MmaFile\DefaultIcon')
+    same_file "$(unix_path "$icon")" "$folder/Icon/logo.ico" || fail "$label: DefaultIcon '$icon' is not the installed icon"
+    command=$(reg_default 'HKCR\MmaFile\shell\open\command')
+    exe=$(printf '%s' "$command" | sed -n 's/^"\([^"]*\)" "%1"$/\1/p')
+    [ -n "$exe" ] || fail "$label: open command '$command' is not '\"<game>\" \"%1\"'"
+    same_file "$(unix_path "$exe")" "$folder/qirn-3.0.5.exe" || fail "$label: open command '$command' is not the installed game"
+
+    # A shell link starts with its header size 0x4C and the shell-link class identifier.
+    local head
+    head=$(head -c 20 "$desktop/Qirn.lnk" | od -An -tx1 | tr -d ' \n')
+    [ "$head" = "4c0000000114020000000000c000000000000046" ] || fail "$label: Qirn.lnk is not a shell link ($head)"
+    local target
+    target=$(link_target "$desktop/Qirn.lnk")
+    same_file "$(unix_path "$target")" "$folder/qirn-3.0.5.exe" || fail "$label: Qirn.lnk points at '$target'"
+
+    # Open a .mma file the way the shell does: through the registered type.
+    local mma="$drive_c/maze one.mma"
+    printf 'x\r\n' >"$mma"
+    wine start /unix "$mma" >/dev/null 2>&1
+    local pid="" args=""
+    for _ in $(seq 60); do
+        for p in $(pgrep -f 'qirn-3\.0\.5\.exe'); do
+            tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+            pid=$p
+            args=$(tr '\0' '\n' <"/proc/$p/cmdline")
+        done
+        [ -n "$pid" ] && break
+        sleep 0.5
+    done
+    if [ -z "$pid" ]; then
+        fail "$label: opening a .mma file started no game"
+    else
+        local started file
+        started=$(printf '%s\n' "$args" | sed -n 1p)
+        file=$(printf '%s\n' "$args" | sed -n 2p)
+        same_file "$(unix_path "$started")" "$folder/qirn-3.0.5.exe" || fail "$label: opening a .mma started '$started'"
+        [ "$file" = 'C:\maze one.mma' ] || fail "$label: the game got '$file' instead of the file"
+        kill "$pid" 2>/dev/null
+        sleep 1
+    fi
+    pass "$label: keys, shell link and open command name the installed game"
+}
+
+# Runs a batch file as the shell would, by a path with no character that the command line could
+# read specially (its short form).
+run_batch() {
+    local short
+    short=$(winepath -s "$(winepath -w "$1")")
+    wine cmd /c "$short" >/dev/null 2>&1
+}
+
+check_uninstall() {
+    begin
+    local label=$1 root_unix=$2 folder=$3
+    run_batch "$folder/Uninstall.bat"
+    [ -n "$(reg_default 'HKCR\.mma')" ] && fail "$label: HKCR\\.mma still there"
+    wine reg query 'HKCR\MmaFile' >/dev/null 2>&1 && fail "$label: HKCR\\MmaFile still there"
+    [ -e "$desktop/Qirn.lnk" ] && fail "$label: Qirn.lnk still on the desktop"
+    # Wine's command processor keeps the running script open, so the emptied folder itself may
+    # stay there; no file may.
+    [ -d "$folder" ] && [ -n "$(find "$folder" -mindepth 1 | head -n1)" ] && fail "$label: game folder not removed"
+    [ -d "$root_unix" ] || fail "$label: the chosen folder was removed"
+    [ -d "$sentinel" ] || fail "$label: a qirn-3.0.5 folder elsewhere was removed"
+    pass "$label: Uninstall.bat removed keys, link and game folder"
+}
+
+# A folder that Uninstall.bat must never touch: a game folder in the working directory from
+# which the scripts are started, where a removal would land if a change of folder failed.
+sentinel=$work/cwd/qirn-3.0.5
+mkdir -p "$sentinel"
+cd "$work/cwd" || exit 1
+
+long_root='C:\long'
+for _ in $(seq 9); do long_root+='\a folder name of thirty characters'; done
+
+# label | root as chosen in the dialog (UTF-8)
+roots=(
+    "plain|C:\\Games"
+    "blanks_parens_ampersand|C:\\My Games (x86) & more"
+    "percent_caret_bang|C:\\100% ^fun! %PATH%"
+    "accents|C:\\Café Spiele"
+    "cjk|C:\\游戏 文件夹"
+    "emoji|C:\\🎮 games"
+    "drive_root|C:\\"
+    "long_path|$long_root"
+)
+
+want() {  # whether a case was asked for (all when none was named)
+    [ ${#cases[@]} -eq 0 ] && return 0
+    local c
+    for c in "${cases[@]}"; do [ "$c" = "$1" ] && return 0; done
+    return 1
+}
+
+install_case() {
+    local label=$1 root=$2
+    local root_unix
+    root_unix=$(unix_path "$root")
+    mkdir -p "$root_unix"
+    local folder=${root_unix%/}/qirn-3.0.5
+    local rc
+    rc=$(run_installer "$root")
+    if [ "$rc" != 0 ]; then
+        fail "$label: installer ended with '$rc'"
+        return
+    fi
+    check_tree "$label" "$folder" && check_integration "$label" "$folder"
+    check_uninstall "$label" "$root_unix" "$folder"
+}
+
+if [ "${cases[*]:-}" = bench ]; then
+    # Wall time of an installation (dialog included) against the command processor copying the
+    # same tree, both under wine in this prefix.
+    mkdir -p "$drive_c/Bench"
+    start=$(date +%s.%N)
+    rc=$(run_installer 'C:\Bench')
+    t_install=$(echo "$(date +%s.%N) - $start" | bc)
+    src=$drive_c/bench-source
+    mkdir -p "$src"
+    cp -r "$drive_c/Bench/qirn-3.0.5/." "$src/"
+    start=$(date +%s.%N)
+    wine cmd /c xcopy /e /i /q /y 'C:\bench-source' 'C:\bench-copy' >/dev/null 2>&1
+    t_copy=$(echo "$(date +%s.%N) - $start" | bc)
+    start=$(date +%s.%N)
+    wine cmd /c echo >/dev/null 2>&1
+    t_empty=$(echo "$(date +%s.%N) - $start" | bc)
+    echo "installer run (status $rc): ${t_install} s; xcopy of the same tree: ${t_copy} s; empty cmd: ${t_empty} s"
+    echo "installer / copy: $(echo "scale=2; $t_install / $t_copy" | bc)"
+    exit 0
+fi
+
+for entry in "${roots[@]}"; do
+    label=${entry%%|*}
+    root=${entry#*|}
+    want "$label" && install_case "$label" "$root"
+done
+
+if want cancel; then
+    before=$(cd "$drive_c" && find . | LC_ALL=C sort)
+    rc=$(run_installer "")
+    after=$(cd "$drive_c" && find . | LC_ALL=C sort)
+    [ "$rc" = 1 ] || fail "cancel: status '$rc'"
+    [ "$before" = "$after" ] || fail "cancel: files changed: $(diff <(echo "$before") <(echo "$after") | head -5 | tr '\n' ' ')"
+    [ "$rc" = 1 ] && [ "$before" = "$after" ] && echo "ok: cancel: status 1, nothing created"
+fi
+
+if want second_install; then
+    root_unix=$drive_c/Again
+    folder=$root_unix/qirn-3.0.5
+    mkdir -p "$root_unix"
+    rc1=$(run_installer 'C:\Again')
+    wait_for_integration
+    cp "$folder/Config.bat" "$work/first-config.bat"
+    # Damage the first installation, and leave a file the catalogue doesn't name.
+    printf 'junk' >"$folder/other_image/bg.png"
+    head -c 100 "$game_exe" >"$folder/qirn-3.0.5.exe"
+    printf 'old text\r\n' >>"$folder/Config.bat"
+    printf 'mine' >"$folder/keep.txt"
+    rm -f "$desktop/Qirn.lnk"
+    rc2=$(run_installer 'C:\Again')
+    [ "$rc1" = 0 ] && [ "$rc2" = 0 ] || fail "second_install: statuses '$rc1' and '$rc2'"
+    mv "$folder/keep.txt" "$work/keep.txt" 2>/dev/null || fail "second_install: a file it doesn't name was removed"
+    check_tree "second_install" "$folder"
+    cmp -s "$folder/Config.bat" "$work/first-config.bat" || fail "second_install: Config.bat is not the fresh text"
+    check_integration "second_install" "$folder"
+    check_uninstall "second_install" "$root_unix" "$folder"
+fi
+
+if want write_failure; then
+    root_unix=$drive_c/Blocked
+    folder=$root_unix/qirn-3.0.5
+    # A folder where a payload file has to go: that file cannot be written.
+    mkdir -p "$folder/other_image/bg.png"
+    rc=$(run_installer 'C:\Blocked')
+    sleep 3
+    [ "$rc" = 3 ] || fail "write_failure: status '$rc'"
+    [ -e "$folder/Config.bat" ] && fail "write_failure: Config.bat was written"
+    [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && fail "write_failure: the file type was registered"
+    [ "$rc" = 3 ] && [ ! -e "$folder/Config.bat" ] && echo "ok: write_failure: status 3, no Config.bat, nothing registered"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "all passed"
