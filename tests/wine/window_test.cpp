@@ -241,6 +241,27 @@ TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
         << "the player's position was not written to standard output: " << game_->output();
 }
 
+TEST_F(GameWindow, RestartFromAFolderWithCommandCharactersStartsANewInstance) {
+    Scratch scratch;
+    const fs::path folder = scratch.root() / u8"a b & c (é)";
+    fs::copy(game_folder, folder, fs::copy_options::recursive);
+    ASSERT_NO_FATAL_FAILURE(start(folder, scratch.root()));
+    leave_rules();
+
+    ASSERT_TRUE(xdo("mousemove --window " + window_ + " 850 175 click 1"));
+    auto box = find_window("Prompt", 30s);
+    ASSERT_TRUE(box) << "no confirmation box";
+    xdo("windowfocus " + *box);
+    ASSERT_TRUE(xdo("key Return"));
+    EXPECT_EQ(game_->wait(20s), 0) << "the first instance ends with status 0";
+
+    // The first window is gone with its process; the new instance opens its own on the rules
+    // screen (X may hand it the same window id).
+    auto second = find_window("Qirn", 60s);
+    ASSERT_TRUE(second) << "no new game window";
+    EXPECT_TRUE(wait_for_screen(*second, is_rules_screen).matched);
+}
+
 TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithStatusZero) {
     ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
     // Closing works while the rules screen blocks the main thread.
