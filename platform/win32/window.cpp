@@ -266,6 +266,7 @@ void wait_us(std::int64_t microseconds) {
     Sleep(static_cast<DWORD>((microseconds + 500) / 1000));
 }
 
+// Input arrives on the window thread by itself; nothing to deliver here.
 void pump() {}
 
 }  // namespace plat::backend

@@ -236,7 +236,9 @@ TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
         return figure_cells(p) == std::vector<std::pair<int, int>>{{10, 20}};
     });
     EXPECT_TRUE(loaded.matched) << "the figure is not at (10, 20) after opening the file";
-    if (loaded.picture) EXPECT_FALSE(is_wall(cell_centre(*loaded.picture, 0, 1))) << "the board was not redrawn";
+    if (loaded.picture) {
+        EXPECT_FALSE(is_wall(cell_centre(*loaded.picture, 0, 1))) << "the board was not redrawn";
+    }
     EXPECT_TRUE(poll([&] { return game_->output().find("10 20") != std::string::npos; }, 5s))
         << "the player's position was not written to standard output: " << game_->output();
 }
