@@ -237,7 +237,11 @@ TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
     });
     EXPECT_TRUE(loaded.matched) << "the figure is not at (10, 20) after opening the file";
     if (loaded.picture) {
-        EXPECT_FALSE(is_wall(cell_centre(*loaded.picture, 0, 1))) << "the board was not redrawn";
+        // The generated labyrinth had walls; the file has none.
+        int walls = 0;
+        for (int row = 0; row < 50; ++row)
+            for (int column = 0; column < 50; ++column) walls += is_wall(cell_centre(*loaded.picture, row, column));
+        EXPECT_EQ(walls, 0) << "the board was not redrawn from the file";
     }
     EXPECT_TRUE(poll([&] { return game_->output().find("10 20") != std::string::npos; }, 5s))
         << "the player's position was not written to standard output: " << game_->output();
