@@ -178,25 +178,30 @@ TEST_F(GameWindow, AKeyPressMovesTheFigureOneCell) {
     EXPECT_EQ(figure_cells(*later), (std::vector<std::pair<int, int>>{target}));
 }
 
-TEST_F(GameWindow, SaveThroughTheRealFolderPickerWritesTheLabyrinth) {
-    Scratch scratch;
-    const fs::path saves = scratch.root() / "saved games";
-    fs::create_directories(saves);
-    ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
-    leave_rules();
-
-    ASSERT_TRUE(xdo("mousemove --window " + window_ + " 850 75 click 1"));
+// Save: the folder picker gets `folder` typed and Return; the name box gets "maze" and then
+// `answer` (Return for OK, Escape for Cancel).
+void save_through_dialogs(const std::string& window, const fs::path& folder, const std::string& answer) {
+    ASSERT_TRUE(xdo("mousemove --window " + window + " 850 75 click 1"));
     auto picker = find_window("Select Folder", 30s);
     ASSERT_TRUE(picker) << "the folder picker did not open";
     xdo("windowfocus " + *picker);
-    ASSERT_TRUE(xdo("type --delay 20 " + quote(windows_path(saves))));
+    ASSERT_TRUE(xdo("type --delay 20 " + quote(windows_path(folder))));
     ASSERT_TRUE(xdo("key Return"));
 
     auto name_box = find_window("Save", 30s);
     ASSERT_TRUE(name_box) << "the name box did not open";
     xdo("windowfocus " + *name_box);
     ASSERT_TRUE(xdo("type --delay 20 maze"));
-    ASSERT_TRUE(xdo("key Return"));
+    ASSERT_TRUE(xdo("key " + answer));
+}
+
+TEST_F(GameWindow, SaveThroughTheRealFolderPickerWritesTheLabyrinth) {
+    Scratch scratch;
+    const fs::path saves = scratch.root() / "saved games";
+    fs::create_directories(saves);
+    ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
+    leave_rules();
+    ASSERT_NO_FATAL_FAILURE(save_through_dialogs(window_, saves, "Return"));
 
     const fs::path file = saves / "maze.mma";
     ASSERT_TRUE(poll([&] { return fs::exists(file) && fs::file_size(file) == 2650; }, 20s))
@@ -207,6 +212,22 @@ TEST_F(GameWindow, SaveThroughTheRealFolderPickerWritesTheLabyrinth) {
     EXPECT_EQ(first_line.substr(50), " \r\n");
     EXPECT_EQ(first_line[0], '0') << "the player's cell at the start";
     EXPECT_TRUE(game_->running()) << "the game goes on after saving";
+}
+
+TEST_F(GameWindow, CancellingTheNameBoxWritesNothingAndTheGameGoesOn) {
+    Scratch scratch;
+    const fs::path saves = scratch.root() / "saved games";
+    fs::create_directories(saves);
+    ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
+    leave_rules();
+    ASSERT_NO_FATAL_FAILURE(save_through_dialogs(window_, saves, "Escape"));
+
+    EXPECT_TRUE(poll([&] { return !find_window("Save", 0ms); }, 10s)) << "the name box stays open";
+    // The frame loop runs again: the pointer over button 1 turns it grey.
+    ASSERT_TRUE(xdo("mousemove --window " + window_ + " 850 25"));
+    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return pixel(p, 835, 42) == hover_grey; }).matched);
+    EXPECT_TRUE(fs::is_empty(saves));
+    EXPECT_TRUE(game_->running());
 }
 
 TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
