@@ -35,7 +35,9 @@ bool under_pointer(int i)
 }
 
 // Writes the carried about picture to the file "about", loads it and removes the file again:
-// pictures are loaded from files.
+// pictures are loaded from files. Where the game's folder cannot hold that file (a folder the
+// player may not write to), the picture is taken from the carried bytes, so that the about
+// screen never comes up blank.
 void load_about()
 {
     {
@@ -44,6 +46,9 @@ void load_about()
     }
     loadimage(&about, "about", WINDOW_WIDTH, WINDOW_HEIGHT);
     sys::remove_file("about");
+    if (about.getwidth() == 0)
+        loadimage(&about, about_png, static_cast<std::size_t>(about_png_size), WINDOW_WIDTH,
+                  WINDOW_HEIGHT);
 }
 
 }  // namespace

@@ -284,17 +284,29 @@ void reset_canvas()
 using plat::canvas;
 using plat::Rect;
 
-void loadimage(IMAGE* img, const char* file, int width, int height)
+// Scales a decoded picture into img; a failed decode leaves img as it was.
+static void set_picture(IMAGE* img, const std::optional<plat::Picture>& picture, int width, int height)
 {
-    plat::enter();
-    if (!img || !file) return;
-    auto picture = plat::load_png_file(file);
     if (!picture) return;
     if (width <= 0) width = picture->width;
     if (height <= 0) height = picture->height;
     const plat::Picture scaled = plat::scale(*picture, width, height);
     img->resize(scaled.width, scaled.height);
     std::copy(scaled.pixels.begin(), scaled.pixels.end(), img->data());
+}
+
+void loadimage(IMAGE* img, const char* file, int width, int height)
+{
+    plat::enter();
+    if (!img || !file) return;
+    set_picture(img, plat::load_png_file(file), width, height);
+}
+
+void loadimage(IMAGE* img, const unsigned char* png, std::size_t size, int width, int height)
+{
+    plat::enter();
+    if (!img || !png) return;
+    set_picture(img, plat::decode_png(std::span<const std::uint8_t>(png, size)), width, height);
 }
 
 void initgraph(int width, int height, int /*flags*/)

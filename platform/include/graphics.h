@@ -8,6 +8,7 @@
 // Called only from the game's main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -79,6 +80,8 @@ private:
 // scaled to exactly width x height. Works before the window is open. On failure the picture is
 // left as it was.
 void loadimage(IMAGE* img, const char* file, int width, int height);
+// The same for a PNG file held in memory.
+void loadimage(IMAGE* img, const unsigned char* png, std::size_t size, int width, int height);
 
 // Opens the window (width x height client area). The close box ends the program with status 0.
 void initgraph(int width, int height, int flags = 0);

@@ -420,6 +420,21 @@ struct AboutRecord {
     std::int64_t compared = 0;
 };
 
+// Compares the screen, "Back" aside, with the carried about picture at the window's size.
+void compare_with_about_picture(AboutRecord& r)
+{
+    IMAGE expected;
+    loadimage(&expected, QIRN_ABOUT_PNG, W, W);
+    if (expected.getwidth() != W) return;
+    r.differing = 0;
+    for (int y = 0; y < W; y++)
+        for (int x = 0; x < W; x++) {
+            if (x >= 50 && x <= 150 && y >= 720 && y <= 780) continue;  // "Back"
+            r.compared++;
+            r.differing += headless::screen()[y * W + x] != expected.pixel(x, y);
+        }
+}
+
 TEST(GameRun, AboutPictureGoesThroughATemporaryFileThatIsRemoved)
 {
     const fs::path dir = game_folder();
@@ -429,18 +444,7 @@ TEST(GameRun, AboutPictureGoesThroughATemporaryFileThatIsRemoved)
         close_rules(s);
         s.mouse_move(1000, 850, 325);
         s.left_down(1100, 850, 325);
-        s.probe(1200, [&r] {
-            IMAGE expected;
-            loadimage(&expected, QIRN_ABOUT_PNG, W, W);
-            if (expected.getwidth() != W) return;
-            r.differing = 0;
-            for (int y = 0; y < W; y++)
-                for (int x = 0; x < W; x++) {
-                    if (x >= 50 && x <= 150 && y >= 720 && y <= 780) continue;  // "Back"
-                    r.compared++;
-                    r.differing += headless::screen()[y * W + x] != expected.pixel(x, y);
-                }
-        });
+        s.probe(1200, [&r] { compare_with_about_picture(r); });
         s.close_window(1300);
     });
     ASSERT_EQ(run.exit_status, 0) << run.err;
@@ -448,6 +452,26 @@ TEST(GameRun, AboutPictureGoesThroughATemporaryFileThatIsRemoved)
     EXPECT_GT(run.data.compared, 800000);
     EXPECT_EQ(run.data.differing, 0);
     EXPECT_FALSE(fs::exists(dir / "about"));
+}
+
+// A game folder that cannot hold the temporary file (here "about" is a folder with something in
+// it, which neither opens for writing nor goes away) still shows the carried about picture.
+TEST(GameRun, AboutPictureShowsWhenTheTemporaryFileCannotBeWritten)
+{
+    const fs::path dir = game_folder();
+    fs::create_directories(dir / "about");
+    std::ofstream(dir / "about" / "keep") << "x";
+    auto run = play<AboutRecord>(dir, {}, [](headless::Script& s, AboutRecord& r) {
+        close_rules(s);
+        s.mouse_move(1000, 850, 325);
+        s.left_down(1100, 850, 325);
+        s.probe(1200, [&r] { compare_with_about_picture(r); });
+        s.close_window(1300);
+    });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_GT(run.data.compared, 800000);
+    EXPECT_EQ(run.data.differing, 0);
+    EXPECT_TRUE(fs::exists(dir / "about" / "keep")) << "the folder in the way is left alone";
 }
 
 // Refresh draws the whole board again from the grid.
