@@ -4,7 +4,8 @@
 //   output (a whole board)           vs copying the same pixels with memcpy
 //   one idle frame (no pacing wait)  vs a bare FlushBatchDraw
 //   start-up to the first frame      vs reading and decoding the same PNG files, and vs
-//                                       loading them scaled to the game's sizes
+//                                       loading them scaled to the game's sizes, both in a
+//                                       forked child as the start-up is
 #include "child_run.h"
 #include "core.h"
 #include "headless.h"
@@ -135,37 +136,67 @@ const char* const pictures[] = {
     "role/role-right.png", "other_image/bg.png",
 };
 
-void BM_ReadAndDecodePictures(benchmark::State& state)
+void read_and_decode_pictures()
 {
     std::vector<std::string> paths;
     for (const char* p : pictures) paths.push_back(std::string(QIRN_BENCH_STAGE) + "/" + p);
     paths.push_back(QIRN_ABOUT_PNG);
+    for (const auto& p : paths) {
+        std::ifstream in(p, std::ios::binary);
+        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        benchmark::DoNotOptimize(plat::decode_png(bytes));
+    }
+}
+
+// The same pictures loaded as the game loads them: decoded and scaled to the game's sizes.
+void load_pictures_at_game_sizes()
+{
+    const int size[] = {900, 15, 15, 15, 15, 15, 15, 900};
+    for (int k = 0; k < 8; k++) {
+        IMAGE picture;
+        loadimage(&picture, (std::string(QIRN_BENCH_STAGE) + "/" + pictures[k]).c_str(), size[k], size[k]);
+        benchmark::DoNotOptimize(picture.data());
+    }
+    IMAGE picture;
+    loadimage(&picture, QIRN_ABOUT_PNG, 900, 900);
+    benchmark::DoNotOptimize(picture.data());
+}
+
+// Runs `work` in a forked child, as the start-up is measured: the fork, the wait for the child
+// and its exit (with the memory its first touches fault in) are paid by both sides of the ratio.
+void in_child(benchmark::State& state, void (*work)())
+{
     for (auto _ : state) {
-        for (const auto& p : paths) {
-            std::ifstream in(p, std::ios::binary);
-            std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            benchmark::DoNotOptimize(plat::decode_png(bytes));
+        const auto result = testsupport::run_child(
+            [&] {
+                work();
+                return 0;
+            },
+            std::chrono::seconds(20));
+        if (result.exit_status != 0) {
+            state.SkipWithError(("the child failed: " + result.err).c_str());
+            break;
         }
     }
+}
+
+void BM_ReadAndDecodePictures(benchmark::State& state)
+{
+    for (auto _ : state) read_and_decode_pictures();
 }
 BENCHMARK(BM_ReadAndDecodePictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same pictures loaded as the game loads them: decoded and scaled to the game's sizes.
+void BM_ReadAndDecodePicturesInChild(benchmark::State& state) { in_child(state, read_and_decode_pictures); }
+BENCHMARK(BM_ReadAndDecodePicturesInChild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_LoadPicturesAtGameSizes(benchmark::State& state)
 {
-    const int size[] = {900, 15, 15, 15, 15, 15, 15, 900};
-    for (auto _ : state) {
-        for (int k = 0; k < 8; k++) {
-            IMAGE picture;
-            loadimage(&picture, (std::string(QIRN_BENCH_STAGE) + "/" + pictures[k]).c_str(), size[k], size[k]);
-            benchmark::DoNotOptimize(picture.data());
-        }
-        IMAGE picture;
-        loadimage(&picture, QIRN_ABOUT_PNG, 900, 900);
-        benchmark::DoNotOptimize(picture.data());
-    }
+    for (auto _ : state) load_pictures_at_game_sizes();
 }
 BENCHMARK(BM_LoadPicturesAtGameSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadPicturesAtGameSizesInChild(benchmark::State& state) { in_child(state, load_pictures_at_game_sizes); }
+BENCHMARK(BM_LoadPicturesAtGameSizesInChild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The real main in a forked child, ended by the close box just after the rules screen's first
 // presented frame (the close event is due at the first pacing wait after it).
@@ -223,9 +254,13 @@ int main(int argc, char** argv)
     ratio("output / memcpy of the same pixels", "BM_Output", "BM_MemcpyBoard", "aim <= 3");
     ratio("idle frame / bare flush", "BM_IdleFrame", "BM_BareFlush", "report");
     ratio("start-up to first frame / decoding the PNGs", "BM_StartUpToFirstFrame/real_time",
-          "BM_ReadAndDecodePictures/real_time", "aim <= 1.5");
+          "BM_ReadAndDecodePicturesInChild/real_time", "aim <= 1.5; both in a forked child");
     ratio("start-up to first frame / loading them scaled", "BM_StartUpToFirstFrame/real_time",
-          "BM_LoadPicturesAtGameSizes/real_time", "report");
+          "BM_LoadPicturesAtGameSizesInChild/real_time", "report; both in a forked child");
+    ratio("start-up to first frame / decoding in-process", "BM_StartUpToFirstFrame/real_time",
+          "BM_ReadAndDecodePictures/real_time", "report; the start-up alone forks");
+    ratio("decoding in a forked child / in-process", "BM_ReadAndDecodePicturesInChild/real_time",
+          "BM_ReadAndDecodePictures/real_time", "report: what the fork costs");
     benchmark::Shutdown();
     return 0;
 }

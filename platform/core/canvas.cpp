@@ -290,9 +290,12 @@ static void set_picture(IMAGE* img, const std::optional<plat::Picture>& picture,
     if (!picture) return;
     if (width <= 0) width = picture->width;
     if (height <= 0) height = picture->height;
-    const plat::Picture scaled = plat::scale(*picture, width, height);
-    img->resize(scaled.width, scaled.height);
-    std::copy(scaled.pixels.begin(), scaled.pixels.end(), img->data());
+    if (picture->width <= 0 || picture->height <= 0) {
+        img->resize(0, 0);
+        return;
+    }
+    img->resize(width, height);
+    plat::scale_into(*picture, width, height, img->data());
 }
 
 void loadimage(IMAGE* img, const char* file, int width, int height)

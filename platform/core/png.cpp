@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace plat {
@@ -115,10 +116,19 @@ int build(Huffman& h, const std::uint8_t* lengths, int n)
     return left;
 }
 
+// Largest output buffer allocated before any output is produced.
+constexpr std::size_t max_initial_output = std::size_t{64} << 20;
+
 class Inflater {
 public:
+    // The output buffer starts at the limit (for a PNG, the exact size of its data) so that it is
+    // neither copied nor faulted in twice while growing, but never beyond what deflate can
+    // expand the input to (at most 1032 bytes per input byte): a forged limit costs nothing.
     Inflater(std::span<const std::uint8_t> in, std::size_t limit) : in_(in), limit_(limit)
     {
+        constexpr std::size_t max_expansion = 1032;
+        const std::size_t most = in.size() < SIZE_MAX / max_expansion - 1 ? (in.size() + 1) * max_expansion : SIZE_MAX;
+        out_.resize(std::min({limit, most, max_initial_output}));
     }
 
     bool run()

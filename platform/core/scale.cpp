@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -62,32 +63,129 @@ Taps make_taps(int in, int out)
     return t;
 }
 
-std::uint32_t channel(float v)
+// A pixel as four floats (red, green, blue and an unused lane), so that one weight applies to
+// the whole pixel at once; every lane gets exactly the sums a channel-by-channel filter forms.
+using Pixel = float __attribute__((vector_size(16)));
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+
+Pixel unpack(std::uint32_t rgb)
 {
-    return static_cast<std::uint32_t>(std::min(std::max(v, 0.0f), 255.0f) + 0.5f);
+    const Lanes shifted = Lanes{static_cast<std::int32_t>(rgb >> 16), static_cast<std::int32_t>(rgb >> 8),
+                                static_cast<std::int32_t>(rgb), 0} &
+                          0xFF;
+    return __builtin_convertvector(shifted, Pixel);
 }
 
-// One row of one channel through the taps: out[i] = sum of weights x in[first[i] + k].
-void filter_row(const Taps& t, const float* in, float* out, int count_out)
+// Rounds each channel to 0..255 (below 256, so a signed conversion is exact) and packs them.
+std::uint32_t pack(Pixel v)
+{
+    v = v < 0.0f ? Pixel{} : v;
+    v = 255.0f < v ? Pixel{} + 255.0f : v;
+    const Lanes c = __builtin_convertvector(v + 0.5f, Lanes);
+    return static_cast<std::uint32_t>(c[0]) << 16 | static_cast<std::uint32_t>(c[1]) << 8 |
+           static_cast<std::uint32_t>(c[2]);
+}
+
+// One row through the taps: out[i] = sum of weights x in[first[i] + k].
+void filter_row(const Taps& t, const Pixel* in, Pixel* out, int count_out)
 {
     if (t.count == 2) {
         for (int i = 0; i < count_out; ++i) {
             const float* w = &t.weights[static_cast<std::size_t>(i) * 2];
-            const float* src = in + t.first[i];
+            const Pixel* src = in + t.first[i];
             out[i] = w[0] * src[0] + w[1] * src[1];
         }
         return;
     }
     for (int i = 0; i < count_out; ++i) {
         const float* w = &t.weights[static_cast<std::size_t>(i) * t.count];
-        const float* src = in + t.first[i];
-        float sum = 0;
+        const Pixel* src = in + t.first[i];
+        Pixel sum{};
         for (int k = 0; k < t.count; ++k) sum += w[k] * src[k];
         out[i] = sum;
     }
 }
 
+// The horizontally filtered source rows that the vertical pass reads. Output rows need source
+// rows in non-decreasing order and never more than `count` at once, so a ring of `count` rows
+// filters each source row at most once and never holds the whole intermediate picture.
+class RowRing {
+public:
+    RowRing(const Picture& source, const Taps& h, int width, int count)
+        : source_(source), h_(h), width_(static_cast<std::size_t>(width)),
+          rows_(static_cast<std::size_t>(count) * width_), row_of_(static_cast<std::size_t>(count), -1),
+          unpacked_(static_cast<std::size_t>(source.width))
+    {
+    }
+
+    // The filtered row y: `width` pixels.
+    const Pixel* row(int y)
+    {
+        const std::size_t slot = static_cast<std::size_t>(y) % row_of_.size();
+        Pixel* filtered = &rows_[slot * width_];
+        if (row_of_[slot] == y) return filtered;
+        const std::uint32_t* in = source_.pixels.data() + static_cast<std::size_t>(y) * source_.width;
+        for (std::size_t x = 0; x < unpacked_.size(); ++x) unpacked_[x] = unpack(in[x]);
+        filter_row(h_, unpacked_.data(), filtered, static_cast<int>(width_));
+        row_of_[slot] = y;
+        return filtered;
+    }
+
+private:
+    const Picture& source_;
+    const Taps& h_;
+    std::size_t width_;
+    std::vector<Pixel> rows_;
+    std::vector<int> row_of_;  // source row held by each slot, -1 for none
+    std::vector<Pixel> unpacked_;
+};
+
 }  // namespace
+
+void scale_into(const Picture& source, int width, int height, std::uint32_t* out)
+{
+    if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return;
+    const std::size_t w = static_cast<std::size_t>(width);
+    if (width == source.width && height == source.height) {
+        std::copy(source.pixels.begin(), source.pixels.end(), out);
+        return;
+    }
+
+    // Separable: each source row is filtered horizontally, then every output row sums the
+    // filtered rows its vertical taps name, first tap first.
+    const Taps h = make_taps(source.width, width);
+    const Taps v = make_taps(source.height, height);
+    RowRing ring(source, h, width, v.count);
+    std::vector<Pixel> acc(w);
+    std::vector<std::pair<float, const Pixel*>> taps;
+    taps.reserve(static_cast<std::size_t>(v.count));
+    for (int y = 0; y < height; ++y) {
+        const float* weights = &v.weights[static_cast<std::size_t>(y) * v.count];
+        taps.clear();
+        for (int k = 0; k < v.count; ++k)
+            if (weights[k] != 0.0f) taps.emplace_back(weights[k], ring.row(v.first[y] + k));
+        std::uint32_t* dst = out + static_cast<std::size_t>(y) * w;
+        if (taps.empty()) {
+            std::fill(dst, dst + w, 0u);
+            continue;
+        }
+        // Sums start from the first product: every term is non-negative, so this equals adding
+        // it to zero.
+        if (taps.size() == 2) {  // bilinear: no intermediate sums
+            const auto [w0, a] = taps[0];
+            const auto [w1, b] = taps[1];
+            for (std::size_t x = 0; x < w; ++x) dst[x] = pack(w0 * a[x] + w1 * b[x]);
+            continue;
+        }
+        const auto [w0, a] = taps[0];
+        for (std::size_t x = 0; x < w; ++x) acc[x] = w0 * a[x];
+        for (std::size_t k = 1; k < taps.size(); ++k) {
+            const auto [wk, src] = taps[k];
+            for (std::size_t x = 0; x < w; ++x) acc[x] += wk * src[x];
+        }
+        for (std::size_t x = 0; x < w; ++x) dst[x] = pack(acc[x]);
+    }
+}
 
 Picture scale(const Picture& source, int width, int height)
 {
@@ -95,49 +193,8 @@ Picture scale(const Picture& source, int width, int height)
     if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return out;
     out.width = width;
     out.height = height;
-    if (width == source.width && height == source.height) {
-        out.pixels = source.pixels;
-        return out;
-    }
-
-    // Channels are filtered as separate float planes: the horizontal pass into `mid` (three
-    // planes of width x source height), then the vertical pass row by row.
-    const Taps h = make_taps(source.width, width);
-    const Taps v = make_taps(source.height, height);
-    const std::size_t sw = static_cast<std::size_t>(source.width), w = static_cast<std::size_t>(width);
-    const std::size_t plane = w * static_cast<std::size_t>(source.height);
-    std::vector<float> mid(plane * 3);
-    std::vector<float> unpacked(sw * 3);
-    for (int y = 0; y < source.height; ++y) {
-        const std::uint32_t* row = source.pixels.data() + static_cast<std::size_t>(y) * sw;
-        for (std::size_t x = 0; x < sw; ++x) {
-            unpacked[x] = static_cast<float>(row[x] >> 16 & 0xFF);
-            unpacked[sw + x] = static_cast<float>(row[x] >> 8 & 0xFF);
-            unpacked[2 * sw + x] = static_cast<float>(row[x] & 0xFF);
-        }
-        for (std::size_t c = 0; c < 3; ++c)
-            filter_row(h, &unpacked[c * sw], &mid[c * plane + static_cast<std::size_t>(y) * w], width);
-    }
-
-    out.pixels.resize(w * static_cast<std::size_t>(height));
-    std::vector<float> acc(w * 3);
-    for (int y = 0; y < height; ++y) {
-        const float* weights = &v.weights[static_cast<std::size_t>(y) * v.count];
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        for (int k = 0; k < v.count; ++k) {
-            const float wk = weights[k];
-            if (wk == 0.0f) continue;
-            const std::size_t src_row = (static_cast<std::size_t>(v.first[y]) + k) * w;
-            for (std::size_t c = 0; c < 3; ++c) {
-                const float* src = &mid[c * plane + src_row];
-                float* dst = &acc[c * w];
-                for (std::size_t x = 0; x < w; ++x) dst[x] += wk * src[x];
-            }
-        }
-        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * w;
-        for (std::size_t x = 0; x < w; ++x)
-            dst[x] = (channel(acc[x]) << 16) | (channel(acc[w + x]) << 8) | channel(acc[2 * w + x]);
-    }
+    out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    scale_into(source, width, height, out.pixels.data());
     return out;
 }
 
