@@ -35,10 +35,10 @@ bool writeFile(const std::string& path, const unsigned char* data, std::size_t s
     return std::fclose(file.release()) == 0 && written;
 }
 
-std::optional<std::string> scriptForm(const std::string& path)
+std::optional<std::string> scriptForm(const std::string& path, std::size_t longestSuffix)
 {
     if (path.empty()) return std::string{};
-    return installer::script_form(path, {sys::to_console_code_page, sys::short_path});
+    return installer::script_form(path, {sys::to_console_code_page, sys::short_path}, longestSuffix);
 }
 
 }  // namespace
@@ -53,8 +53,8 @@ int main()
     // Both folders must have a name that the script's reader spells the same way; otherwise
     // refuse before anything is written.
     const std::string desktop = getDesktopPath();
-    const std::optional<std::string> scriptRoot = scriptForm(installPath);
-    const std::optional<std::string> scriptDesktop = scriptForm(desktop);
+    const std::optional<std::string> scriptRoot = scriptForm(installPath, installer::longest_script_suffix);
+    const std::optional<std::string> scriptDesktop = scriptForm(desktop, sizeof "\\Qirn.lnk" - 1);
     if (!scriptRoot || !scriptDesktop) return status_unnameable_folder;
 
     for (std::string_view suffix : installer::directory_suffixes)
@@ -73,8 +73,11 @@ int main()
 
     // The command processor starts in the game folder and finds the script there by its plain
     // name: a folder name never passes through its command-line parser, where '%' could expand.
+    // The folder's short form comes first, so that the script's full path stays within the
+    // command processor's 260 characters below a long root.
     const std::string gameFolder = installer::join_root(installPath, installer::game_folder_suffix);
-    if (!sys::change_directory(gameFolder) && !sys::change_directory(sys::short_path(gameFolder)))
+    const std::string shortFolder = sys::short_path(gameFolder);
+    if (!(!shortFolder.empty() && sys::change_directory(shortFolder)) && !sys::change_directory(gameFolder))
         return status_not_started;
     if (!sys::start_shell_command("start /b \"\" \"Config.bat\"")) return status_not_started;
 

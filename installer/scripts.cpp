@@ -126,12 +126,16 @@ std::string config_script(std::string_view root, std::string_view desktop)
     return text;
 }
 
-std::optional<std::string> script_form(const std::string& utf8_path, const ScriptPathConverters& convert)
+std::optional<std::string> script_form(const std::string& utf8_path, const ScriptPathConverters& convert,
+                                       std::size_t longest_suffix)
 {
-    if (auto direct = convert.to_console_code_page(utf8_path)) return direct;
+    constexpr std::size_t classic_limit = 260;  // including the terminating zero
+    std::optional<std::string> direct = convert.to_console_code_page(utf8_path);
+    if (direct && direct->size() + longest_suffix < classic_limit) return direct;
     const std::string short_name = convert.short_path(utf8_path);
-    if (short_name.empty()) return std::nullopt;
-    return convert.to_console_code_page(short_name);
+    if (!short_name.empty())
+        if (auto short_form = convert.to_console_code_page(short_name)) return short_form;
+    return direct;  // exact, if long; nullopt when nothing names the folder
 }
 
 }  // namespace installer

@@ -27,12 +27,18 @@ std::string_view association_notice_line();
 // console's code page, so a folder is written in that code page when every character of it
 // has a form there; otherwise its short (8.3) name is used when the volume gives it one and that
 // name has such a form. nullopt when neither works: no script could name that folder.
+// The short name is also preferred when the folder followed by `longest_suffix` would reach the
+// classic 260-character limit, which the command processor and the shell keep to.
 struct ScriptPathConverters {
     // UTF-8 to the console code page; nullopt when a character has no exact form there.
     std::function<std::optional<std::string>(const std::string&)> to_console_code_page;
     // The short form of an existing folder, in UTF-8; "" when there is none.
     std::function<std::string(const std::string&)> short_path;
 };
-std::optional<std::string> script_form(const std::string& utf8_path, const ScriptPathConverters& convert);
+std::optional<std::string> script_form(const std::string& utf8_path, const ScriptPathConverters& convert,
+                                       std::size_t longest_suffix = 0);
+
+// The longest path that a script names below the installation root.
+inline constexpr std::size_t longest_script_suffix = sizeof "\\qirn-3.0.5\\qirn-3.0.5.exe" - 1;
 
 }  // namespace installer

@@ -277,8 +277,10 @@ TEST_P(ScriptForm, NamesTheFolderOrRefusesIt)
     const FormCase& c = GetParam();
     const installer::ScriptPathConverters convert{
         fake_code_page, [&c](const std::string& p) { return c.short_names.count(p) ? c.short_names.at(p) : ""; }};
-    EXPECT_EQ(installer::script_form(c.path, convert), c.expected);
+    EXPECT_EQ(installer::script_form(c.path, convert, installer::longest_script_suffix), c.expected);
 }
+
+const std::string long_root = "C:\\" + std::string(240 - 3, 'x');  // 240 characters
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, ScriptForm,
@@ -289,7 +291,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\A1B2~1"},
         FormCase{"no_short_name", "C:\\\xf0\x9f\x8e\xae", {}, std::nullopt},
         FormCase{"short_name_not_in_code_page", "C:\\\xe6\xb8\xb8", {{"C:\\\xe6\xb8\xb8", "C:\\\xe6\xb8\xb8"}},
-                 std::nullopt}),
+                 std::nullopt},
+        // With the game's path past 260 characters the short name is taken, where there is one.
+        FormCase{"long_with_short_name", long_root, {{long_root, "C:\\XXXXXX~1"}}, "C:\\XXXXXX~1"},
+        FormCase{"long_without_short_name", long_root, {}, long_root},
+        // The boundary: root and "\\qirn-3.0.5\\qirn-3.0.5.exe" (26) within 259 characters.
+        FormCase{"at_the_limit", "C:\\" + std::string(230, 'y'), {{"C:\\" + std::string(230, 'y'), "C:\\Y~1"}},
+                 "C:\\" + std::string(230, 'y')},
+        FormCase{"one_past_the_limit", "C:\\" + std::string(231, 'y'), {{"C:\\" + std::string(231, 'y'), "C:\\Y~1"}},
+                 "C:\\Y~1"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
