@@ -14,7 +14,7 @@ packages=(
   libgtk-3-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool xclip x11-utils imagemagick
   desktop-file-utils shared-mime-info xdg-utils
   libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-noto-cjk
 )
@@ -86,8 +86,20 @@ case "${1:-}" in
     trap stop_all EXIT
     start_wine
     status=0
-    ctest --preset linux -j2 || status=1
-    ctest --preset windows -j2 || status=1
+    passed=0
+    failed=0
+    for preset in linux windows; do
+      log="build/ctest-$preset.log"
+      # pipefail: the pipeline fails when ctest does
+      ctest --preset "$preset" -j2 2>&1 | tee "$log" || status=1
+      # "100% tests passed, 0 tests failed out of 20"
+      counts=$(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$log" | tail -n1)
+      if [ -z "$counts" ]; then status=1; continue; fi
+      read -r f t <<<"$counts"
+      failed=$((failed + f))
+      passed=$((passed + t - f))
+    done
+    echo "qirn: $passed passed, $failed failed"
     exit $status
     ;;
   build)
