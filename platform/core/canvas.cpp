@@ -255,13 +255,26 @@ std::optional<Picture> load_png_file(const std::string& path)
 {
     sys::File f = sys::open_file(path, "rb");
     if (!f) return std::nullopt;
+    // Read in steps; once the first step has read fine, the rest goes in one step of the size
+    // the file reported (capped: a size from the stream is only a hint), so that the buffer is
+    // neither grown nor copied on the way.
     std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (n < sizeof buffer) break;
+    std::size_t expected = 0;
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+        const long end = std::ftell(f.get());
+        if (end > 0) expected = static_cast<std::size_t>(end);
     }
+    std::rewind(f.get());
+    constexpr std::size_t first_step = 65536, largest_step = std::size_t{64} << 20;
+    std::size_t size = 0;
+    for (std::size_t step = first_step;;) {
+        bytes.resize(size + step);
+        const std::size_t n = std::fread(bytes.data() + size, 1, step, f.get());
+        size += n;
+        if (n < step) break;
+        step = expected >= size ? std::min(expected - size + 1, largest_step) : first_step;
+    }
+    bytes.resize(size);
     if (std::ferror(f.get())) return std::nullopt;
     return decode_png(bytes);
 }

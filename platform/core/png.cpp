@@ -512,7 +512,9 @@ std::optional<Picture> decode_png(std::span<const std::uint8_t> file)
     bool have_header = false, have_end = false;
     std::array<std::uint32_t, 256> palette{};
     int palette_size = 0;
-    std::vector<std::uint8_t> idat;
+    std::vector<std::uint8_t> idat;  // the chunks' data joined, when there are several
+    std::span<const std::uint8_t> first_idat;
+    int idat_chunks = 0;
 
     std::size_t pos = 8;
     while (!have_end) {
@@ -543,14 +545,20 @@ std::optional<Picture> decode_png(std::span<const std::uint8_t> file)
                 palette[i] = (std::uint32_t{body[i * 3]} << 16) | (std::uint32_t{body[i * 3 + 1]} << 8) |
                              body[i * 3 + 2];
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            idat.insert(idat.end(), body.begin(), body.end());
+            if (idat_chunks++ == 0) {
+                first_idat = body;  // the usual single chunk is inflated where it lies
+            } else {
+                if (idat_chunks == 2) idat.assign(first_idat.begin(), first_idat.end());
+                idat.insert(idat.end(), body.begin(), body.end());
+            }
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             have_end = true;
         } else if ((type[0] & 0x20) == 0) {
             return std::nullopt;  // an unknown critical chunk
         }
     }
-    if (!have_header || idat.empty()) return std::nullopt;
+    const std::span<const std::uint8_t> data = idat_chunks > 1 ? std::span<const std::uint8_t>(idat) : first_idat;
+    if (!have_header || data.empty()) return std::nullopt;
     if (h.colour == 3 && palette_size == 0) return std::nullopt;
 
     // The exact size of the filtered data, pass by pass.
@@ -561,7 +569,7 @@ std::optional<Picture> decode_png(std::span<const std::uint8_t> file)
         const std::uint32_t pw = pass_size(h.width, ps.x0, ps.dx), ph = pass_size(h.height, ps.y0, ps.dy);
         if (pw && ph) total += static_cast<std::size_t>(ph) * (1 + h.row_bytes(pw));
     }
-    auto raw = zlib_decompress(idat, total);
+    auto raw = zlib_decompress(data, total);
     if (!raw || raw->size() != total) return std::nullopt;
 
     Picture pic;

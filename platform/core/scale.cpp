@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat {
 namespace {
@@ -63,28 +68,53 @@ Taps make_taps(int in, int out)
     return t;
 }
 
-// A pixel as four floats (red, green, blue and an unused lane), so that one weight applies to
-// the whole pixel at once; every lane gets exactly the sums a channel-by-channel filter forms.
+// A pixel as four floats, one per byte of 0x00RRGGBB in memory order (blue, green, red and the
+// unused top byte), so that one weight applies to the whole pixel at once; every lane gets
+// exactly the sums a channel-by-channel filter forms.
 using Pixel = float __attribute__((vector_size(16)));
 using Lanes = std::int32_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(4)));
+static_assert(sizeof(Bytes) == sizeof(std::uint32_t));
+
+#if defined(__SSE2__)
 
 Pixel unpack(std::uint32_t rgb)
 {
-    const Lanes shifted = Lanes{static_cast<std::int32_t>(rgb >> 16), static_cast<std::int32_t>(rgb >> 8),
-                                static_cast<std::int32_t>(rgb), 0} &
-                          0xFF;
-    return __builtin_convertvector(shifted, Pixel);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(rgb));
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
 }
 
-// Rounds each channel to 0..255 (below 256, so a signed conversion is exact) and packs them.
+// Rounds each channel to 0..255 and packs the channels back into the bytes they came from; the
+// unused top byte stays 0.
 std::uint32_t pack(Pixel v)
 {
-    v = v < 0.0f ? Pixel{} : v;
-    v = 255.0f < v ? Pixel{} + 255.0f : v;
-    const Lanes c = __builtin_convertvector(v + 0.5f, Lanes);
-    return static_cast<std::uint32_t>(c[0]) << 16 | static_cast<std::uint32_t>(c[1]) << 8 |
-           static_cast<std::uint32_t>(c[2]);
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(clamped, _mm_set1_ps(0.5f)));
+    const __m128i words = _mm_packs_epi32(rounded, rounded);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0xFFFFFF;
 }
+
+#else
+
+Pixel unpack(std::uint32_t rgb)
+{
+    Bytes b;
+    std::memcpy(&b, &rgb, sizeof b);
+    return __builtin_convertvector(__builtin_convertvector(b, Lanes), Pixel);
+}
+
+std::uint32_t pack(Pixel v)
+{
+    v = 0.0f > v ? Pixel{} : v;
+    v = v > 255.0f ? Pixel{} + 255.0f : v;
+    const Bytes b = __builtin_convertvector(__builtin_convertvector(v + 0.5f, Lanes), Bytes);
+    std::uint32_t rgb;
+    std::memcpy(&rgb, &b, sizeof rgb);
+    return rgb & 0xFFFFFF;
+}
+
+#endif
 
 // One row through the taps: out[i] = sum of weights x in[first[i] + k].
 void filter_row(const Taps& t, const Pixel* in, Pixel* out, int count_out)
