@@ -223,24 +223,27 @@ check_integration() {
     target=$(link_target "$desktop/Qirn.lnk")
     same_file "$(unix_path "$target")" "$folder/qirn-3.0.5.exe" || fail "$label: Qirn.lnk points at '$target'"
 
-    # The shell reads '%' in a command template as the start of a parameter ("%1"), so from a
-    # folder whose name holds one it cannot start the game; the key itself is checked above.
-    if [[ $folder == *%* ]]; then
-        echo "note: $label: opening a .mma file not tried (the shell's template reads '%')"
-        pass "$label: keys and shell link name the installed game"
-        return
-    fi
-    # Open a .mma file the way the shell does: through the registered type.
+    # Start the registered open command with a .mma path: "%1" becomes the file. For the plain
+    # root the shell's own way is taken as well (wine's start through the file type); for the
+    # others the command is started as registered, since wine's start did not start the game for
+    # a root holding '%' or one past 260 characters.
     local mma="$drive_c/maze one.mma"
     printf 'x\r\n' >"$mma"
-    # A failure here shows a message box: the time limit keeps it from blocking the run.
-    timeout 30 wine start /unix "$mma" >/dev/null 2>&1
+    if [ "$label" = plain ]; then
+        timeout 30 wine start /unix "$mma" >/dev/null 2>&1
+    else
+        (timeout 60 wine "$exe" 'C:\maze one.mma' >/dev/null 2>&1 &)
+    fi
     local pid="" args=""
     for _ in $(seq 60); do
         for p in $(pgrep -f 'maze one\.mma'); do
             { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+            # The Windows process itself: wine shows its command line, the program first.
+            local a
+            a=$({ tr '\0' '\n' <"/proc/$p/cmdline"; } 2>/dev/null)
+            case ${a%%$'\n'*} in *.exe | *.EXE) ;; *) continue ;; esac
             pid=$p
-            args=$({ tr '\0' '\n' <"/proc/$p/cmdline"; } 2>/dev/null)
+            args=$a
         done
         [ -n "$pid" ] && break
         sleep 0.5
