@@ -116,22 +116,36 @@ std::uint32_t pack(Pixel v)
 
 #endif
 
-// One row through the taps: out[i] = sum of weights x in[first[i] + k].
-void filter_row(const Taps& t, const Pixel* in, Pixel* out, int count_out)
+// One row through the taps: out[i] = sum of weights x in[first[i] + k]. `weights` are the
+// taps' weights, each in all four lanes.
+void filter_row(const Taps& t, const Pixel* weights, const Pixel* in, Pixel* out, int count_out)
 {
     if (t.count == 2) {
         for (int i = 0; i < count_out; ++i) {
-            const float* w = &t.weights[static_cast<std::size_t>(i) * 2];
+            const Pixel* w = weights + static_cast<std::size_t>(i) * 2;
             const Pixel* src = in + t.first[i];
             out[i] = w[0] * src[0] + w[1] * src[1];
         }
         return;
     }
     for (int i = 0; i < count_out; ++i) {
-        const float* w = &t.weights[static_cast<std::size_t>(i) * t.count];
+        const Pixel* w = weights + static_cast<std::size_t>(i) * t.count;
         const Pixel* src = in + t.first[i];
         Pixel sum{};
         for (int k = 0; k < t.count; ++k) sum += w[k] * src[k];
+        out[i] = sum;
+    }
+}
+
+// The same for a shrinking axis, reading the packed pixels: each is read about once, so it is
+// unpacked where it is used.
+void shrink_row(const Taps& t, const Pixel* weights, const std::uint32_t* in, Pixel* out, int count_out)
+{
+    for (int i = 0; i < count_out; ++i) {
+        const Pixel* w = weights + static_cast<std::size_t>(i) * t.count;
+        const std::uint32_t* src = in + t.first[i];
+        Pixel sum{};
+        for (int k = 0; k < t.count; ++k) sum += w[k] * unpack(src[k]);
         out[i] = sum;
     }
 }
@@ -144,8 +158,9 @@ public:
     RowRing(const Picture& source, const Taps& h, int width, int count)
         : source_(source), h_(h), width_(static_cast<std::size_t>(width)),
           rows_(static_cast<std::size_t>(count) * width_), row_of_(static_cast<std::size_t>(count), -1),
-          unpacked_(static_cast<std::size_t>(source.width))
+          unpacked_(static_cast<std::size_t>(source.width)), weights_(h.weights.size())
     {
+        for (std::size_t k = 0; k < weights_.size(); ++k) weights_[k] = Pixel{} + h.weights[k];
     }
 
     // The filtered row y: `width` pixels.
@@ -155,8 +170,12 @@ public:
         Pixel* filtered = &rows_[slot * width_];
         if (row_of_[slot] == y) return filtered;
         const std::uint32_t* in = source_.pixels.data() + static_cast<std::size_t>(y) * source_.width;
-        for (std::size_t x = 0; x < unpacked_.size(); ++x) unpacked_[x] = unpack(in[x]);
-        filter_row(h_, unpacked_.data(), filtered, static_cast<int>(width_));
+        if (h_.count > 2) {
+            shrink_row(h_, weights_.data(), in, filtered, static_cast<int>(width_));
+        } else {
+            for (std::size_t x = 0; x < unpacked_.size(); ++x) unpacked_[x] = unpack(in[x]);
+            filter_row(h_, weights_.data(), unpacked_.data(), filtered, static_cast<int>(width_));
+        }
         row_of_[slot] = y;
         return filtered;
     }
@@ -168,6 +187,7 @@ private:
     std::vector<Pixel> rows_;
     std::vector<int> row_of_;  // source row held by each slot, -1 for none
     std::vector<Pixel> unpacked_;
+    std::vector<Pixel> weights_;  // h's weights, each in all four lanes
 };
 
 }  // namespace
