@@ -341,7 +341,7 @@ void initgraph(int width, int height, int /*flags*/)
     c.width = width;
     c.height = height;
     c.frame.assign(static_cast<std::size_t>(width) * height, 0);
-    c.shown = c.frame;
+    c.shown.assign(c.frame.size(), 0);  // both black: no need to read the frame to copy it
     c.dirty.clear();
     const Rect all{0, 0, width, height};
     plat::backend::present(c.frame.data(), width, height, &all, 1);
