@@ -98,10 +98,12 @@ run_installer() {
         xdotool key --clearmodifiers ctrl+v
         sleep 0.3
         xdotool key Return
+        date +%s.%N >"$work/accepted"
     else
         xdotool key Escape
     fi
-    for _ in $(seq 240); do [ -s "$rcfile" ] && break; sleep 0.25; done
+    for _ in $(seq 1200); do [ -s "$rcfile" ] && break; sleep 0.05; done
+    date +%s.%N >"$work/ended"
     if [ -s "$rcfile" ]; then
         cat "$rcfile"
     else
@@ -318,40 +320,88 @@ want() {  # whether a case was asked for (all when none was named)
     return 1
 }
 
+# Pids of this prefix's Windows processes whose command line matches a pattern.
+prefix_pids() {
+    local p
+    for p in $(pgrep -f "$1"); do
+        { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    done
+}
+
 install_case() {
     local label=$1 root=$2
     local root_unix
     root_unix=$(unix_path "$root")
     mkdir -p "$root_unix"
     local folder=${root_unix%/}/qirn-3.0.5
-    local rc
+    local rc user_console="" shell_before=""
+    if [ "$label" = plain ]; then
+        # The user's own command prompt must outlive Config.bat, and the shell must not be
+        # restarted (it would come back with the script's rights).
+        (sleep 300 | wine cmd /k title qirn-user-console >/dev/null 2>&1 &)
+        sleep 2
+        user_console=$(prefix_pids 'qirn-user-console' | head -n1)
+        shell_before=$(prefix_pids 'explorer\.exe' | sort | tr '\n' ' ')
+    fi
     rc=$(run_installer "$root")
     if [ "$rc" != 0 ]; then
         fail "$label: installer ended with '$rc'"
         return
     fi
     check_tree "$label" "$folder" && check_integration "$label" "$folder"
+    if [ "$label" = plain ]; then
+        begin
+        [ -n "$user_console" ] || fail "$label: the user's console did not start"
+        [ -n "$user_console" ] && ! kill -0 "$user_console" 2>/dev/null && fail "$label: Config.bat ended the user's console"
+        [ "$(prefix_pids 'explorer\.exe' | sort | tr '\n' ' ')" = "$shell_before" ] || fail "$label: the shell was restarted"
+        # Config.bat ends its own command processor.
+        local left=""
+        for _ in $(seq 20); do
+            left=$(prefix_pids 'Config\.bat')
+            [ -z "$left" ] && break
+            sleep 0.5
+        done
+        [ -z "$left" ] || fail "$label: Config.bat's command processor still runs"
+        pass "$label: Config.bat ended only itself; the user's console and the shell stayed"
+        [ -n "$user_console" ] && kill "$user_console" 2>/dev/null
+    fi
     check_uninstall "$label" "$root_unix" "$folder"
 }
 
 if [ "${cases[*]:-}" = bench ]; then
     # Wall time of an installation (dialog included) against the command processor copying the
-    # same tree, both under wine in this prefix.
-    mkdir -p "$drive_c/Bench"
-    start=$(date +%s.%N)
-    rc=$(run_installer 'C:\Bench')
-    t_install=$(echo "$(date +%s.%N) - $start" | bc)
+    # same tree, both under wine in this prefix; the fastest of three runs of each.
+    now() { date +%s.%N; }
+    best() { printf '%s\n' "$@" | sort -g | head -n1; }
+    installs=() afters=() copies=() empties=()
+    for i in 1 2 3; do
+        mkdir -p "$drive_c/Bench$i"
+        t0=$(now)
+        rc=$(run_installer "C:\\Bench$i")
+        installs+=("$(echo "$(now) - $t0" | bc)")
+        afters+=("$(echo "$(cat "$work/ended") - $(cat "$work/accepted")" | bc)")
+        [ "$rc" = 0 ] || echo "note: installer run $i ended with '$rc'"
+        wait_for_integration
+    done
     src=$drive_c/bench-source
     mkdir -p "$src"
-    cp -r "$drive_c/Bench/qirn-3.0.5/." "$src/"
-    start=$(date +%s.%N)
-    wine cmd /c xcopy /e /i /q /y 'C:\bench-source' 'C:\bench-copy' >/dev/null 2>&1
-    t_copy=$(echo "$(date +%s.%N) - $start" | bc)
-    start=$(date +%s.%N)
-    wine cmd /c echo >/dev/null 2>&1
-    t_empty=$(echo "$(date +%s.%N) - $start" | bc)
-    echo "installer run (status $rc): ${t_install} s; xcopy of the same tree: ${t_copy} s; empty cmd: ${t_empty} s"
-    echo "installer / copy: $(echo "scale=2; $t_install / $t_copy" | bc)"
+    cp -r "$drive_c/Bench1/qirn-3.0.5/." "$src/"
+    for i in 1 2 3; do
+        t0=$(now)
+        wine cmd /c xcopy /e /i /q /y 'C:\bench-source' "C:\\bench-copy$i" >/dev/null 2>&1
+        copies+=("$(echo "$(now) - $t0" | bc)")
+        t0=$(now)
+        wine cmd /c rem >/dev/null 2>&1
+        empties+=("$(echo "$(now) - $t0" | bc)")
+    done
+    cmp -s "$src/qirn-3.0.5.exe" "$drive_c/bench-copy1/qirn-3.0.5.exe" || echo "note: the copy differs"
+    ti=$(best "${installs[@]}") ta=$(best "${afters[@]}") tc=$(best "${copies[@]}") te=$(best "${empties[@]}")
+    echo "tree: $(du -sb "$src" | cut -f1) bytes in $(find "$src" -type f | wc -l) files"
+    echo "installer run, dialog included: ${ti} s (runs: ${installs[*]})"
+    echo "installer from the folder's choice to its exit: ${ta} s (runs: ${afters[*]})"
+    echo "xcopy of the same tree:          ${tc} s (runs: ${copies[*]})"
+    echo "empty command processor:         ${te} s"
+    echo "installer after the choice / xcopy: $(echo "scale=2; $ta / $tc" | bc)"
     exit 0
 fi
 
