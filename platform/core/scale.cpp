@@ -95,6 +95,31 @@ std::uint32_t pack(Pixel v)
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0xFFFFFF;
 }
 
+// Unpacks four pixels at once.
+void unpack4(const std::uint32_t* in, Pixel* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+    out[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero));
+    out[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero));
+    out[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero));
+    out[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero));
+}
+
+// Packs four pixels at once, stored to dst[0..3].
+void pack4(const Pixel* v, std::uint32_t* dst)
+{
+    __m128i rounded[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(v[k], _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        rounded[k] = _mm_cvttps_epi32(_mm_add_ps(clamped, _mm_set1_ps(0.5f)));
+    }
+    const __m128i bytes =
+        _mm_packus_epi16(_mm_packs_epi32(rounded[0], rounded[1]), _mm_packs_epi32(rounded[2], rounded[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_and_si128(bytes, _mm_set1_epi32(0xFFFFFF)));
+}
+
 #else
 
 Pixel unpack(std::uint32_t rgb)
@@ -114,7 +139,25 @@ std::uint32_t pack(Pixel v)
     return rgb & 0xFFFFFF;
 }
 
+void pack4(const Pixel* v, std::uint32_t* dst)
+{
+    for (int k = 0; k < 4; ++k) dst[k] = pack(v[k]);
+}
+
+void unpack4(const std::uint32_t* in, Pixel* out)
+{
+    for (int k = 0; k < 4; ++k) out[k] = unpack(in[k]);
+}
+
 #endif
+
+// Packs a row of w pixels.
+void pack_row(const Pixel* row, std::uint32_t* dst, std::size_t w)
+{
+    std::size_t x = 0;
+    for (; x + 4 <= w; x += 4) pack4(row + x, dst + x);
+    for (; x < w; ++x) dst[x] = pack(row[x]);
+}
 
 // One row through the taps: out[i] = sum of weights x in[first[i] + k]. `weights` are the
 // taps' weights, each in all four lanes.
@@ -173,7 +216,9 @@ public:
         if (h_.count > 2) {
             shrink_row(h_, weights_.data(), in, filtered, static_cast<int>(width_));
         } else {
-            for (std::size_t x = 0; x < unpacked_.size(); ++x) unpacked_[x] = unpack(in[x]);
+            std::size_t x = 0;
+            for (; x + 4 <= unpacked_.size(); x += 4) unpack4(in + x, &unpacked_[x]);
+            for (; x < unpacked_.size(); ++x) unpacked_[x] = unpack(in[x]);
             filter_row(h_, weights_.data(), unpacked_.data(), filtered, static_cast<int>(width_));
         }
         row_of_[slot] = y;
@@ -224,7 +269,13 @@ void scale_into(const Picture& source, int width, int height, std::uint32_t* out
         if (taps.size() == 2) {  // bilinear: no intermediate sums
             const auto [w0, a] = taps[0];
             const auto [w1, b] = taps[1];
-            for (std::size_t x = 0; x < w; ++x) dst[x] = pack(w0 * a[x] + w1 * b[x]);
+            std::size_t x = 0;
+            for (; x + 4 <= w; x += 4) {
+                const Pixel four[4] = {w0 * a[x] + w1 * b[x], w0 * a[x + 1] + w1 * b[x + 1],
+                                       w0 * a[x + 2] + w1 * b[x + 2], w0 * a[x + 3] + w1 * b[x + 3]};
+                pack4(four, dst + x);
+            }
+            for (; x < w; ++x) dst[x] = pack(w0 * a[x] + w1 * b[x]);
             continue;
         }
         const auto [w0, a] = taps[0];
@@ -233,7 +284,7 @@ void scale_into(const Picture& source, int width, int height, std::uint32_t* out
             const auto [wk, src] = taps[k];
             for (std::size_t x = 0; x < w; ++x) acc[x] += wk * src[x];
         }
-        for (std::size_t x = 0; x < w; ++x) dst[x] = pack(acc[x]);
+        pack_row(acc.data(), dst, w);
     }
 }
 
