@@ -18,6 +18,7 @@ namespace sys {
 
 using plat::win::file_path;
 using plat::win::narrow;
+using plat::win::set_working_directory;
 using plat::win::widen;
 
 int message_box(std::string_view text, std::string_view caption, unsigned style) {
@@ -92,10 +93,7 @@ bool start_detached(const std::string& program, const std::vector<std::string>& 
     return true;
 }
 
-bool change_directory(const std::string& folder) {
-    const std::wstring wide = widen(folder);
-    return !wide.empty() && SetCurrentDirectoryW(wide.c_str());
-}
+bool change_directory(const std::string& folder) { return set_working_directory(folder); }
 
 File open_file(const std::string& path, const char* mode) {
     const std::wstring wide = file_path(path);

@@ -180,6 +180,30 @@ TEST_F(Paths, ChangeDirectoryToAUnicodeFolderMakesRelativeNamesLandThere) {
     EXPECT_FALSE(sys::change_directory(root() + "\\missing"));
 }
 
+// A folder too long to be the system's current directory still serves as the base of relative
+// names, with forward slashes as the game writes them; a later short folder takes over again.
+TEST_F(Paths, ChangeDirectoryToALongFolderMakesRelativeNamesLandThere) {
+    const std::string folder = long_folder();
+    ASSERT_TRUE(sys::create_directories(folder + "\\other_image"));
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(sys::change_directory(folder));
+    {
+        sys::File f = sys::open_file("other_image/picture.png", "wb");
+        ASSERT_TRUE(f);
+        ASSERT_GE(std::fputs("x", f.get()), 0);
+    }
+    EXPECT_TRUE(is_directory(folder + "\\other_image"));
+    EXPECT_TRUE(sys::open_file(folder + "\\other_image\\picture.png", "rb"));
+    EXPECT_TRUE(sys::remove_file("other_image/picture.png"));
+    EXPECT_FALSE(sys::open_file(folder + "\\other_image\\picture.png", "rb"));
+
+    ASSERT_TRUE(sys::change_directory(narrow(before)));
+    { ASSERT_TRUE(sys::open_file("back-home.txt", "wb")); }
+    EXPECT_TRUE(fs::exists(fs::path(before) / L"back-home.txt"));
+    fs::remove(fs::path(before) / L"back-home.txt");
+}
+
 // ---- The program's own path and starting programs ----
 
 using Programs = TempDir;
