@@ -95,9 +95,10 @@ protected:
 
     // Starts the game from `folder` with the working directory `workdir` and waits for its
     // rules screen.
-    void start(const fs::path& folder, const fs::path& workdir, const std::string& environment = "") {
-        game_ = std::make_unique<WineProgram>((folder / game_exe_name).string(), std::vector<std::string>{},
-                                              workdir.string(), environment);
+    void start(const fs::path& folder, const fs::path& workdir, const std::string& environment = "",
+               const std::vector<std::string>& args = {}) {
+        game_ = std::make_unique<WineProgram>((folder / game_exe_name).string(), args, workdir.string(),
+                                              environment);
         auto id = find_window("Qirn", 60s);
         ASSERT_TRUE(id) << "no game window; output: " << game_->output();
         window_ = *id;
@@ -230,19 +231,41 @@ TEST_F(GameWindow, CancellingTheNameBoxWritesNothingAndTheGameGoesOn) {
     EXPECT_TRUE(game_->running());
 }
 
+// A labyrinth file of all passage, the player at row 10, column 20, the finish in its corner.
+void write_open_labyrinth(const fs::path& file) {
+    std::ofstream out(file, std::ios::binary);
+    for (int row = 0; row < 50; ++row) {
+        std::string line(50, '+');
+        if (row == 10) line[20] = '0';
+        if (row == 49) line[49] = 'F';
+        out << line << " \r\n";
+    }
+}
+
+bool figure_at_10_20(const plat::Picture& p) {
+    return figure_cells(p) == std::vector<std::pair<int, int>>{{10, 20}};
+}
+
+// How the shell starts the game for an opened file: its full path as the only argument.
+TEST_F(GameWindow, StartedWithAFilePathHoldingBlanksAccentsAndCjkItLoadsThatFile) {
+    Scratch scratch;
+    const fs::path folder = scratch.root() / u8"saved labyrinths é 迷宫";
+    fs::create_directories(folder);
+    const fs::path file = folder / u8"my maze é 迷.mma";
+    write_open_labyrinth(file);
+
+    ASSERT_NO_FATAL_FAILURE(start(game_folder, scratch.root(), "", {windows_path(file)}));
+    leave_rules();
+    const Shot loaded = wait_for_screen(window_, figure_at_10_20);
+    EXPECT_TRUE(loaded.matched) << "the figure is not at (10, 20) after start-up with the file";
+    EXPECT_TRUE(poll([&] { return game_->output().find("10 20") != std::string::npos; }, 5s))
+        << "the player's position was not written to standard output: " << game_->output();
+}
+
 TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
     Scratch scratch;
-    // All passage, the player at row 10, column 20, the finish in its corner.
     const fs::path file = scratch.root() / "chosen maze.mma";
-    {
-        std::ofstream out(file, std::ios::binary);
-        for (int row = 0; row < 50; ++row) {
-            std::string line(50, '+');
-            if (row == 10) line[20] = '0';
-            if (row == 49) line[49] = 'F';
-            out << line << " \r\n";
-        }
-    }
+    write_open_labyrinth(file);
     ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
     leave_rules();
 
@@ -253,9 +276,7 @@ TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
     ASSERT_TRUE(xdo("type --delay 20 " + quote(windows_path(file))));
     ASSERT_TRUE(xdo("key Return"));
 
-    const Shot loaded = wait_for_screen(window_, [](const plat::Picture& p) {
-        return figure_cells(p) == std::vector<std::pair<int, int>>{{10, 20}};
-    });
+    const Shot loaded = wait_for_screen(window_, figure_at_10_20);
     EXPECT_TRUE(loaded.matched) << "the figure is not at (10, 20) after opening the file";
     if (loaded.picture) {
         // The generated labyrinth had walls; the file has none.
