@@ -91,17 +91,27 @@ run_installer() {
         echo "no-dialog"
         return
     fi
-    xdotool windowfocus --sync "$dialog" 2>/dev/null
-    sleep 0.3
-    if [ -n "$folder" ]; then
-        set_clipboard "$folder"
-        xdotool key --clearmodifiers ctrl+v
+    [ -n "$folder" ] && set_clipboard "$folder"
+    # On a busy machine a key can reach the dialog before it has the focus and be lost: try
+    # again, with the field emptied first, until the dialog has gone.
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        xdotool windowfocus --sync "$dialog" 2>/dev/null
         sleep 0.3
-        xdotool key Return
-        date +%s.%N >"$work/accepted"
-    else
-        xdotool key Escape
-    fi
+        if [ -n "$folder" ]; then
+            xdotool key --clearmodifiers End shift+Home BackSpace ctrl+v
+            sleep 0.3
+            xdotool key --clearmodifiers Return
+            date +%s.%N >"$work/accepted"
+        else
+            xdotool key --clearmodifiers Escape
+        fi
+        for _ in $(seq 200); do
+            [ -s "$rcfile" ] && break 2
+            xdotool search --name "^Select Folder$" 2>/dev/null | grep -qx "$dialog" || break 2
+            sleep 0.05
+        done
+    done
     for _ in $(seq 1200); do [ -s "$rcfile" ] && break; sleep 0.05; done
     date +%s.%N >"$work/ended"
     if [ -s "$rcfile" ]; then
@@ -338,7 +348,8 @@ install_case() {
     if [ "$label" = plain ]; then
         # The user's own command prompt must outlive Config.bat, and the shell must not be
         # restarted (it would come back with the script's rights).
-        (sleep 300 | wine cmd /k title qirn-user-console >/dev/null 2>&1 &)
+        # Nothing of it may hold this script's output open: the test's runner waits for that.
+        (sleep 300 2>/dev/null | wine cmd /k title qirn-user-console >/dev/null 2>&1 &)
         sleep 2
         user_console=$(prefix_pids 'qirn-user-console' | head -n1)
         shell_before=$(prefix_pids 'explorer\.exe' | sort | tr '\n' ' ')
