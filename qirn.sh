@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 root=$PWD
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   libgtk-3-dev
