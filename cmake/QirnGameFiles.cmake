@@ -1,6 +1,5 @@
 # The files of the game folder besides the executable, as paths relative to that folder. They
 # lie in payload/ in the same layout.
-include_guard(GLOBAL)
 
 set(QIRN_GAME_FILES
   other_image/bg.png other_image/fif.png
