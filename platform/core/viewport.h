@@ -1,0 +1,83 @@
+// The canvas shown in a window of any size: where the picture lies in the client area (as large
+// as fits, centred, square pixels kept, dark bars around it), how a client point maps back to a
+// canvas pixel, and the scaled copy of the frame that a desktop backend paints from.
+//
+// Owned by: platform core; used by the window backends on their own threads (the caller guards
+// a ScaledFrame with its own lock).
+#pragma once
+
+#include "backend.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace plat {
+
+// Colour of the bars beside or below the picture when the client area is not the canvas's shape.
+inline constexpr std::uint32_t letterbox_colour = 0x202020;
+
+// Smallest client side a window may be resized to, in canvas pixels at scale 1.
+inline constexpr int min_client_side = 450;
+
+struct Point {
+    int x, y;
+};
+
+struct Viewport {
+    int client_width = 0, client_height = 0;
+    int canvas_width = 0, canvas_height = 0;
+    Rect picture{0, 0, 0, 0};  // the scaled canvas inside the client area
+};
+
+// The largest picture with the canvas's proportions that fits the client area, centred.
+Viewport fit_viewport(int client_width, int client_height, int canvas_width, int canvas_height);
+
+// The canvas pixel under a client point (fractional client coordinates allowed), or nothing when
+// the point lies in a bar or outside the client area.
+std::optional<Point> client_to_canvas(const Viewport& v, double x, double y);
+
+// The client rectangle whose pixels depend on a canvas rectangle, grown by a pixel for the
+// filter's reach and clipped to the picture.
+Rect canvas_to_client(const Viewport& v, Rect canvas);
+
+// The side of a square client area at start: the canvas side times the display's scale factor,
+// but no more than the space available (both in device pixels), and at least 1.
+int start_side(int canvas_side, double scale, int available_width, int available_height);
+
+// A backend's scaled copy of the frame. It keeps the last canvas it was given and the client
+// pixels (0x00RRGGBB, row-major, client_width wide) drawn from it. Each output pixel is the
+// area average of the canvas pixels it covers, so scale 1 is an exact copy, whole-number
+// enlargements stay sharp, and reductions keep thin lines visible as lighter or darker rows.
+class ScaledFrame {
+public:
+    // Sets the client size and redraws every client pixel from the kept canvas.
+    void resize(int client_width, int client_height);
+
+    // Takes the changed canvas rectangles, redraws the matching client pixels and returns the
+    // client rectangles that changed. A canvas of another size replaces the kept one whole.
+    std::vector<Rect> update(const std::uint32_t* pixels, int width, int height, const Rect* changed, int count);
+
+    const Viewport& viewport() const { return view_; }
+    const std::uint32_t* pixels() const { return client_.data(); }
+    int width() const { return view_.client_width; }
+    int height() const { return view_.client_height; }
+
+private:
+    struct Taps {
+        std::vector<int> first;              // first canvas index per client index of the picture
+        std::vector<int> count;              // canvas pixels that contribute
+        std::vector<std::uint16_t> weights;  // `stride` per client index, summing to 256
+        int stride = 0;
+    };
+    static Taps make_taps(int canvas, int picture);
+    void render(Rect client);
+
+    Viewport view_;
+    std::vector<std::uint32_t> canvas_;
+    std::vector<std::uint32_t> client_;
+    Taps across_, down_;
+    std::vector<std::uint32_t> acc_rb_, acc_g_;  // scratch: one client row's column sums
+};
+
+}  // namespace plat
