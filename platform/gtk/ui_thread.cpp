@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -50,6 +51,9 @@ bool UiThread::start()
         // joins the thread, last.
         (void)plat::input_queue();
         prepare_window_state();
+        // The window never draws with OpenGL, yet on some displays the toolkit loads the
+        // system's GL stack at start (about 50 MB). Keep it out, unless the user chose otherwise.
+        setenv("GDK_GL", "disable", 0);
         static Runner runner;
         std::promise<bool> started;
         std::future<bool> ok = started.get_future();

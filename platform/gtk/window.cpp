@@ -6,6 +6,11 @@
 #include "dialog_logic.h"
 #include "input_queue.h"
 #include "ui_thread.h"
+#include "viewport.h"
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -16,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,19 +29,24 @@ namespace plat::gtk {
 
 namespace {
 
-// The frame the window shows, written by present() on the game's thread and read by the draw
-// handler on the toolkit thread, both under `lock`.
+// The frame the window shows, scaled to the drawing area in device pixels. Written by present()
+// on the game's thread and resized by the toolkit thread; both hold `lock`.
 struct Frame {
     std::mutex lock;
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;  // cairo RGB24: 0x00RRGGBB, stride width * 4
-    std::vector<Rect> damage;           // changed since the toolkit thread last looked
+    ScaledFrame scaled;         // client pixels, cairo RGB24: 0x00RRGGBB, stride width * 4
+    int scale = 1;              // device pixels per logical pixel of the drawing area
+    std::vector<Rect> damage;   // device rectangles changed since the toolkit thread last looked
     bool redraw_posted = false;
+    bool open = false;
 };
 
 // More changed rectangles than this between two redraws are merged into their bounding box.
 constexpr std::size_t max_damage_rects = 64;
+
+// Room left around the client area at start for the frame and title bar that a window manager
+// adds, in logical pixels.
+constexpr int frame_allowance_width = 16;
+constexpr int frame_allowance_height = 48;
 
 Frame& frame()
 {
@@ -47,7 +58,7 @@ Frame& frame()
 struct Window {
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
-    cairo_surface_t* surface = nullptr;
+    cairo_surface_t* surface = nullptr;  // over the scaled frame's pixels, remade when they move
 };
 
 Window& win()
@@ -91,24 +102,103 @@ void push(unsigned short kind, double x, double y, short wheel = 0, unsigned cha
     plat::input_queue().push(m);
 }
 
+// --- pointer mapping ---
+
+// Where a pointer event at logical point (x, y) of the drawing area lies on the canvas.
+struct Pointer {
+    std::optional<Point> inside;  // the canvas pixel, or nothing in a bar or outside the picture
+    double x, y;                  // the same point on the canvas's scale, wherever it lies
+};
+
+Pointer to_canvas(double x, double y)
+{
+    Frame& f = frame();
+    std::lock_guard guard(f.lock);
+    const Viewport& v = f.scaled.viewport();
+    const double dx = x * f.scale, dy = y * f.scale;
+    Pointer p{client_to_canvas(v, dx, dy), dx, dy};
+    const int pw = v.picture.right - v.picture.left, ph = v.picture.bottom - v.picture.top;
+    if (pw > 0 && ph > 0) {
+        p.x = (dx - v.picture.left) * v.canvas_width / pw;
+        p.y = (dy - v.picture.top) * v.canvas_height / ph;
+    }
+    return p;
+}
+
 // --- signal handlers (toolkit thread) ---
+
+// Points the cairo surface at the scaled frame's pixels, remaking it when they moved, changed
+// size or scale. Called with the frame's lock held.
+cairo_surface_t* frame_surface(Frame& f)
+{
+    Window& w = win();
+    const ScaledFrame& sf = f.scaled;
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(sf.pixels()));
+    if (w.surface != nullptr) {
+        double sx = 0, sy = 0;
+        cairo_surface_get_device_scale(w.surface, &sx, &sy);
+        if (cairo_image_surface_get_data(w.surface) == data && cairo_image_surface_get_width(w.surface) == sf.width() &&
+            cairo_image_surface_get_height(w.surface) == sf.height() && sx == f.scale)
+            return w.surface;
+        cairo_surface_destroy(w.surface);
+        w.surface = nullptr;
+    }
+    if (sf.width() <= 0 || sf.height() <= 0)
+        return nullptr;
+    w.surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, sf.width(), sf.height(), sf.width() * 4);
+    // One surface pixel per device pixel: painted at the widget's scale it is copied, not filtered.
+    cairo_surface_set_device_scale(w.surface, f.scale, f.scale);
+    return w.surface;
+}
 
 gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer)
 {
     Frame& f = frame();
     std::lock_guard guard(f.lock);
-    if (win().surface == nullptr)
+    cairo_surface_t* surface = frame_surface(f);
+    if (surface == nullptr)
         return TRUE;
-    cairo_surface_mark_dirty(win().surface);
-    cairo_set_source_surface(cr, win().surface, 0, 0);
+    cairo_surface_mark_dirty(surface);
+    cairo_set_source_surface(cr, surface, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     return TRUE;
 }
 
+// Sizes the scaled frame to the drawing area in device pixels and redraws it all.
+void fit_frame(GtkWidget* area)
+{
+    const int scale = std::max(1, gtk_widget_get_scale_factor(area));
+    const int width = gtk_widget_get_allocated_width(area) * scale;
+    const int height = gtk_widget_get_allocated_height(area) * scale;
+    {
+        Frame& f = frame();
+        std::lock_guard guard(f.lock);
+        if (f.scale == scale && f.scaled.width() == width && f.scaled.height() == height)
+            return;
+        f.scale = scale;
+        f.scaled.resize(width, height);
+        f.damage.clear();
+    }
+    gtk_widget_queue_draw(area);
+}
+
+void on_size_allocate(GtkWidget* area, GdkRectangle*, gpointer)
+{
+    fit_frame(area);
+}
+
+void on_scale_factor(GtkWidget* area, GParamSpec*, gpointer)
+{
+    fit_frame(area);
+}
+
+// Presses, moves and the wheel count only over the picture: in a bar they would reach the
+// nearest canvas edge, where the side bar's buttons are.
 gboolean on_motion(GtkWidget*, GdkEventMotion* e, gpointer)
 {
-    push(WM_MOUSEMOVE, e->x, e->y);
+    if (auto p = to_canvas(e->x, e->y).inside)
+        push(WM_MOUSEMOVE, p->x, p->y);
     return TRUE;
 }
 
@@ -130,8 +220,15 @@ gboolean on_button(GtkWidget* widget, GdkEventButton* e, gpointer)
     bool down = e->type == GDK_BUTTON_PRESS;
     if (down)
         gtk_widget_grab_focus(widget);
-    if (unsigned short kind = button_message(e->button, down))
-        push(kind, e->x, e->y);
+    unsigned short kind = button_message(e->button, down);
+    if (kind == 0)
+        return TRUE;
+    // A release is delivered wherever it happens, so that every press the program saw ends.
+    const Pointer p = to_canvas(e->x, e->y);
+    if (p.inside)
+        push(kind, p.inside->x, p.inside->y);
+    else if (!down)
+        push(kind, p.x, p.y);
     return TRUE;
 }
 
@@ -145,8 +242,10 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* e, gpointer)
         delta = -notch;
     else if (e->direction == GDK_SCROLL_SMOOTH)
         delta = to_short(-e->delta_y * notch);
-    if (delta != 0)
-        push(WM_MOUSEWHEEL, e->x, e->y, delta);
+    if (delta == 0)
+        return TRUE;
+    if (auto p = to_canvas(e->x, e->y).inside)
+        push(WM_MOUSEWHEEL, p->x, p->y, delta);
     return TRUE;
 }
 
@@ -189,37 +288,109 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer)
     std::_Exit(0);
 }
 
+// The monitor a new window opens on: the one under the pointer, where window managers place new
+// windows and where the player looks; else the primary one, else the first.
+GdkMonitor* start_monitor(GdkDisplay* display)
+{
+    if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
+        if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
+            int x = 0, y = 0;
+            gdk_device_get_position(pointer, nullptr, &x, &y);
+            if (GdkMonitor* m = gdk_display_get_monitor_at_point(display, x, y))
+                return m;
+        }
+    }
+    if (GdkMonitor* m = gdk_display_get_primary_monitor(display))
+        return m;
+    return gdk_display_get_monitor(display, 0);
+}
+
+// True when a window manager will put a frame and title bar around the window. Only a bare X
+// server shows the window as it is.
+bool decorated(GdkDisplay* display)
+{
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(display)) {
+        const char* name = gdk_x11_screen_get_window_manager_name(gdk_display_get_default_screen(display));
+        return name != nullptr && std::strcmp(name, "unknown") != 0;
+    }
+#endif
+    (void)display;
+    return true;
+}
+
+struct StartSize {
+    int width, height;          // the client area, logical pixels
+    int min_width, min_height;  // the smallest it may be resized to
+    GdkRectangle work;          // the monitor's work area, logical pixels
+};
+
+// The largest client area with the canvas's shape that fits the monitor's work area (less the
+// frame), but no larger than the canvas at the monitor's scale factor: the canvas 1:1 on device
+// pixels where there is room.
+StartSize start_size(GdkDisplay* display, int canvas_width, int canvas_height, bool with_frame)
+{
+    StartSize size{canvas_width, canvas_height, canvas_width, canvas_height, {0, 0, canvas_width, canvas_height}};
+    GdkMonitor* monitor = start_monitor(display);
+    if (monitor == nullptr)
+        return size;
+    const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+    gdk_monitor_get_workarea(monitor, &size.work);
+    int room_width = size.work.width, room_height = size.work.height;
+    if (with_frame) {
+        room_width -= frame_allowance_width;
+        room_height -= frame_allowance_height;
+    }
+    room_width = std::max(1, room_width) * scale;
+    room_height = std::max(1, room_height) * scale;
+    const Viewport v = fit_viewport(std::min(room_width, canvas_width * scale),
+                                    std::min(room_height, canvas_height * scale), canvas_width, canvas_height);
+    size.width = std::max(1, (v.picture.right - v.picture.left) / scale);
+    size.height = std::max(1, (v.picture.bottom - v.picture.top) / scale);
+    size.min_width = std::min(min_client_side, size.width);
+    size.min_height = std::min(min_client_side, size.height);
+    return size;
+}
+
 void create_window(int width, int height)
 {
     Window& w = win();
     {
+        // A black canvas until the first frame, so that the pointer maps from the start.
         Frame& f = frame();
         std::lock_guard guard(f.lock);
-        f.width = width;
-        f.height = height;
-        f.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        const std::vector<std::uint32_t> black(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        const Rect all{0, 0, width, height};
+        f.scaled.update(black.data(), width, height, &all, 1);
         f.damage.clear();
-        w.surface = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(f.pixels.data()), CAIRO_FORMAT_RGB24, width, height,
-            width * 4);
+        f.open = true;
     }
+
+    GdkDisplay* display = gdk_display_get_default();
+    const bool with_frame = decorated(display);
+    const StartSize size = start_size(display, width, height, with_frame);
 
     w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(w.window);
     gtk_window_set_title(window, "Qirn");
     gtk_window_set_icon_name(window, "qirn");
-    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_default_size(window, size.width, size.height);
+    // Without a window manager nothing places the window: put it on the monitor it was sized for.
+    if (!with_frame)
+        gtk_window_move(window, size.work.x, size.work.y);
     g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), nullptr);
     g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(w.window, "key-release-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(w.window, "focus-out-event", G_CALLBACK(on_focus_out), nullptr);
 
     w.area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(w.area, width, height);
+    gtk_widget_set_size_request(w.area, size.min_width, size.min_height);
     gtk_widget_set_can_focus(w.area, TRUE);
     gtk_widget_add_events(w.area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                       GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
     g_signal_connect(w.area, "draw", G_CALLBACK(on_draw), nullptr);
+    g_signal_connect(w.area, "size-allocate", G_CALLBACK(on_size_allocate), nullptr);
+    g_signal_connect(w.area, "notify::scale-factor", G_CALLBACK(on_scale_factor), nullptr);
     g_signal_connect(w.area, "motion-notify-event", G_CALLBACK(on_motion), nullptr);
     g_signal_connect(w.area, "button-press-event", G_CALLBACK(on_button), nullptr);
     g_signal_connect(w.area, "button-release-event", G_CALLBACK(on_button), nullptr);
@@ -245,22 +416,29 @@ void destroy_window()
         cairo_surface_destroy(w.surface);
     w.surface = nullptr;
     f.damage.clear();
+    f.open = false;
 }
 
-// Queues a redraw of everything that changed since the last time (toolkit thread).
+// Queues a redraw of everything that changed since the last time (toolkit thread). The changed
+// device rectangles become logical ones, rounded outward.
 void redraw_damage()
 {
     std::vector<Rect> damage;
+    int scale = 1;
     {
         Frame& f = frame();
         std::lock_guard guard(f.lock);
         damage.swap(f.damage);
         f.redraw_posted = false;
+        scale = f.scale;
     }
     if (win().area == nullptr)
         return;
-    for (const Rect& r : damage)
-        gtk_widget_queue_draw_area(win().area, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    for (const Rect& r : damage) {
+        const int left = r.left / scale, top = r.top / scale;
+        const int right = (r.right + scale - 1) / scale, bottom = (r.bottom + scale - 1) / scale;
+        gtk_widget_queue_draw_area(win().area, left, top, right - left, bottom - top);
+    }
 }
 
 void add_damage(std::vector<Rect>& damage, const Rect& r)
@@ -316,24 +494,10 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
 {
     gtk::Frame& f = gtk::frame();
     std::lock_guard guard(f.lock);
-    if (f.pixels.empty() || width != f.width || height != f.height || count <= 0)
+    if (!f.open || width <= 0 || height <= 0 || count <= 0)
         return;
-    for (int i = 0; i < count; ++i) {
-        Rect r = changed[i];
-        r.left = std::max(r.left, 0);
-        r.top = std::max(r.top, 0);
-        r.right = std::min(r.right, width);
-        r.bottom = std::min(r.bottom, height);
-        if (r.left >= r.right || r.top >= r.bottom)
-            continue;
-        auto row_bytes = static_cast<std::size_t>(r.right - r.left) * sizeof(std::uint32_t);
-        for (int y = r.top; y < r.bottom; ++y) {
-            std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                             static_cast<std::size_t>(r.left);
-            std::memcpy(f.pixels.data() + at, pixels + at, row_bytes);
-        }
+    for (const Rect& r : f.scaled.update(pixels, width, height, changed, count))
         gtk::add_damage(f.damage, r);
-    }
     if (!f.damage.empty() && !f.redraw_posted) {
         f.redraw_posted = true;
         gtk::ui().post(gtk::redraw_damage);

@@ -9,15 +9,16 @@ fail() {
     fi
     [ -s "${work:-}/stderr" ] && { echo "its standard error:"; cat "$work/stderr"; } >&2
     [ -s "${work:-}/shot.rgb" ] && [ -n "${QIRN_TEST_SHOTS:-}" ] &&
-        convert -size ${shot_width}x${shot_width} -depth 8 "rgb:$work/shot.rgb" "$QIRN_TEST_SHOTS/failed.png"
+        convert -size ${shot_width}x${shot_height} -depth 8 "rgb:$work/shot.rgb" "$QIRN_TEST_SHOTS/failed.png"
     exit 1
 }
 
-# Starts Xvfb on a display number of its own choosing and exports DISPLAY; stopped on exit.
+# Starts Xvfb (screen size $1, 1280x1024 by default) on a display number of its own choosing and
+# exports DISPLAY; stopped on exit.
 start_xvfb() {
     work=$(mktemp -d)
     local fdfile="$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
     [ -s "$fdfile" ] || fail "Xvfb did not start"
@@ -45,11 +46,22 @@ find_window() {
     fail "no window titled '$title' appeared"
 }
 
-# Takes a screenshot of the 900 x 900 window $1 into $work/shot.rgb: raw RGB bytes, row by row.
-shot_width=900
+# Takes a screenshot of window $1 (shot_width x shot_height, 900 x 900 unless set) into
+# $work/shot.rgb: raw RGB bytes, row by row.
+shot_width=900 shot_height=900
 shot() {
     import -window "$1" -depth 8 "rgb:$work/shot.rgb" 2>/dev/null &&
-        [ "$(stat -c %s "$work/shot.rgb")" -eq $((shot_width * shot_width * 3)) ]
+        [ "$(stat -c %s "$work/shot.rgb")" -eq $((shot_width * shot_height * 3)) ]
+}
+
+# "WIDTH HEIGHT" of window $1, in device pixels.
+window_size() {
+    xdotool getwindowgeometry "$1" | awk '/Geometry/ { sub("x", " ", $2); print $2 }'
+}
+
+# "X Y" of window $1's top-left corner on the screen.
+window_position() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'
 }
 
 # "R G B" of pixel (x, y) of the last screenshot.
