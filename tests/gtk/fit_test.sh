@@ -13,22 +13,6 @@ set -u
 
 mode=$1 game=$2 maze=$3 canvas_shot=${4:-}
 
-# Where the square canvas lies in a client of $1 x $2: sets pic_left, pic_top and pic_side.
-fit() {
-    pic_side=$(($1 < $2 ? $1 : $2))
-    pic_left=$((($1 - pic_side) / 2)) pic_top=$((($2 - pic_side) / 2))
-}
-# Client coordinates of the centre of canvas pixel (x, y), and the colour shown there.
-cx() { echo $((pic_left + (2 * $1 + 1) * pic_side / 1800)); }
-cy() { echo $((pic_top + (2 * $1 + 1) * pic_side / 1800)); }
-cpixel() { pixel "$(cx "$1")" "$(cy "$2")"; }
-# A fingerprint of the client pixels that show canvas rectangle (x, y, w, h).
-carea() {
-    local left top
-    left=$(cx "$1") top=$(cy "$2")
-    area "$left" "$top" $(($(cx $(($1 + $3))) - left)) $(($(cy $(($2 + $4))) - top))
-}
-
 start_game() {
     env "$@" "$game" "$maze" >"$work/stdout" 2>"$work/stderr" &
     program_pid=$!

@@ -77,6 +77,24 @@ area() {
     done | md5sum | cut -d' ' -f1
 }
 
+# Where the square 900 x 900 canvas lies in a client of $1 x $2 device pixels: sets pic_left,
+# pic_top and pic_side.
+fit() {
+    pic_side=$(($1 < $2 ? $1 : $2))
+    pic_left=$((($1 - pic_side) / 2)) pic_top=$((($2 - pic_side) / 2))
+}
+fit 900 900
+# Client coordinates of the centre of canvas pixel (x, y), and the colour shown there.
+cx() { echo $((pic_left + (2 * $1 + 1) * pic_side / 1800)); }
+cy() { echo $((pic_top + (2 * $1 + 1) * pic_side / 1800)); }
+cpixel() { pixel "$(cx "$1")" "$(cy "$2")"; }
+# A fingerprint of the client pixels that show canvas rectangle (x, y, w, h).
+carea() {
+    local left top
+    left=$(cx "$1") top=$(cy "$2")
+    area "$left" "$top" $(($(cx $(($1 + $3))) - left)) $(($(cy $(($2 + $4))) - top))
+}
+
 # Retakes screenshots of window $1 until the shell condition $2 holds, for up to 15 s.
 poll() {
     local window=$1 condition=$2 what=$3
