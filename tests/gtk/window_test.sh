@@ -38,9 +38,9 @@ start_before=$(area 25 25 15 15)
 next_before=$(area 40 25 15 15)
 after_before=$(area 55 25 15 15)
 xdotool windowfocus --sync "$win"
-xdotool keydown d
-sleep 0.06
-xdotool keyup d
+# One xdotool process for the whole tap: a second process may start late on a busy machine and
+# make the press longer than a step.
+xdotool keydown d sleep 0.06 keyup d
 poll "$win" '[ "$(area 25 25 15 15)" != "$start_before" ] && [ "$(area 40 25 15 15)" != "$next_before" ]' \
     "the figure did not move after D"
 # One short press, one step: the cell after the next is as it was.
