@@ -137,7 +137,8 @@ cairo_surface_t* frame_surface(Frame& f)
     if (w.surface != nullptr) {
         double sx = 0, sy = 0;
         cairo_surface_get_device_scale(w.surface, &sx, &sy);
-        if (cairo_image_surface_get_data(w.surface) == data && cairo_image_surface_get_width(w.surface) == sf.width() &&
+        if (cairo_image_surface_get_data(w.surface) == data &&
+            cairo_image_surface_get_width(w.surface) == sf.width() &&
             cairo_image_surface_get_height(w.surface) == sf.height() && sx == f.scale)
             return w.surface;
         cairo_surface_destroy(w.surface);
@@ -145,7 +146,8 @@ cairo_surface_t* frame_surface(Frame& f)
     }
     if (sf.width() <= 0 || sf.height() <= 0)
         return nullptr;
-    w.surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, sf.width(), sf.height(), sf.width() * 4);
+    w.surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, sf.width(), sf.height(),
+                                                    sf.width() * 4);
     // One surface pixel per device pixel: painted at the widget's scale it is copied, not filtered.
     cairo_surface_set_device_scale(w.surface, f.scale, f.scale);
     return w.surface;
@@ -330,7 +332,8 @@ struct StartSize {
 // pixels where there is room.
 StartSize start_size(GdkDisplay* display, int canvas_width, int canvas_height, bool with_frame)
 {
-    StartSize size{canvas_width, canvas_height, canvas_width, canvas_height, {0, 0, canvas_width, canvas_height}};
+    StartSize size{canvas_width, canvas_height, canvas_width, canvas_height,
+                   {0, 0, canvas_width, canvas_height}};
     GdkMonitor* monitor = start_monitor(display);
     if (monitor == nullptr)
         return size;
@@ -344,7 +347,8 @@ StartSize start_size(GdkDisplay* display, int canvas_width, int canvas_height, b
     room_width = std::max(1, room_width) * scale;
     room_height = std::max(1, room_height) * scale;
     const Viewport v = fit_viewport(std::min(room_width, canvas_width * scale),
-                                    std::min(room_height, canvas_height * scale), canvas_width, canvas_height);
+                                    std::min(room_height, canvas_height * scale), canvas_width,
+                                    canvas_height);
     size.width = std::max(1, (v.picture.right - v.picture.left) / scale);
     size.height = std::max(1, (v.picture.bottom - v.picture.top) / scale);
     size.min_width = std::min(min_client_side, size.width);
@@ -359,7 +363,8 @@ void create_window(int width, int height)
         // A black canvas until the first frame, so that the pointer maps from the start.
         Frame& f = frame();
         std::lock_guard guard(f.lock);
-        const std::vector<std::uint32_t> black(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        const std::vector<std::uint32_t> black(
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
         const Rect all{0, 0, width, height};
         f.scaled.update(black.data(), width, height, &all, 1);
         f.damage.clear();
