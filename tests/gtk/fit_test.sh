@@ -4,7 +4,8 @@
 #                                              pixel for pixel; no GL library in the process
 #                                              unless the user sets GDK_GL
 #   fit_test.sh double GAME MAZE CANVAS_SHOT   GDK_SCALE=2 on 2000x2000: 1800x1800 device pixels,
-#                                              each canvas pixel a 2x2 block
+#                                              each canvas pixel a 2x2 block; "Back" clicked at
+#                                              its doubled position shows the board, as sharp
 #   fit_test.sh small  GAME MAZE               on 1366x768: the whole window on screen, "Back" and
 #                                              D work at the scaled positions; resized, a press in
 #                                              a bar does nothing and the Rules button still hits
@@ -53,6 +54,12 @@ double)
     [ "$(window_size "$win")" = "1800 1800" ] || fail "the client is $(window_size "$win") device pixels, not 1800 x 1800"
     shot_width=1800 shot_height=1800
     poll "$win" 'cmp -s "$work/shot.rgb" "$work/doubled.rgb"' "the window does not show each canvas pixel as a 2 x 2 block"
+    # The pointer maps through the scale factor, and the changed areas are drawn as sharply.
+    fit 1800 1800
+    xdotool mousemove --window "$win" "$(cx 100)" "$(cy 750)" click 1
+    poll "$win" '[ "$(cpixel 825 25)" = "$red" ] && [ "$(cpixel 825 75)" = "$yellow" ]' "no side bar after the click on Back"
+    convert -size 1800x1800 -depth 8 "rgb:$work/shot.rgb" -sample 50% -sample 200% -depth 8 "rgb:$work/blocks.rgb"
+    cmp -s "$work/shot.rgb" "$work/blocks.rgb" || fail "the board is not drawn in 2 x 2 blocks"
     ;;
 small)
     start_xvfb 1366x768
