@@ -3,6 +3,7 @@
 #   ./qirn.sh run    installs what is missing, builds, starts the game
 #   ./qirn.sh test   installs what is missing, builds native and Windows, runs every test
 #   ./qirn.sh build  installs what is missing and builds both, nothing more
+#   ./qirn.sh package  installs what is missing, builds the Linux game and its Debian package
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -15,7 +16,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64
   xvfb xauth xdotool xclip x11-utils imagemagick time
-  desktop-file-utils shared-mime-info xdg-utils
+  desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
+  dpkg-dev file lintian
   libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-noto-cjk
 )
 
@@ -106,8 +108,13 @@ case "${1:-}" in
     install_packages
     build
     ;;
+  package)
+    install_packages
+    cmake --preset linux >/dev/null
+    cmake --build --preset linux --target package
+    ;;
   *)
-    echo "usage: $0 run|test|build" >&2
+    echo "usage: $0 run|test|build|package" >&2
     exit 2
     ;;
 esac

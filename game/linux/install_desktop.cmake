@@ -1,10 +1,21 @@
-# Run by `cmake --install`: writes the desktop entry for the prefix actually installed into and
-# refreshes the desktop's caches of MIME types and applications there.
+# Run by `cmake --install`: installs the launcher, writes the desktop entry for the prefix
+# actually installed into and refreshes the desktop's caches of MIME types and applications there.
+#   QIRN_LAUNCHER: the launcher script
 #   QIRN_DESKTOP_TEMPLATE, QIRN_DESKTOP_OUT: the entry's template and the file made from it
 #   CMAKE_INSTALL_PREFIX: the prefix (set by cmake --install, also with --prefix)
+#   environment QIRN_COMMAND_DIR: the launcher's folder below the prefix, bin when unset (the
+#     Debian package sets games: Debian's policy puts the commands of games in /usr/games)
+
+set(command_dir "$ENV{QIRN_COMMAND_DIR}")
+if(command_dir STREQUAL "")
+  set(command_dir bin)
+elseif(NOT command_dir MATCHES "^(bin|games)$")
+  message(FATAL_ERROR "QIRN_COMMAND_DIR is '${command_dir}'; it can be bin or games")
+endif()
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${command_dir}" TYPE PROGRAM FILES "${QIRN_LAUNCHER}")
 
 # The launcher's path as one argument of Exec, quoted when it needs to be.
-set(launcher "${CMAKE_INSTALL_PREFIX}/bin/qirn")
+set(launcher "${CMAKE_INSTALL_PREFIX}/${command_dir}/qirn")
 string(REPLACE "%" "%%" launcher "${launcher}")  # '%' starts a field code
 if(launcher MATCHES "[ \t\"'`$\\\\<>~|&;*?#()]")
   string(REPLACE "\\" "\\\\\\\\" quoted "${launcher}")

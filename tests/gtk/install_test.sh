@@ -49,16 +49,8 @@ app=$(xdg-mime query default application/x-qirn-labyrinth)
 # Open the file as a file manager would, from an unrelated working directory.
 (cd / && exec xdg-open "$file") >"$work/stdout" 2>"$work/stderr" </dev/null
 win=$(find_window Qirn)
-
-green="0 170 0" red="170 0 0"
-poll "$win" '[ "$(pixel 120 730)" = "$green" ]' "the game did not show its rules screen"
-xdotool mousemove --window "$win" 100 750 click 1
-poll "$win" '[ "$(pixel 825 25)" = "$red" ]' "no board and side bar after Back"
-# The background picture was found although the game was started from elsewhere.
-[ "$(pixel 800 850)" != "0 0 0" ] || fail "no background picture: the game did not find its pictures"
-
-for _ in $(seq 100); do grep -q . "$work/stdout" && break; sleep 0.1; done
-grep -qx '0 0' "$work/stdout" || fail "the game did not open the file (its output: $(head -c 200 "$work/stdout"))"
+# The pictures are found although the game was started from elsewhere.
+expect_game_on_file "$win"
 
 xdotool mousemove --window "$win" 860 25 click 1
 box=$(find_window Prompt)

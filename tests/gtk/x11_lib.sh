@@ -104,3 +104,16 @@ poll() {
     done
     fail "$what (last check: $condition)"
 }
+
+# The game in window $1, started on a labyrinth file whose player stands at 0 0 with its
+# standard output in $work/stdout: it shows its rules, "Back" leads to the board with the side
+# bar and the background picture (so it found its pictures), and it reported reading the file.
+expect_game_on_file() {
+    local green="0 170 0" red="170 0 0"
+    poll "$1" '[ "$(pixel 120 730)" = "$green" ]' "the game did not show its rules screen"
+    xdotool mousemove --window "$1" 100 750 click 1
+    poll "$1" '[ "$(pixel 825 25)" = "$red" ]' "no board and side bar after Back"
+    [ "$(pixel 800 850)" != "0 0 0" ] || fail "no background picture: the game did not find its pictures"
+    for _ in $(seq 100); do grep -q . "$work/stdout" && break; sleep 0.1; done
+    grep -qx '0 0' "$work/stdout" || fail "the game did not open the file (its output: $(head -c 200 "$work/stdout"))"
+}
