@@ -1,0 +1,417 @@
+// The page side of the browser backend, run inside the program's script before it starts.
+//
+// The program runs on the page's one thread. While it waits (a pause, a frame's pacing, a dialog)
+// the page's events run; they only record input through the program's exported functions and
+// wake a program that sleeps until input. Everything the program asks of the page goes through
+// the object Qirn below.
+var Qirn = (function () {
+  'use strict';
+
+  const WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202;
+  const WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_MOUSEWHEEL = 0x020A;
+  const IDOK = 1, IDCANCEL = 2;
+  // How long a dropped file waits for the chooser that the drop asks for.
+  const DROP_TTL_MS = 3000;
+
+  let canvas = null, ctx = null;
+  let running = false;   // the program has started and not ended
+  let dialogs = 0;       // page dialogs open
+  let wake = null;       // ends a wait for input
+  let restart = false;   // the program asked for a new start when it ends
+  let dropped = null;    // {path, at}
+
+  const $ = (id) => document.getElementById(id);
+
+  function status(text) {
+    const s = $('status');
+    if (!s) return;
+    s.textContent = text;
+    s.hidden = !text;
+  }
+
+  // ---- layout: the square canvas as large as fits, at a whole factor where it can be ----
+
+  function fit() {
+    if (!canvas) return;
+    const dpr = window.devicePixelRatio || 1;
+    const room = Math.min(window.innerWidth, window.innerHeight);
+    const factor = (room * dpr) / canvas.width;
+    let size, sharp;
+    if (factor >= 1) {
+      size = (Math.floor(factor) * canvas.width) / dpr;  // whole device pixels per canvas pixel
+      sharp = true;
+    } else {
+      size = room;
+      sharp = false;
+    }
+    canvas.style.width = size + 'px';
+    canvas.style.height = size + 'px';
+    canvas.style.left = Math.round(((window.innerWidth - size) / 2) * dpr) / dpr + 'px';
+    canvas.style.top = Math.round(((window.innerHeight - size) / 2) * dpr) / dpr + 'px';
+    canvas.style.imageRendering = sharp ? 'pixelated' : 'auto';
+  }
+
+  // ---- input ----
+
+  function wakeUp() {
+    if (wake) wake();
+  }
+
+  function toCanvas(e) {
+    const r = canvas.getBoundingClientRect();
+    return {
+      x: Math.floor(((e.clientX - r.left) * canvas.width) / r.width),
+      y: Math.floor(((e.clientY - r.top) * canvas.height) / r.height),
+    };
+  }
+
+  function inside(p) {
+    return p.x >= 0 && p.y >= 0 && p.x < canvas.width && p.y < canvas.height;
+  }
+
+  function pointer(kind, p, wheel) {
+    if (!running || dialogs > 0) return;
+    Module['_qirn_web_pointer'](kind, p.x, p.y, wheel || 0);
+    wakeUp();
+  }
+
+  function pressKind(button, down) {
+    if (button === 0) return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    if (button === 2) return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    return 0;
+  }
+
+  function onPress(e, down) {
+    const p = toCanvas(e);
+    if (!inside(p)) return;  // presses outside the picture do nothing
+    e.preventDefault();
+    if (down) canvas.focus();
+    // A touch or pen has no hover: the game hit-tests presses at the last pointer move.
+    if (down && e.pointerType !== 'mouse') pointer(WM_MOUSEMOVE, p);
+    const kind = pressKind(e.button, down);
+    if (kind) pointer(kind, p);
+  }
+
+  function listenPointer() {
+    canvas.addEventListener('pointermove', (e) => {
+      const p = toCanvas(e);
+      if (inside(p)) pointer(WM_MOUSEMOVE, p);
+    });
+    canvas.addEventListener('pointerdown', (e) => onPress(e, true));
+    canvas.addEventListener('pointerup', (e) => onPress(e, false));
+    canvas.addEventListener('wheel', (e) => {
+      const p = toCanvas(e);
+      if (!inside(p) || e.deltaY === 0) return;
+      e.preventDefault();
+      pointer(WM_MOUSEWHEEL, p, e.deltaY < 0 ? 120 : -120);
+    }, { passive: false });
+    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+
+  // Keys the browser keeps for itself: Tab, F1 to F12, and any chord with Ctrl, Alt or Meta.
+  function browserKey(e) {
+    return e.ctrlKey || e.altKey || e.metaKey || e.keyCode === 9 || (e.keyCode >= 112 && e.keyCode <= 123);
+  }
+
+  function listenKeys() {
+    window.addEventListener('keydown', (e) => {
+      if (!running || dialogs > 0 || e.keyCode <= 0 || e.keyCode >= 256) return;
+      if (!browserKey(e)) e.preventDefault();
+      Module['_qirn_web_key'](e.keyCode, 1);
+      wakeUp();
+    });
+    // A release always counts, also one that ends in a dialog, so that no key stays held.
+    window.addEventListener('keyup', (e) => {
+      if (!running || e.keyCode <= 0 || e.keyCode >= 256) return;
+      Module['_qirn_web_key'](e.keyCode, 0);
+      wakeUp();
+    });
+    const release = () => {
+      if (running) Module['_qirn_web_blur']();
+    };
+    window.addEventListener('blur', release);
+    document.addEventListener('visibilitychange', () => {
+      if (document.hidden) release();
+    });
+  }
+
+  // ---- files handed to the program ----
+
+  function safeName(name) {
+    const base = String(name).replace(/[\/\\\0]/g, '_');
+    return base === '' || base === '.' || base === '..' ? 'labyrinth.mma' : base;
+  }
+
+  // Writes bytes into a folder of the program's file system, as the only file there.
+  function store(folder, name, bytes) {
+    FS.mkdirTree(folder);
+    for (const old of FS.readdir(folder)) {
+      if (old !== '.' && old !== '..') FS.unlink(folder + '/' + old);
+    }
+    const path = folder + '/' + safeName(name);
+    FS.writeFile(path, bytes);
+    return path;
+  }
+
+  async function storeFile(folder, file) {
+    return store(folder, file.name, new Uint8Array(await file.arrayBuffer()));
+  }
+
+  function listenDrop() {
+    const hasFiles = (e) => e.dataTransfer && Array.from(e.dataTransfer.types).includes('Files');
+    window.addEventListener('dragover', (e) => {
+      if (!hasFiles(e)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = running && dialogs === 0 ? 'copy' : 'none';
+    });
+    window.addEventListener('drop', async (e) => {
+      if (!hasFiles(e)) return;
+      e.preventDefault();
+      const file = e.dataTransfer.files[0];
+      if (!file || !running || dialogs > 0) return;
+      dropped = { path: await storeFile('/dropped', file), at: performance.now() };
+      Module['_qirn_web_click_open']();
+      wakeUp();
+    });
+  }
+
+  // ?open=<relative URL>: the labyrinth is fetched before the program starts and handed to it
+  // as its argument. Only a file of this page's own origin is fetched; anything else is left
+  // absent, and the game reports that the file cannot be opened.
+  function openArgument() {
+    const param = new URLSearchParams(window.location.search).get('open');
+    if (param === null) return;
+    let url = null;
+    try {
+      url = new URL(param, window.location.href);
+    } catch (e) {
+      url = null;
+    }
+    const name = safeName(decodeURIComponent((url ? url.pathname : param).split('/').pop() || ''));
+    const path = '/open/' + name;
+    Module['arguments'] = [path];
+    Module['preRun'] = [].concat(Module['preRun'] || [], function () {
+      FS.mkdirTree('/open');
+      if (!url || url.origin !== window.location.origin) return;
+      addRunDependency('qirn-open');
+      fetch(url.href)
+        .then((r) => (r.ok ? r.arrayBuffer() : null))
+        .then((bytes) => {
+          if (bytes) FS.writeFile(path, new Uint8Array(bytes));
+        })
+        .catch(() => {})
+        .finally(() => removeRunDependency('qirn-open'));
+    });
+  }
+
+  // ---- dialogs: the page's own modal boxes, usable by keyboard ----
+
+  function element(tag, className, text) {
+    const e = document.createElement(tag);
+    if (className) e.className = className;
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+
+  // Shows a modal box; resolves with what `result` makes of the button value ('ok', 'cancel').
+  function showDialog(build, escape, result) {
+    return new Promise((resolve) => {
+      const dialog = element('dialog', 'qirn-box');
+      const form = element('form');
+      form.method = 'dialog';
+      const focus = build(form);
+      dialog.appendChild(form);
+      document.body.appendChild(dialog);
+      dialogs++;
+      dialog.addEventListener('cancel', (e) => {
+        e.preventDefault();
+        dialog.close(escape);
+      });
+      dialog.addEventListener('close', () => {
+        const value = dialog.returnValue || escape;
+        dialog.remove();
+        dialogs--;
+        if (canvas && running) canvas.focus();
+        resolve(result(value));
+      });
+      dialog.showModal();
+      if (focus) focus.focus();
+    });
+  }
+
+  function buttons(form, list) {
+    const row = element('div', 'buttons');
+    const made = list.map(([value, label]) => {
+      const b = element('button', '', label);
+      b.value = value;
+      row.appendChild(b);
+      return b;
+    });
+    form.appendChild(row);
+    return made;
+  }
+
+  const ICONS = { 0x10: ['error', '\u2716'], 0x20: ['question', '?'], 0x30: ['warning', '!'], 0x40: ['info', 'i'] };
+
+  function messageBox(text, caption, style) {
+    const withCancel = (style & 0x0f) === 1;
+    return showDialog((form) => {
+      form.appendChild(element('h2', '', caption));
+      const body = element('div', 'body');
+      const icon = ICONS[style & 0xf0];
+      if (icon) body.appendChild(element('span', 'icon ' + icon[0], icon[1]));
+      body.appendChild(element('p', 'text', text));
+      form.appendChild(body);
+      const made = buttons(form, withCancel ? [['ok', 'OK'], ['cancel', 'Cancel']] : [['ok', 'OK']]);
+      return made[0];
+    }, withCancel ? 'cancel' : 'ok', (value) => (value === 'ok' ? IDOK : IDCANCEL));
+  }
+
+  function inputBox(prompt, title, value, onlyOk) {
+    let field = null;
+    return showDialog((form) => {
+      form.appendChild(element('h2', '', title));
+      const label = element('label', 'text', prompt);
+      field = element('input');
+      field.type = 'text';
+      field.value = value;
+      field.autocomplete = 'off';
+      field.spellcheck = false;
+      label.appendChild(field);
+      form.appendChild(label);
+      buttons(form, onlyOk ? [['ok', 'OK']] : [['ok', 'OK'], ['cancel', 'Cancel']]);
+      // Enter in the field is OK.
+      form.addEventListener('submit', (e) => {
+        if (!e.submitter) {
+          e.preventDefault();
+          form.closest('dialog').close('ok');
+        }
+      });
+      return field;
+    }, onlyOk ? 'ok' : 'cancel', (answer) => (answer === 'ok' ? field.value : null));
+  }
+
+  // The browser's file chooser; resolves with the chosen file's path in the program's file
+  // system, or null when nothing was chosen.
+  function chooseFile(accept) {
+    return new Promise((resolve) => {
+      const input = element('input');
+      input.type = 'file';
+      if (accept) input.accept = accept;
+      input.hidden = true;
+      document.body.appendChild(input);
+      dialogs++;
+      let done = false;
+      const finish = async (file) => {
+        if (done) return;
+        done = true;
+        input.remove();
+        dialogs--;
+        resolve(file ? await storeFile('/chosen', file) : null);
+      };
+      input.addEventListener('change', () => finish(input.files[0] || null));
+      input.addEventListener('cancel', () => finish(null));
+      input.click();
+    });
+  }
+
+  function download(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const a = element('a');
+    a.href = url;
+    a.download = name;
+    a.hidden = true;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  // ---- the program's life ----
+
+  function gameOver() {
+    running = false;
+    if (canvas) canvas.hidden = true;
+    status('');
+    const over = $('over');
+    if (over) {
+      over.hidden = false;
+      const again = $('again');
+      if (again) again.focus();
+    }
+  }
+
+  function start() {
+    const again = $('again');
+    if (again) again.addEventListener('click', () => window.location.reload());
+    canvas = $('qirn');
+    window.addEventListener('resize', fit);
+    listenPointer();
+    listenKeys();
+    listenDrop();
+    openArgument();
+    Module['onRuntimeInitialized'] = () => {
+      running = true;
+      status('');
+    };
+    Module['onExit'] = () => {
+      if (restart) window.location.reload();
+      else gameOver();
+    };
+    Module['onAbort'] = () => {
+      running = false;
+      status('The game stopped because of an error. Reload the page to play again.');
+    };
+    Module['print'] = (text) => console.log(text);
+    Module['printErr'] = (text) => console.warn(text);
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
+  }
+
+  start();
+
+  return {
+    openCanvas(width, height) {
+      canvas.width = width;
+      canvas.height = height;
+      ctx = canvas.getContext('2d', { alpha: false });
+      canvas.hidden = false;
+      fit();
+      canvas.focus();
+    },
+    closeCanvas() {
+      canvas.hidden = true;
+      ctx = null;
+    },
+    put(rgba, left, top, width, height) {
+      if (!ctx) return;
+      const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+      ctx.putImageData(new ImageData(pixels, width, height), left, top);
+    },
+    wait(ms, untilInput) {
+      return new Promise((resolve) => {
+        const done = () => {
+          clearTimeout(timer);
+          if (wake === done) wake = null;
+          resolve();
+        };
+        // Waiting for input still looks again after a second.
+        const timer = setTimeout(done, untilInput ? 1000 : ms);
+        if (untilInput) wake = done;
+      });
+    },
+    takeDropped() {
+      const d = dropped;
+      dropped = null;
+      return d && performance.now() - d.at < DROP_TTL_MS ? d.path : null;
+    },
+    messageBox,
+    inputBox,
+    chooseFile,
+    download,
+    restartOnExit() {
+      restart = true;
+    },
+  };
+})();

@@ -1,0 +1,309 @@
+// Drives Debian's chromium, headless, through the DevTools protocol over a pipe, and serves the
+// page from a small static server on 127.0.0.1. Only node's own modules.
+'use strict';
+
+const { spawn } = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+
+const CHROMIUM = process.env.QIRN_CHROMIUM || '/usr/bin/chromium';
+
+// ---- static server ----
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+  '.mma': 'application/octet-stream',
+};
+
+// Serves `root` and, under /fixtures/, the byte strings of `extra` (name -> Buffer).
+function serve(root, extra = {}) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    let name = decodeURIComponent(url.pathname);
+    if (name.startsWith('/fixtures/')) {
+      const body = extra[name.slice('/fixtures/'.length)];
+      if (!body) { res.writeHead(404); res.end(); return; }
+      res.writeHead(200, { 'Content-Type': TYPES['.mma'], 'Cache-Control': 'no-store' });
+      res.end(body);
+      return;
+    }
+    if (name.endsWith('/')) name += 'index.html';
+    const file = path.join(root, path.normalize(name));
+    if (!file.startsWith(root + path.sep)) { res.writeHead(403); res.end(); return; }
+    fs.readFile(file, (err, body) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                           'Cache-Control': 'no-cache' });
+      res.end(body);
+    });
+  });
+  server.keepAliveTimeout = 100;
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    server.url = `http://127.0.0.1:${server.address().port}/`;
+    server.stop = () => new Promise((r) => { server.closeAllConnections(); server.close(() => r()); });
+    resolve(server);
+  }));
+}
+
+// ---- the browser ----
+
+class Browser {
+  static async launch({ width = 1000, height = 1000 } = {}) {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qirn-chromium-'));
+    const child = spawn(CHROMIUM, [
+      '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--remote-debugging-pipe', `--user-data-dir=${profile}`, `--window-size=${width},${height}`,
+      '--hide-scrollbars', '--mute-audio', 'about:blank',
+    ], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    child.stderr.on('data', () => {});
+    const b = new Browser(child, profile);
+    await b.attach(width, height);
+    return b;
+  }
+
+  constructor(child, profile) {
+    this.child = child;
+    this.profile = profile;
+    this.nextId = 1;
+    this.pending = new Map();
+    this.listeners = [];
+    this.session = null;
+    let buffer = Buffer.alloc(0);
+    child.stdio[4].on('data', (chunk) => {
+      buffer = Buffer.concat([buffer, chunk]);
+      let end;
+      while ((end = buffer.indexOf(0)) >= 0) {
+        const message = JSON.parse(buffer.subarray(0, end).toString('utf8'));
+        buffer = buffer.subarray(end + 1);
+        this.dispatch(message);
+      }
+    });
+    this.exited = new Promise((resolve) => child.on('exit', resolve));
+  }
+
+  dispatch(message) {
+    if (message.id !== undefined) {
+      const p = this.pending.get(message.id);
+      if (!p) return;
+      this.pending.delete(message.id);
+      if (message.error) p.reject(new Error(`${p.method}: ${message.error.message}`));
+      else p.resolve(message.result);
+      return;
+    }
+    for (const l of [...this.listeners]) {
+      if (l.method === message.method && (!l.session || l.session === message.sessionId)) l.fn(message.params);
+    }
+  }
+
+  // A protocol command; on the page's session unless `browser` is true.
+  send(method, params = {}, browser = false) {
+    const id = this.nextId++;
+    const message = { id, method, params };
+    if (!browser && this.session) message.sessionId = this.session;
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject, method });
+      this.child.stdio[3].write(JSON.stringify(message) + '\0');
+    });
+  }
+
+  on(method, fn, session = this.session) {
+    const l = { method, fn, session };
+    this.listeners.push(l);
+    return () => { this.listeners = this.listeners.filter((x) => x !== l); };
+  }
+
+  // The next event of this kind that passes `test`, within `ms`.
+  waitEvent(method, test = () => true, ms = 15000) {
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => { off(); reject(new Error(`no ${method} within ${ms} ms`)); }, ms);
+      const off = this.on(method, (params) => {
+        if (!test(params)) return;
+        clearTimeout(timer);
+        off();
+        resolve(params);
+      });
+    });
+  }
+
+  async attach(width, height) {
+    const { targetInfos } = await this.send('Target.getTargets', {}, true);
+    let page = targetInfos.find((t) => t.type === 'page');
+    const targetId = page ? page.targetId : (await this.send('Target.createTarget', { url: 'about:blank' }, true)).targetId;
+    const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true }, true);
+    this.session = sessionId;
+    await this.send('Page.enable');
+    await this.send('Runtime.enable');
+    await this.viewport(width, height);
+  }
+
+  viewport(width, height) {
+    return this.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+  }
+
+  async goto(url) {
+    const loaded = this.waitEvent('Page.loadEventFired', () => true, 30000);
+    await this.send('Page.navigate', { url });
+    await loaded;
+  }
+
+  async eval(expression) {
+    const r = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+    if (r.exceptionDetails) throw new Error(`page: ${r.exceptionDetails.exception ? r.exceptionDetails.exception.description : r.exceptionDetails.text}`);
+    return r.result.value;
+  }
+
+  async close() {
+    try { await this.send('Browser.close', {}, true); } catch (e) { /* already gone */ }
+    const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
+    await this.exited;
+    clearTimeout(timer);
+    fs.rmSync(this.profile, { recursive: true, force: true });
+  }
+
+  // ---- input ----
+
+  async mouse(type, x, y, extra = {}) {
+    await this.send('Input.dispatchMouseEvent', { type, x, y, ...extra });
+  }
+
+  async click(x, y) {
+    await this.mouse('mouseMoved', x, y);
+    await this.mouse('mousePressed', x, y, { button: 'left', buttons: 1, clickCount: 1 });
+    await this.mouse('mouseReleased', x, y, { button: 'left', buttons: 0, clickCount: 1 });
+  }
+
+  async key(type, key) {
+    const k = KEYS[key];
+    await this.send('Input.dispatchKeyEvent', { type, key: k.key, code: k.code, windowsVirtualKeyCode: k.vk,
+                                                 ...(type === 'keyDown' && k.text ? { text: k.text } : {}) });
+  }
+
+  async press(key, holdMs = 40) {
+    await this.key('keyDown', key);
+    await sleep(holdMs);
+    await this.key('keyUp', key);
+  }
+
+  // ---- pixels ----
+
+  // A screenshot of the page's viewport region, as an Image.
+  async screenshot(clip) {
+    const params = { format: 'png', captureBeyondViewport: false };
+    if (clip) params.clip = { ...clip, scale: 1 };
+    const { data } = await this.send('Page.captureScreenshot', params);
+    return decodePng(Buffer.from(data, 'base64'));
+  }
+}
+
+const KEYS = {
+  w: { key: 'w', code: 'KeyW', vk: 87 }, a: { key: 'a', code: 'KeyA', vk: 65 },
+  s: { key: 's', code: 'KeyS', vk: 83 }, d: { key: 'd', code: 'KeyD', vk: 68 },
+  Enter: { key: 'Enter', code: 'Enter', vk: 13, text: '\r' }, Escape: { key: 'Escape', code: 'Escape', vk: 27 },
+  Tab: { key: 'Tab', code: 'Tab', vk: 9 },
+};
+
+// ---- PNG (8-bit RGB or RGBA, not interlaced: what the browser writes) ----
+
+class Image {
+  constructor(width, height, rgba) { Object.assign(this, { width, height, rgba }); }
+  pixel(x, y) {
+    const i = (y * this.width + x) * 4;
+    return [this.rgba[i], this.rgba[i + 1], this.rgba[i + 2]];
+  }
+  // The w x h block at (x, y) as a string, for comparing regions.
+  block(x, y, w, h) {
+    const rows = [];
+    for (let j = y; j < y + h; j++) rows.push(this.rgba.subarray((j * this.width + x) * 4, (j * this.width + x + w) * 4).toString('hex'));
+    return rows.join('|');
+  }
+}
+
+function decodePng(buf) {
+  let pos = 8, width = 0, height = 0, type = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos);
+    const kind = buf.toString('latin1', pos + 4, pos + 8);
+    const body = buf.subarray(pos + 8, pos + 8 + len);
+    if (kind === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('unexpected PNG form');
+      type = body[9];
+    } else if (kind === 'IDAT') idat.push(body);
+    pos += 12 + len;
+  }
+  const channels = type === 6 ? 4 : type === 2 ? 3 : 0;
+  if (!channels) throw new Error(`PNG colour type ${type}`);
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * 4);
+  let prev = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? line[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
+      let add = 0;
+      if (filter === 1) add = a;
+      else if (filter === 2) add = b;
+      else if (filter === 3) add = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[i] = (line[i] + add) & 0xff;
+    }
+    for (let x = 0; x < width; x++) {
+      for (let k = 0; k < 3; k++) out[(y * width + x) * 4 + k] = line[x * channels + k];
+      out[(y * width + x) * 4 + 3] = channels === 4 ? line[x * channels + 3] : 255;
+    }
+    prev = line;
+  }
+  return new Image(width, height, out);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Calls `probe` until it returns a truthy value; throws `what` after `ms`.
+async function until(probe, what, ms = 15000, every = 50) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await probe();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(what);
+    await sleep(every);
+  }
+}
+
+// The CPU time, in seconds, of a process and all its descendants (from /proc).
+function treeCpuSeconds(rootPid) {
+  const ticks = 100;  // USER_HZ on Linux
+  const children = new Map();
+  const cpu = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${entry}/stat`, 'latin1'); } catch (e) { continue; }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const ppid = Number(fields[1]);
+    cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticks);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(Number(entry));
+  }
+  let total = 0;
+  const stack = [rootPid];
+  while (stack.length) {
+    const pid = stack.pop();
+    total += cpu.get(pid) || 0;
+    stack.push(...(children.get(pid) || []));
+  }
+  return total;
+}
+
+module.exports = { Browser, serve, sleep, until, decodePng, treeCpuSeconds };
