@@ -69,8 +69,9 @@ var Qirn = (function () {
     return p.x >= 0 && p.y >= 0 && p.x < canvas.width && p.y < canvas.height;
   }
 
+  // A modal dialog makes the canvas inert, so pointer input needs no check for dialogs here.
   function pointer(kind, p, wheel) {
-    if (!running || dialogs > 0) return;
+    if (!running) return;
     Module['_qirn_web_pointer'](kind, p.x, p.y, wheel || 0);
     wakeUp();
   }
@@ -358,6 +359,18 @@ var Qirn = (function () {
       if (restart) window.location.reload();
       else gameOver();
     };
+    // A main that has waited returns to a rewound stack, where the runtime does not see it
+    // end: its end is awaited here and then made an ordinary exit (streams flushed, onExit).
+    Module['postRun'] = [].concat(Module['postRun'] || [], function () {
+      if (!Asyncify.currData) return;
+      Asyncify.whenDone().then((status) => {
+        try {
+          exit(status);
+        } catch (e) {
+          if (!(e instanceof ExitStatus)) throw e;
+        }
+      });
+    });
     Module['onAbort'] = () => {
       running = false;
       status('The game stopped because of an error. Reload the page to play again.');

@@ -111,7 +111,8 @@ class Browser {
     });
   }
 
-  on(method, fn, session = this.session) {
+  // Browser-wide events (Browser.*, Target.*) come without a session.
+  on(method, fn, session = /^(Browser|Target)\./.test(method) ? null : this.session) {
     const l = { method, fn, session };
     this.listeners.push(l);
     return () => { this.listeners = this.listeners.filter((x) => x !== l); };

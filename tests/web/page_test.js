@@ -1,0 +1,405 @@
+// The game's page in real headless chromium: real key and mouse events through the DevTools
+// protocol, screenshots read as pixels.
+//   node page_test.js OUT_DIR CASE
+'use strict';
+
+const assert = require('assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { Browser, serve, sleep, until } = require('./browser.js');
+
+const [outDir, caseName] = process.argv.slice(2);
+
+// Colours of the canvas as the screen shows them (R, G, B).
+const GREEN = [0, 170, 0], RED = [170, 0, 0], YELLOW = [255, 255, 85], WHITE = [255, 255, 255];
+const PINK = [255, 85, 255], LIGHTGRAY = [170, 170, 170];
+// The side bar, top to bottom: a point of each button clear of its label and corners, and its fill.
+const BAR = [[25, RED], [75, YELLOW], [125, GREEN], [175, WHITE], [225, PINK], [275, WHITE], [325, PINK]]
+  .map(([y, fill], i) => ({ x: 860, y: 50 * i + 44, centre: y, fill }));
+
+// ---- labyrinths ----
+
+// A labyrinth file from its rows: each padded with walls to 50 codes, a blank, CR LF.
+function maze(rows) {
+  const lines = [];
+  for (let i = 0; i < 50; i++) lines.push((rows[i] || '').padEnd(50, '*').slice(0, 50) + ' \r\n');
+  return Buffer.from(lines.join(''), 'latin1');
+}
+
+// The figure at (0, 0), a passage to its right and a wall after it; below, whole rows of
+// passage and of wall by turns; the finish in the far corner.
+const ROOMS = ['0+', '+'.repeat(50)];
+for (let i = 2; i < 49; i++) ROOMS.push((i % 2 ? '+' : '*').repeat(50));
+ROOMS.push('*'.repeat(49) + 'F');
+const WALLS_MAZE = maze(ROOMS);
+// Three steps to the right reach the finish.
+const CORRIDOR = maze(['0++F']);
+const FIXTURES = { 'rooms.mma': WALLS_MAZE, 'corridor.mma': CORRIDOR, 'bad.mma': Buffer.from('hello labyrinth\r\n') };
+
+function codeAt(file, row, col) {
+  return String.fromCharCode(file[row * 53 + col]);
+}
+
+// ---- the page ----
+
+class Page {
+  constructor(browser, server) {
+    this.b = browser;
+    this.server = server;
+  }
+
+  async open(query = '') {
+    await this.b.goto(this.server.url + query);
+    this.rect = await until(() => this.b.eval(`(() => {
+      const c = document.getElementById('qirn');
+      if (c.hidden) return null;
+      const r = c.getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    })()`), 'the canvas never appeared');
+    await this.waitPixel(120, 730, GREEN, 'no rules screen');
+  }
+
+  // Page coordinates of a canvas pixel's centre.
+  at(x, y) {
+    const f = this.rect.width / 900;
+    return [this.rect.x + (x + 0.5) * f, this.rect.y + (y + 0.5) * f];
+  }
+
+  shot() {
+    return this.b.screenshot({ x: this.rect.x, y: this.rect.y, width: 900, height: 900 });
+  }
+
+  // Waits until the canvas pixel (x, y) shows rgb; returns the canvas's screenshot. At another
+  // scale than 1 the pixel is read where it lands on the page, from a screenshot of the page.
+  async waitPixel(x, y, rgb, what, ms) {
+    return until(async () => {
+      if (this.rect.width === 900) {
+        const img = await this.shot();
+        return same(img.pixel(x, y), rgb) ? img : null;
+      }
+      const img = await this.b.screenshot();
+      const [px, py] = this.at(x, y);
+      return same(img.pixel(Math.floor(px), Math.floor(py)), rgb) ? img : null;
+    }, `${what}: pixel (${x}, ${y}) never became ${rgb}`, ms);
+  }
+
+  async move(x, y) { await this.b.mouse('mouseMoved', ...this.at(x, y)); }
+  async click(x, y) { await this.b.click(...this.at(x, y)); }
+
+  async back() {
+    await this.click(100, 750);
+    return this.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after Back');
+  }
+
+  // The text of the open page dialog, or null.
+  dialogText() {
+    return this.b.eval(`(() => { const d = document.querySelector('dialog[open]'); return d ? d.innerText : null; })()`);
+  }
+
+  waitDialog(what) {
+    return until(() => this.dialogText(), `${what}: no dialog`);
+  }
+
+  async waitNoDialog() {
+    await until(async () => (await this.dialogText()) === null, 'the dialog stayed open');
+  }
+
+  gameOverShown() {
+    return this.b.eval(`!document.getElementById('over').hidden && document.getElementById('qirn').hidden`);
+  }
+
+  // Waits until the screen holds still (two equal screenshots in a row).
+  async settled() {
+    let last = null;
+    return until(async () => {
+      const img = await this.shot();
+      const key = img.rgba.toString('base64');
+      const done = key === last;
+      last = key;
+      return done ? img : null;
+    }, 'the screen never settled', 10000, 150);
+  }
+}
+
+const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+const cell = (img, row, col) => img.block(25 + 15 * col, 25 + 15 * row, 15, 15);
+
+// Mean colour of a cell.
+function mean(img, row, col) {
+  const s = [0, 0, 0];
+  for (let y = 0; y < 15; y++) {
+    for (let x = 0; x < 15; x++) img.pixel(25 + 15 * col + x, 25 + 15 * row + y).forEach((v, k) => { s[k] += v; });
+  }
+  return s.map((v) => v / 225);
+}
+
+// Every cell of the board shows what the file says: the same passage tile wherever the file
+// has '+' or 'F', the same wall tile wherever it has '*', and the figure where it has '0'.
+function assertBoard(img, file) {
+  const passage = cell(img, 0, 1), wall = cell(img, 0, 2);
+  assert.notEqual(passage, wall);
+  const [pr, pg] = mean(img, 0, 1), [wr, wg] = mean(img, 0, 2);
+  assert.ok(pg > pr, 'the passage tile is green');
+  assert.ok(wr > wg, 'the wall tile is red');
+  for (let row = 0; row < 50; row++) {
+    for (let col = 0; col < 50; col++) {
+      const code = codeAt(file, row, col), block = cell(img, row, col);
+      if (code === '*') assert.equal(block, wall, `cell (${row}, ${col}) is no wall`);
+      else if (code === '0') assert.ok(block !== wall && block !== passage, `no figure in (${row}, ${col})`);
+      else assert.equal(block, passage, `cell (${row}, ${col}) is no passage`);
+    }
+  }
+}
+
+function assertSideBar(img, hovered = -1) {
+  BAR.forEach((b, i) => assert.deepEqual(img.pixel(b.x, b.y), i === hovered ? LIGHTGRAY : b.fill, `side-bar button ${i + 1}`));
+}
+
+// ---- cases ----
+
+const CASES = {
+  // The rules screen, its Back button (hover red, click), then the board and the side bar.
+  async rules_and_board(p) {
+    await p.open('?open=fixtures/rooms.mma');
+    let img = await p.shot();
+    assert.deepEqual(img.pixel(60, 55), [0, 0, 0]);
+    const white = [...Array(300).keys()].some((x) => same(img.pixel(50 + x, 57), WHITE) || same(img.pixel(50 + x, 56), WHITE));
+    assert.ok(white, 'no white rules text');
+    await p.move(100, 750);
+    await p.waitPixel(120, 730, RED, 'Back under the pointer');
+    await p.move(300, 500);
+    await p.waitPixel(120, 730, GREEN, 'Back after the pointer left');
+    img = await p.back();
+    img = await p.settled();
+    assertSideBar(img);
+    assertBoard(img, WALLS_MAZE);
+    // Hover: x 820 and more, each button's own rows.
+    await p.move(819, 25);
+    img = await p.settled();
+    assertSideBar(img);
+    for (const i of [0, 3, 6]) {
+      await p.move(850, BAR[i].centre);
+      img = await p.waitPixel(BAR[i].x, BAR[i].y, LIGHTGRAY, `hover on button ${i + 1}`);
+      assertSideBar(img, i);
+    }
+  },
+
+  // D moves the figure one cell into the passage; the next D meets a wall and nothing changes.
+  async move_and_wall(p) {
+    await p.open('?open=fixtures/rooms.mma');
+    const before = await p.back();
+    const passage = cell(before, 0, 1);
+    await p.b.press('d');
+    const moved = await until(async () => {
+      const img = await p.shot();
+      return cell(img, 0, 0) === passage ? img : null;
+    }, 'the figure did not leave (0, 0)');
+    assert.notEqual(cell(moved, 0, 1), passage, 'the figure stands in (0, 1)');
+    assert.equal(cell(moved, 0, 0), passage);
+    const settledMoved = await p.settled();
+    await p.b.press('d');
+    await sleep(400);
+    const after = await p.settled();
+    assert.equal(after.rgba.compare(settledMoved.rgba), 0, 'a wall changed the screen');
+  },
+
+  // Save with a typed name: a download named after it with exactly the file's bytes.
+  async save_download(p) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qirn-downloads-'));
+    await p.b.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true }, true);
+    await p.open('?open=fixtures/rooms.mma');
+    await p.back();
+    const begun = p.b.waitEvent('Browser.downloadWillBegin', () => true, 20000);
+    await p.click(860, 75);
+    const text = await p.waitDialog('the name box');
+    assert.match(text, /Please enter a username\n\(Username should not contain '~' character!\)/);
+    await p.b.send('Input.insertText', { text: 'maze one' });
+    await p.b.key('keyDown', 'Enter');
+    await p.b.key('keyUp', 'Enter');
+    const { guid, suggestedFilename } = await begun;
+    assert.equal(suggestedFilename, 'maze one.mma');
+    await p.b.waitEvent('Browser.downloadProgress', (e) => e.guid === guid && e.state === 'completed', 20000);
+    const bytes = fs.readFileSync(path.join(folder, guid));
+    assert.equal(bytes.length, 2650);
+    assert.equal(bytes.compare(WALLS_MAZE), 0, 'the download differs from the labyrinth shown');
+    fs.rmSync(folder, { recursive: true, force: true });
+  },
+
+  // Open through the browser's chooser: a good file replaces the board; a bad one shows the
+  // error box and changes nothing.
+  async open_chooser(p) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qirn-files-'));
+    fs.writeFileSync(path.join(folder, 'rooms.mma'), WALLS_MAZE);
+    fs.writeFileSync(path.join(folder, 'bad.mma'), FIXTURES['bad.mma']);
+    await p.b.send('Page.setInterceptFileChooserDialog', { enabled: true });
+    await p.open();
+    await p.back();
+    const choose = async (file) => {
+      const opened = p.b.waitEvent('Page.fileChooserOpened');
+      await p.click(860, 125);
+      const { backendNodeId } = await opened;
+      const accept = await p.b.eval(`document.querySelector('input[type=file]').accept`);
+      assert.equal(accept, '.mma');
+      await p.b.send('DOM.setFileInputFiles', { files: [path.join(folder, file)], backendNodeId });
+    };
+    await choose('rooms.mma');
+    await until(async () => {
+      const img = await p.shot();
+      try { assertBoard(img, WALLS_MAZE); return true; } catch (e) { return false; }
+    }, 'the chosen labyrinth is not on the board');
+    await p.move(400, 850);
+    const before = await p.settled();
+    await choose('bad.mma');
+    const text = await p.waitDialog('the format error');
+    assert.match(text, /:\( File format error!/);
+    assert.match(text, /Prompt/);
+    await p.b.key('keyDown', 'Enter');
+    await p.b.key('keyUp', 'Enter');
+    await p.waitNoDialog();
+    await p.move(400, 850);
+    const after = await p.settled();
+    assert.equal(after.rgba.compare(before.rgba), 0, 'a bad file changed the screen');
+    fs.rmSync(folder, { recursive: true, force: true });
+  },
+
+  // ?open= with a corridor; walking into the finish shows the five countdown texts a second
+  // apart over the finish picture, then the game-over state; "Play again" starts anew. The
+  // page samples the text's place on the canvas at every display frame, so that the order and
+  // spacing of the texts do not depend on how fast screenshots come.
+  async finish(p) {
+    await p.open('?open=fixtures/corridor.mma');
+    await p.back();
+    await p.b.eval(`(() => {
+      window.qirnTexts = [];
+      const canvas = document.getElementById('qirn');
+      const tick = () => {
+        if (canvas.hidden) return;
+        const d = canvas.getContext('2d').getImageData(380, 480, 260, 60).data;
+        let h = 0;
+        for (let i = 0; i < d.length; i++) h = (h * 31 + d[i]) | 0;
+        const last = qirnTexts[qirnTexts.length - 1];
+        if (!last || last.h !== h) qirnTexts.push({ h, at: performance.now() });
+        requestAnimationFrame(tick);
+      };
+      tick();
+    })()`);
+    for (let i = 0; i < 3; i++) {
+      await p.b.press('d');
+      await sleep(250);
+    }
+    const seen = await until(async () => {
+      const img = await p.shot().catch(() => null);
+      return img && !same(img.pixel(BAR[0].x, BAR[0].y), RED) ? img : null;
+    }, 'the finish picture never showed');
+    await until(() => p.gameOverShown(), 'no game-over state after the countdown', 15000);
+    const texts = (await p.b.eval('qirnTexts')).slice(1);  // the first is the board
+    assert.equal(texts.length, 5, `expected five countdown texts, saw ${texts.length}`);
+    assert.equal(new Set(texts.map((t) => t.h)).size, 5);
+    for (let i = 1; i < 5; i++) {
+      const gap = texts[i].at - texts[i - 1].at;
+      assert.ok(gap > 800 && gap < 2000, `countdown step ${i} after ${gap} ms`);
+    }
+    // The screen showed the finish picture, not the board, with dark text where the text goes.
+    const dark = [...Array(120).keys()].some((x) => seen.pixel(400 + x, 508).every((v) => v < 60));
+    assert.ok(dark, 'no countdown text on the screen');
+    await p.b.eval(`document.getElementById('again').click()`);
+    await p.b.waitEvent('Page.loadEventFired', () => true, 20000);
+    await p.open('?open=fixtures/corridor.mma');
+  },
+
+  // ">>>" then Cancel (Escape) plays on; ">>>" then OK (Enter) ends the game.
+  async exit_box(p) {
+    await p.open('?open=fixtures/rooms.mma');
+    const board = await p.back();
+    await p.click(860, 25);
+    let text = await p.waitDialog('the exit box');
+    assert.match(text, /Are you sure you want to exit\?/);
+    assert.match(text, /OK/);
+    assert.match(text, /Cancel/);
+    await p.b.key('keyDown', 'Escape');
+    await p.b.key('keyUp', 'Escape');
+    await p.waitNoDialog();
+    assert.equal(await p.gameOverShown(), false);
+    await p.b.press('d');
+    await until(async () => cell(await p.shot(), 0, 0) === cell(board, 0, 1), 'no move after Cancel');
+    await p.click(860, 25);
+    text = await p.waitDialog('the exit box again');
+    await p.b.key('keyDown', 'Enter');
+    await p.b.key('keyUp', 'Enter');
+    await until(() => p.gameOverShown(), 'OK did not end the game');
+    assert.equal(await p.b.eval(`document.activeElement.id`), 'again', 'Play again has the focus');
+  },
+
+  // "Restart EXE" then OK loads the page again.
+  async restart(p) {
+    await p.open();
+    await p.back();
+    await p.b.eval(`window.qirnMark = 1`);
+    await p.click(860, 175);
+    const text = await p.waitDialog('the restart box');
+    assert.match(text, /Are you sure you want to restart the EXE\?/);
+    const reloaded = p.b.waitEvent('Page.loadEventFired', () => true, 20000);
+    await p.b.key('keyDown', 'Enter');
+    await p.b.key('keyUp', 'Enter');
+    await reloaded;
+    assert.equal(await p.b.eval(`window.qirnMark === undefined`), true);
+    await p.open();
+  },
+
+  // At 1366 x 768 the whole square picture is on the screen, centred.
+  async small_window(p) {
+    await p.b.viewport(1366, 768);
+    await p.open();
+    const r = p.rect;
+    assert.equal(r.width, r.height);
+    assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.width <= 1366 && r.y + r.height <= 768, JSON.stringify(r));
+    assert.ok(r.height >= 760, `the picture is only ${r.height} pixels high`);
+    assert.ok(Math.abs(r.x - (1366 - r.width - r.x)) <= 1, 'not centred');
+    await p.click(100, 750);
+    // The lowest and the highest button of the side bar.
+    await p.waitPixel(BAR[6].x, BAR[6].y, PINK, 'the side bar at 1366 x 768');
+    await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'the side bar at 1366 x 768');
+  },
+
+  // Once loaded, the page starts again with the server gone.
+  async offline(p) {
+    await p.open();
+    await until(() => p.b.eval(`navigator.serviceWorker.ready.then(async () => {
+      const names = await caches.keys();
+      if (names.length !== 1) return false;
+      const cache = await caches.open(names[0]);
+      return (await cache.keys()).length >= 7;
+    })`), 'the service worker never cached the page');
+    await p.server.stop();
+    await p.b.send('Network.enable');
+    await p.b.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await p.open();
+    await p.back();
+  },
+};
+
+async function main() {
+  const run = CASES[caseName];
+  if (!run) throw new Error(`unknown case ${caseName}; cases: ${Object.keys(CASES).join(' ')}`);
+  const server = await serve(path.resolve(outDir), FIXTURES);
+  const browser = await Browser.launch();
+  const errors = [];
+  browser.on('Runtime.exceptionThrown', (e) => errors.push(e.exceptionDetails.exception ? e.exceptionDetails.exception.description : e.exceptionDetails.text));
+  try {
+    await run(new Page(browser, server));
+    assert.deepEqual(errors, [], 'the page threw');
+  } finally {
+    await browser.close();
+    await server.stop().catch(() => {});
+  }
+}
+
+const timer = setTimeout(() => { console.error(`${caseName}: timed out`); process.exit(1); }, 120000);
+main().then(() => {
+  clearTimeout(timer);
+  console.log(`PASS ${caseName}`);
+}, (e) => {
+  console.error(`FAIL ${caseName}: ${e.stack || e}`);
+  process.exit(1);
+});
