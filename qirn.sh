@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one place.
 #   ./qirn.sh run    installs what is missing, builds, starts the game
-#   ./qirn.sh test   installs what is missing, builds native and Windows, runs every test
-#   ./qirn.sh build  installs what is missing and builds both, nothing more
+#   ./qirn.sh web    installs what is missing, builds the web page, serves it on 127.0.0.1
+#   ./qirn.sh test   installs what is missing, builds native, Windows and web, runs every test
+#   ./qirn.sh build  installs what is missing and builds all three, nothing more
 #   ./qirn.sh package  installs what is missing, builds the Linux game and its Debian package
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,6 +20,7 @@ packages=(
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   dpkg-dev file lintian
   libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-noto-cjk
+  emscripten nodejs chromium
 )
 
 install_packages() {
@@ -39,6 +41,25 @@ build() {
   cmake --build --preset linux
   cmake --preset windows >/dev/null
   cmake --build --preset windows
+  build_web
+}
+
+build_web() {
+  cmake --preset web >/dev/null
+  cmake --build --preset web
+}
+
+# The given port when it is free on 127.0.0.1, else one the system picks.
+free_port() {
+  python3 - "$1" <<'EOF'
+import socket, sys
+s = socket.socket()
+try:
+    s.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError:
+    s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])
+EOF
 }
 
 export WINEDEBUG=-all
@@ -90,7 +111,7 @@ case "${1:-}" in
     status=0
     passed=0
     failed=0
-    for preset in linux windows; do
+    for preset in linux windows web; do
       log="build/ctest-$preset.log"
       # pipefail: the pipeline fails when ctest does
       ctest --preset "$preset" -j2 2>&1 | tee "$log" || status=1
@@ -104,6 +125,13 @@ case "${1:-}" in
     echo "qirn: $passed passed, $failed failed"
     exit $status
     ;;
+  web)
+    install_packages
+    build_web
+    port=$(free_port 8000)
+    echo "qirn: the game is at http://127.0.0.1:$port/ (Ctrl+C stops the server)"
+    exec python3 -m http.server --bind 127.0.0.1 --directory build/web/out "$port"
+    ;;
   build)
     install_packages
     build
@@ -114,7 +142,7 @@ case "${1:-}" in
     cmake --build --preset linux --target package
     ;;
   *)
-    echo "usage: $0 run|test|build|package" >&2
+    echo "usage: $0 run|web|test|build|package" >&2
     exit 2
     ;;
 esac
