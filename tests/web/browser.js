@@ -27,20 +27,30 @@ function serve(root, extra = {}) {
     if (name.startsWith('/fixtures/')) {
       const body = extra[name.slice('/fixtures/'.length)];
       if (!body) { res.writeHead(404); res.end(); return; }
-      res.writeHead(200, { 'Content-Type': TYPES['.mma'], 'Cache-Control': 'no-store' });
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || TYPES['.mma'], 'Cache-Control': 'no-store' });
       res.end(body);
       return;
     }
     if (name.endsWith('/')) name += 'index.html';
     const file = path.join(root, path.normalize(name));
     if (!file.startsWith(root + path.sep)) { res.writeHead(403); res.end(); return; }
-    fs.readFile(file, (err, body) => {
-      if (err) { res.writeHead(404); res.end(); return; }
+    fs.stat(file, (err, st) => {
+      if (err || !st.isFile()) { res.writeHead(404); res.end(); return; }
+      // Revalidation, as an ordinary static server does it: by the file's time.
+      const modified = st.mtime.toUTCString();
+      if (req.headers['if-modified-since'] === modified) { res.writeHead(304); res.end(); return; }
+      const body = fs.readFileSync(file);
+      server.bytesSent += body.length;
       res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                           'Cache-Control': 'no-cache' });
+                           'Cache-Control': 'no-cache', 'Last-Modified': modified });
       res.end(body);
     });
   });
+  server.bytesSent = 0;  // bodies of the files served from `root`
+  // Every byte written to a client, headers included.
+  const sockets = new Set();
+  server.on('connection', (socket) => sockets.add(socket));
+  server.bytesWritten = () => [...sockets].reduce((sum, s) => sum + s.bytesWritten, 0);
   server.keepAliveTimeout = 100;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
     server.url = `http://127.0.0.1:${server.address().port}/`;

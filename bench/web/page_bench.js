@@ -1,0 +1,176 @@
+// Benchmarks of the web page in headless chromium, each against a baseline measured in the same
+// run:
+//   idle     CPU of all browser processes over 10 s with the board shown and no input, against
+//            an empty page
+//   visit    bytes a first visit transfers and the time from navigation to the rules screen,
+//            against the page's static HTML alone (the program's script blocked)
+//   latency  key press to changed pixels, against the 100 ms pause the game makes after a move
+//
+//   node bench/web/page_bench.js build/web/out [idle|visit|latency ...]
+'use strict';
+
+const path = require('path');
+const { Browser, serve, sleep, until, treeCpuSeconds } = require('../../tests/web/browser.js');
+
+const outDir = path.resolve(process.argv[2] || 'build/web/out');
+const which = process.argv.slice(3);
+
+const ROWS = ['0+', '+'.repeat(50)];
+function maze(rows) {
+  const lines = [];
+  for (let i = 0; i < 50; i++) lines.push((rows[i] || '').padEnd(50, '*').slice(0, 50) + ' \r\n');
+  return Buffer.from(lines.join(''), 'latin1');
+}
+const FIXTURES = { 'rooms.mma': maze(ROWS), 'empty.html': Buffer.from('<!doctype html><title>empty</title>') };
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const fmt = (x, digits = 1) => x.toFixed(digits);
+
+// Records, in the page, when the rules screen (the green "Back" button) first shows.
+const RULES_WATCH = `(() => {
+  const look = () => {
+    const c = document.getElementById('qirn');
+    if (!c && document.readyState === 'complete') return;  // not the game's page
+    if (c && !c.hidden && c.width === 900) {
+      const d = c.getContext('2d').getImageData(120, 730, 1, 1).data;
+      if (d[0] === 0 && d[1] === 170 && d[2] === 0) { window.qirnRulesAt = performance.now(); return; }
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+})();`;
+
+async function openBoard(b, url) {
+  await b.goto(url);
+  await until(() => b.eval(`window.qirnRulesAt !== undefined`), 'no rules screen');
+  const rect = await b.eval(`(() => { const r = document.getElementById('qirn').getBoundingClientRect(); return { x: r.left, y: r.top }; })()`);
+  await b.click(rect.x + 100, rect.y + 750);
+  await until(async () => {
+    const img = await b.screenshot({ x: rect.x, y: rect.y, width: 900, height: 900 });
+    const p = img.pixel(860, 44);
+    return p[0] === 170 && p[1] === 0 && p[2] === 0;
+  }, 'no board after Back');
+  await b.mouse('mouseMoved', rect.x + 400, rect.y + 850);
+  return rect;
+}
+
+async function cpuOver(b, seconds) {
+  const before = treeCpuSeconds(b.child.pid);
+  await sleep(seconds * 1000);
+  return (treeCpuSeconds(b.child.pid) - before) / seconds * 100;  // % of one core
+}
+
+async function idle() {
+  const server = await serve(outDir, FIXTURES);
+  const b = await Browser.launch();
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: RULES_WATCH });
+  // Empty page and board by turns, each after a few seconds to settle.
+  const empty = [], board = [];
+  for (let round = 0; round < 2; round++) {
+    await b.goto(server.url + 'fixtures/empty.html');
+    await sleep(3000);
+    empty.push(await cpuOver(b, 10));
+    await openBoard(b, server.url);
+    await sleep(3000);
+    board.push(await cpuOver(b, 10));
+  }
+  await b.close();
+  await server.stop();
+  const e = empty.reduce((x, y) => x + y) / empty.length, s = board.reduce((x, y) => x + y) / board.length;
+  console.log(`idle: board shown ${fmt(s, 2)} % of a core, empty page ${fmt(e, 2)} % ` +
+              `(means of ${empty.length} x 10 s); above the empty page: ${fmt(s - e, 2)} points of a core`);
+}
+
+// One first visit in a fresh profile: bytes the server wrote and ms to the rules screen (or to
+// the load event when the program is blocked).
+async function visit(blockProgram) {
+  const server = await serve(outDir, FIXTURES);
+  const b = await Browser.launch();
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: RULES_WATCH });
+  if (blockProgram) {
+    await b.send('Network.enable');
+    await b.send('Network.setBlockedURLs', { urls: ['*qirn.js'] });
+  }
+  await b.goto(server.url);
+  let ms;
+  if (blockProgram) {
+    ms = await b.eval(`performance.getEntriesByType('navigation')[0].loadEventEnd`);
+    await sleep(500);
+  } else {
+    ms = await until(() => b.eval(`window.qirnRulesAt`), 'no rules screen', 30000);
+    // The service worker fills its cache after the first load; wait for it, its bytes count.
+    await until(() => b.eval(`navigator.serviceWorker.ready.then(async () => (await caches.keys()).length === 1)`), 'no cache');
+    await sleep(1000);
+  }
+  const bytes = server.bytesWritten();
+  await b.close();
+  await server.stop();
+  return { bytes, ms };
+}
+
+async function visits() {
+  const runs = 3;
+  const page = [], html = [];
+  for (let i = 0; i < runs; i++) {
+    html.push(await visit(true));
+    page.push(await visit(false));
+  }
+  const pb = median(page.map((r) => r.bytes)), hb = median(html.map((r) => r.bytes));
+  const pt = median(page.map((r) => r.ms)), ht = median(html.map((r) => r.ms));
+  console.log(`visit: first visit ${pb} bytes, static HTML alone ${hb} bytes (ratio ${fmt(pb / hb)})`);
+  console.log(`visit: navigation to rules screen ${fmt(pt, 0)} ms, static HTML alone loaded in ${fmt(ht, 0)} ms ` +
+              `(ratio ${fmt(pt / ht)}; medians of ${runs} fresh profiles)`);
+}
+
+// Key press (the page's keydown event) to the first display frame in which the figure's cell
+// changed, read from the canvas at every frame; D and A by turns between two cells.
+async function latency() {
+  const server = await serve(outDir, FIXTURES);
+  const b = await Browser.launch();
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: RULES_WATCH });
+  await openBoard(b, server.url + '?open=fixtures/rooms.mma');
+  await b.eval(`(() => {
+    window.qirnKeyAt = 0;
+    window.addEventListener('keydown', () => { window.qirnKeyAt = performance.now(); window.qirnSeenAt = 0; }, true);
+    const c = document.getElementById('qirn'), g = c.getContext('2d');
+    const sample = () => Array.from(g.getImageData(25, 25, 30, 15).data).join(',');
+    let last = sample();
+    const look = (t) => {
+      const now = sample();
+      if (now !== last && window.qirnKeyAt && !window.qirnSeenAt) window.qirnSeenAt = performance.now();
+      last = now;
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  })()`);
+  const page = [], protocol = [];
+  for (let i = 0; i < 20; i++) {
+    const key = i % 2 ? 'a' : 'd';
+    const sent = Date.now();
+    await b.key('keyDown', key);
+    await sleep(30);
+    await b.key('keyUp', key);
+    const seen = await until(() => b.eval(`window.qirnSeenAt && window.qirnSeenAt - window.qirnKeyAt`), 'no change', 5000, 5);
+    protocol.push(Date.now() - sent);
+    page.push(seen);
+    await sleep(300);
+  }
+  await b.close();
+  await server.stop();
+  const m = median(page);
+  console.log(`latency: key press to changed pixels ${fmt(m, 0)} ms median (min ${fmt(Math.min(...page), 0)}, ` +
+              `max ${fmt(Math.max(...page), 0)}), against the 100 ms pause: ratio ${fmt(m / 100, 2)}; ` +
+              `seen through the protocol after ${median(protocol)} ms`);
+}
+
+const ALL = { idle, visit: visits, latency };
+
+(async () => {
+  for (const name of which.length ? which : Object.keys(ALL)) {
+    if (!ALL[name]) throw new Error(`unknown benchmark ${name}`);
+    await ALL[name]();
+  }
+})().catch((e) => {
+  console.error(e.stack || e);
+  process.exit(1);
+});
