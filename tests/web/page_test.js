@@ -263,6 +263,40 @@ const CASES = {
     fs.rmSync(folder, { recursive: true, force: true });
   },
 
+  // A .mma file dropped on the page opens as through the chooser; a bad one shows the error.
+  async drop(p) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qirn-files-'));
+    fs.writeFileSync(path.join(folder, 'rooms.mma'), WALLS_MAZE);
+    fs.writeFileSync(path.join(folder, 'bad.mma'), FIXTURES['bad.mma']);
+    await p.open();
+    await p.back();
+    const drop = async (file) => {
+      const [x, y] = p.at(400, 400);
+      const data = { items: [], files: [path.join(folder, file)], dragOperationsMask: 1 };
+      for (const type of ['dragEnter', 'dragOver', 'drop']) await p.b.send('Input.dispatchDragEvent', { type, x, y, data });
+    };
+    await drop('rooms.mma');
+    await until(async () => {
+      const img = await p.shot();
+      try { assertBoard(img, WALLS_MAZE); return true; } catch (e) { return false; }
+    }, 'the dropped labyrinth is not on the board');
+    await drop('bad.mma');
+    assert.match(await p.waitDialog('the format error'), /:\( File format error!/);
+    fs.rmSync(folder, { recursive: true, force: true });
+  },
+
+  // ?open= naming a file that is not there, or one of another site (never fetched), gives the
+  // desktop game's message for a file that cannot be opened, after the rules screen.
+  async open_missing(p) {
+    for (const query of ['?open=fixtures/nothing.mma', '?open=http://example.invalid/x.mma']) {
+      await p.open(query);
+      assert.equal(await p.dialogText(), null, 'a message before the rules screen');
+      await p.click(100, 750);
+      const text = await p.waitDialog(query);
+      assert.match(text, /:\( File cannot be opened!/);
+    }
+  },
+
   // ?open= with a corridor; walking into the finish shows the five countdown texts a second
   // apart over the finish picture, then the game-over state; "Play again" starts anew. The
   // page samples the text's place on the canvas at every display frame, so that the order and
