@@ -58,13 +58,7 @@ short to_short(int v) { return static_cast<short>(std::clamp(v, -32768, 32767));
 
 void push(unsigned short kind, int x, int y, short wheel = 0, unsigned char vk = 0)
 {
-    ExMessage m;
-    m.message = kind;
-    m.x = to_short(x);
-    m.y = to_short(y);
-    m.wheel = wheel;
-    m.vkcode = vk;
-    input_queue().push(m);
+    input_queue().push(ExMessage{.message = kind, .x = to_short(x), .y = to_short(y), .wheel = wheel, .vkcode = vk});
 }
 
 // Longest stretch the program runs without letting the page's events in: a loop that never

@@ -1,6 +1,7 @@
 // The system facade in a browser: the page's own dialogs, saving as a download, opening through
 // the browser's file chooser, and the program's files in the in-memory file system that the page
-// fills with the pictures before the program starts.
+// fills with the pictures before the program starts. The installer's part of the facade has no
+// meaning here and is not built.
 #include "system.h"
 
 #include "backend.h"
@@ -9,11 +10,9 @@
 
 #include <emscripten.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // clang-format off
@@ -143,22 +142,6 @@ File open_file(const std::string& path, const char* mode)
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool create_directories(const std::string& folder)
-{
-    if (folder.empty()) return false;
-    std::size_t pos = 0;
-    for (;;) {
-        pos = folder.find('/', pos + 1);
-        const std::string part = folder.substr(0, pos);
-        if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
-        if (pos == std::string::npos) break;
-    }
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool start_shell_command(const std::string&) { return false; }
-
 // The folder step of saving means nothing in a browser: the page's own folder, without asking.
 std::string pick_folder(PickerVariant) { return program_folder; }
 
@@ -177,12 +160,6 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
     plat::web::release_all_keys();
     return take(js_choose_file(accept.c_str()));
 }
-
-std::string desktop_path() { return {}; }
-
-std::optional<std::string> to_console_code_page(const std::string& utf8) { return utf8; }
-
-std::string short_path(const std::string&) { return {}; }
 
 }  // namespace sys
 
