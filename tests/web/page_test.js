@@ -92,6 +92,17 @@ class Page {
     return this.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after Back');
   }
 
+  // Holds the key down until `probe` returns something (a tap can fall between two polls of
+  // the key's state, as on the desktop), then releases it; returns what probe returned.
+  async hold(key, probe, what) {
+    await this.b.key('keyDown', key);
+    try {
+      return await until(probe, what);
+    } finally {
+      await this.b.key('keyUp', key);
+    }
+  }
+
   // The text of the open page dialog, or null.
   dialogText() {
     return this.b.eval(`(() => { const d = document.querySelector('dialog[open]'); return d ? d.innerText : null; })()`);
@@ -185,23 +196,24 @@ const CASES = {
     }
   },
 
-  // D moves the figure one cell into the passage; the next D meets a wall and nothing changes.
+  // D moves the figure one cell into the passage; D again meets a wall and nothing changes.
   async move_and_wall(p) {
     await p.open('?open=fixtures/rooms.mma');
     const before = await p.back();
     const passage = cell(before, 0, 1);
-    await p.b.press('d');
-    const moved = await until(async () => {
+    const moved = await p.hold('d', async () => {
       const img = await p.shot();
       return cell(img, 0, 0) === passage ? img : null;
     }, 'the figure did not leave (0, 0)');
     assert.notEqual(cell(moved, 0, 1), passage, 'the figure stands in (0, 1)');
     assert.equal(cell(moved, 0, 0), passage);
     const settledMoved = await p.settled();
-    await p.b.press('d');
-    await sleep(400);
+    // Against the wall the frame loop runs on without a pause; the page must still take the
+    // key's release, and A then walks back.
+    await p.b.press('d', 500);
     const after = await p.settled();
     assert.equal(after.rgba.compare(settledMoved.rgba), 0, 'a wall changed the screen');
+    await p.hold('a', async () => cell(await p.shot(), 0, 1) === passage, 'no step back after the wall');
   },
 
   // Save with a typed name: a download named after it with exactly the file's bytes.
@@ -318,11 +330,8 @@ const CASES = {
       };
       tick();
     })()`);
-    for (let i = 0; i < 3; i++) {
-      await p.b.press('d');
-      await sleep(250);
-    }
-    const seen = await until(async () => {
+    // Held, the key moves the figure once a frame: three cells to the finish.
+    const seen = await p.hold('d', async () => {
       const img = await p.shot().catch(() => null);
       return img && !same(img.pixel(BAR[0].x, BAR[0].y), RED) ? img : null;
     }, 'the finish picture never showed');
@@ -355,8 +364,7 @@ const CASES = {
     await p.b.key('keyUp', 'Escape');
     await p.waitNoDialog();
     assert.equal(await p.gameOverShown(), false);
-    await p.b.press('d');
-    await until(async () => cell(await p.shot(), 0, 0) === cell(board, 0, 1), 'no move after Cancel');
+    await p.hold('d', async () => cell(await p.shot(), 0, 0) === cell(board, 0, 1), 'no move after Cancel');
     await p.click(860, 25);
     text = await p.waitDialog('the exit box again');
     await p.b.key('keyDown', 'Enter');
