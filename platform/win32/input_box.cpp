@@ -1,15 +1,19 @@
 // The modal text input box: a plain top-level window with a prompt, an edit field, OK and
 // Cancel, run by its own modal loop on the calling (main) thread. The game window keeps
-// running on its own thread meanwhile.
+// running on its own thread meanwhile. The box takes the game window's scale and is centred on
+// it, inside the screen's work area.
 #include "backend.h"
 
 #include "core.h"
+#include "display.h"
 #include "wide.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace plat::backend {
@@ -101,29 +105,31 @@ bool input_box(std::string& text, int maxcount, std::string_view prompt, std::st
     wc.lpszClassName = box_class;
     RegisterClassExW(&wc);
 
-    // Sizes are given for 96 dots per inch; scale with the screen. The client area is at least
-    // large enough for the prompt, the field and the buttons.
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
-    auto scaled = [dpi](int v) { return MulDiv(v, dpi, 96); };
-    const int client_w = scaled(std::max(width > 0 ? width : 380, 240));
-    const int client_h = scaled(std::max(height > 0 ? height : 120, 90));
+    // Sizes are given for 96 dots per inch; scale them, and the font, with the game window's
+    // monitor. The client area is at least large enough for the prompt, the field and the
+    // buttons, and no larger than the work area.
+    HWND game = win::game_window();
+    const int dpi = win::dpi_for_window(game);
+    auto scaled = [dpi](int v) { return MulDiv(v, dpi, win::default_dpi); };
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+    const RECT area = win::work_area(game);
+    const SIZE extra = win::frame_size(0, 0, style, ex_style, dpi);
+    const int client_w = std::min<int>(scaled(std::max(width > 0 ? width : 380, 240)), area.right - area.left - extra.cx);
+    const int client_h = std::min<int>(scaled(std::max(height > 0 ? height : 120, 90)), area.bottom - area.top - extra.cy);
     const int margin = scaled(10), button_w = scaled(80), button_h = scaled(24), edit_h = scaled(22);
 
     BoxState state;
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
-    RECT frame{0, 0, client_w, client_h};
-    AdjustWindowRectEx(&frame, style, FALSE, ex_style);
-    const int frame_w = frame.right - frame.left, frame_h = frame.bottom - frame.top;
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - frame_w) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - frame_h) / 2;
-    HWND box = CreateWindowExW(ex_style, box_class, win::widen(title).c_str(), style, x, y, frame_w, frame_h,
-                               nullptr, nullptr, instance, &state);
+    HWND box = CreateWindowExW(ex_style, box_class, win::widen(title).c_str(), style, area.left, area.top,
+                               client_w + extra.cx, client_h + extra.cy, nullptr, nullptr, instance, &state);
     if (!box) return false;
+    win::centre_over(box, game);
 
-    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    struct FontDeleter {
+        void operator()(HFONT f) const { DeleteObject(f); }
+    };
+    const std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> owned_font(win::dialog_font(dpi));
+    HFONT font = owned_font ? owned_font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     const int prompt_w = client_w - 3 * margin - button_w;
     const int edit_y = client_h - margin - edit_h;
     child(box, L"STATIC", with_crlf(win::widen(prompt)), SS_LEFT, margin, margin, prompt_w,

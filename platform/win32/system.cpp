@@ -3,6 +3,7 @@
 
 #include "command_line.h"
 #include "core.h"
+#include "display.h"
 #include "wide.h"
 
 #include <windows.h>
@@ -23,6 +24,7 @@ using plat::win::widen;
 
 int message_box(std::string_view text, std::string_view caption, unsigned style) {
     plat::present_pending();  // the window is up to date while the box waits
+    const plat::win::CentreNextWindow centred(plat::win::game_window());
     return MessageBoxW(nullptr, widen(text).c_str(), widen(caption).c_str(), style);
 }
 

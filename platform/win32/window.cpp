@@ -1,8 +1,12 @@
-// The game window on a thread of its own: it owns a copy of the last presented frame, paints it
-// on WM_PAINT and hands mouse and key messages to the shared input queue.
+// The game window on a thread of its own: it keeps the last presented frame scaled to its client
+// area, paints it on WM_PAINT and hands mouse and key messages to the shared input queue, with
+// pointer positions mapped back to canvas pixels. The window is DPI-aware: it opens at the
+// display's scale where that fits and follows the user's resizing and moves between monitors.
 #include "backend.h"
 
+#include "display.h"
 #include "input_bridge.h"
+#include "viewport.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -12,20 +16,24 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 
 namespace plat::backend {
 namespace {
 
 constexpr UINT close_request = WM_APP + 1;
 constexpr wchar_t window_class[] = L"QirnGameWindow";
+constexpr DWORD window_style = WS_OVERLAPPEDWINDOW;  // a sizing border and the maximize box
 
 struct Window {
-    std::mutex frame_mutex;  // guards the frame below; taken by present() and WM_PAINT
-    std::vector<std::uint32_t> frame;
-    int width = 0;
-    int height = 0;
+    std::mutex frame_mutex;  // guards the frame below; taken by present(), WM_SIZE, WM_PAINT, input
+    ScaledFrame frame;
 
     std::mutex state_mutex;  // guards everything below
     std::condition_variable changed;
@@ -47,7 +55,8 @@ void paint(HWND hwnd) {
     Window& w = window();
     {
         std::lock_guard lock(w.frame_mutex);
-        if (w.frame.empty()) {
+        const ScaledFrame& f = w.frame;
+        if (f.width() == 0 || f.height() == 0) {
             PatBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                    ps.rcPaint.bottom - ps.rcPaint.top, BLACKNESS);
         } else {
@@ -55,16 +64,65 @@ void paint(HWND hwnd) {
             // to the invalid rectangles.
             BITMAPINFO info{};
             info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = w.width;
-            info.bmiHeader.biHeight = -w.height;
+            info.bmiHeader.biWidth = f.width();
+            info.bmiHeader.biHeight = -f.height();
             info.bmiHeader.biPlanes = 1;
             info.bmiHeader.biBitCount = 32;
             info.bmiHeader.biCompression = BI_RGB;
-            SetDIBitsToDevice(dc, 0, 0, w.width, w.height, 0, 0, 0, w.height, w.frame.data(), &info,
+            SetDIBitsToDevice(dc, 0, 0, f.width(), f.height(), 0, 0, 0, f.height(), f.pixels(), &info,
                               DIB_RGB_COLORS);
         }
     }
     EndPaint(hwnd, &ps);
+}
+
+void resize_frame(HWND hwnd, int width, int height) {
+    Window& w = window();
+    {
+        std::lock_guard lock(w.frame_mutex);
+        w.frame.resize(width, height);
+    }
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// The canvas pixel under a client pixel, or nothing in the bars beside the picture.
+std::optional<Point> canvas_point(int x, int y) {
+    Window& w = window();
+    std::lock_guard lock(w.frame_mutex);
+    return client_to_canvas(w.frame.viewport(), x + 0.5, y + 0.5);
+}
+
+// The largest square client area that fits the work area of the window's monitor.
+int available_side(HWND hwnd, int dpi) {
+    const RECT area = win::work_area(hwnd);
+    const SIZE frame = win::frame_size(0, 0, window_style, 0, dpi);
+    return std::max(1, std::min<int>(area.right - area.left - frame.cx, area.bottom - area.top - frame.cy));
+}
+
+// The smallest client side the user may size the window to: half the canvas at the window's
+// scale, or less where the screen is smaller.
+int minimum_side(HWND hwnd, int dpi) {
+    return std::min(MulDiv(min_client_side, dpi, win::default_dpi), available_side(hwnd, dpi));
+}
+
+// Gives the window its start size: the canvas at the monitor's scale, or the largest square that
+// fits the work area, and moves it inside the work area where it would stick out.
+void fit_to_monitor(HWND hwnd, int canvas_side) {
+    const int dpi = win::dpi_for_window(hwnd);
+    const int side = start_side(canvas_side, static_cast<double>(dpi) / win::default_dpi, available_side(hwnd, dpi),
+                                available_side(hwnd, dpi));
+    const SIZE size = win::frame_size(side, side, window_style, 0, dpi);
+    const RECT area = win::work_area(hwnd);
+    RECT now;
+    GetWindowRect(hwnd, &now);
+    const int x = std::max<int>(area.left, std::min<int>(now.left, area.right - size.cx));
+    const int y = std::max<int>(area.top, std::min<int>(now.top, area.bottom - size.cy));
+    SetWindowPos(hwnd, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void push_pointer(UINT message, int x, int y, int wheel) {
+    // A press or move in a bar reaches no button: the game never sees it.
+    if (const auto p = canvas_point(x, y)) win::push_input(static_cast<unsigned short>(message), p->x, p->y, wheel, 0);
 }
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -74,17 +132,35 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_SIZE:
+        if (wparam != SIZE_MINIMIZED) resize_frame(hwnd, LOWORD(lparam), HIWORD(lparam));
+        return 0;
+    case WM_GETMINMAXINFO: {
+        const int dpi = win::dpi_for_window(hwnd);
+        const int side = minimum_side(hwnd, dpi);
+        const SIZE size = win::frame_size(side, side, window_style, 0, dpi);
+        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = POINT{size.cx, size.cy};
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a monitor with another scale: the system's suggested rectangle keeps the
+        // window's size in physical terms.
+        const RECT* r = reinterpret_cast<const RECT*>(lparam);
+        SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-        win::push_input(static_cast<unsigned short>(message), GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), 0, 0);
+        push_pointer(message, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), 0);
         return 0;
     case WM_MOUSEWHEEL: {
         POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};  // screen coordinates
         ScreenToClient(hwnd, &p);
-        win::push_input(WM_MOUSEWHEEL, p.x, p.y, GET_WHEEL_DELTA_WPARAM(wparam), 0);
+        push_pointer(WM_MOUSEWHEEL, p.x, p.y, GET_WHEEL_DELTA_WPARAM(wparam));
         return 0;
     }
     case WM_KEYDOWN:
@@ -124,12 +200,11 @@ void window_thread(int width, int height) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     register_class(instance);
 
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT frame{0, 0, width, height};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-    HWND hwnd = CreateWindowExW(0, window_class, L"Qirn", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
-                                nullptr);
+    // Created hidden at the system's chosen place, then sized for the monitor it landed on.
+    const SIZE frame = win::frame_size(width, height, window_style, 0, win::default_dpi);
+    HWND hwnd = CreateWindowExW(0, window_class, L"Qirn", window_style, CW_USEDEFAULT, CW_USEDEFAULT, frame.cx,
+                                frame.cy, nullptr, nullptr, instance, nullptr);
+    if (hwnd) fit_to_monitor(hwnd, std::max(width, height));
     {
         std::lock_guard lock(w.state_mutex);
         w.hwnd = hwnd;
@@ -168,11 +243,13 @@ bool open_window(int width, int height) {
     Window& w = window();
     std::unique_lock lock(w.state_mutex);
     if (w.running) return true;
+    win::make_dpi_aware();
     {
+        // A black canvas until the first frame.
+        const std::vector<std::uint32_t> black(static_cast<std::size_t>(width) * height, 0);
+        const Rect whole{0, 0, width, height};
         std::lock_guard frame_lock(w.frame_mutex);
-        w.width = width;
-        w.height = height;
-        w.frame.assign(static_cast<std::size_t>(width) * height, 0);
+        w.frame.update(black.data(), width, height, &whole, 1);
     }
     w.starting = true;
     // Detached: the thread ends with its message loop (close_window waits for that), or with
@@ -186,22 +263,15 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
     Window& w = window();
     HWND hwnd = current_window();
     if (!hwnd) return;
-    std::vector<RECT> dirty;
+    std::vector<Rect> dirty;
     {
         std::lock_guard lock(w.frame_mutex);
-        if (width != w.width || height != w.height) return;
-        for (int i = 0; i < count; ++i) {
-            const int left = std::max(0, changed[i].left), right = std::min(width, changed[i].right);
-            const int top = std::max(0, changed[i].top), bottom = std::min(height, changed[i].bottom);
-            if (left >= right || top >= bottom) continue;
-            for (int y = top; y < bottom; ++y) {
-                const std::size_t row = static_cast<std::size_t>(y) * width;
-                std::copy(pixels + row + left, pixels + row + right, w.frame.begin() + row + left);
-            }
-            dirty.push_back(RECT{left, top, right, bottom});
-        }
+        dirty = w.frame.update(pixels, width, height, changed, count);
     }
-    for (const RECT& r : dirty) InvalidateRect(hwnd, &r, FALSE);
+    for (const Rect& r : dirty) {
+        const RECT rect{r.left, r.top, r.right, r.bottom};
+        InvalidateRect(hwnd, &rect, FALSE);
+    }
 }
 
 void close_window() {
@@ -270,3 +340,9 @@ void wait_us(std::int64_t microseconds) {
 void pump() {}
 
 }  // namespace plat::backend
+
+namespace plat::win {
+
+HWND game_window() { return backend::current_window(); }
+
+}  // namespace plat::win
