@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The installer's resources, read from its PE file: the icon group "SETUP-LOGO-ICO" with nine
 32-bit images (16 to 256 pixels) and a manifest that asks for asInvoker and lists Windows Vista,
-7, 8, 8.1 and 10. usage: setup_resources_test.py <qirn-setup.exe>"""
+7, 8, 8.1 and 10, per-monitor DPI awareness and the common controls 6. usage: setup_resources_test.py <qirn-setup.exe>"""
 import struct, sys
+from xml.etree import ElementTree
 data = open(sys.argv[1], "rb").read()
 pe = struct.unpack_from("<I", data, 0x3C)[0]
 nsec = struct.unpack_from("<H", data, pe + 6)[0]
@@ -65,6 +66,20 @@ else:
                          ("10", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a")):
         if guid not in text:
             failures.append("manifest does not list Windows " + system)
+    # Per-monitor scaling (v2, older forms as fallback) in the application's settings, and the
+    # common controls of version 6, each in the namespace the system reads it from.
+    root = ElementTree.fromstring(manifests[0])
+    asm1, asm3 = "{urn:schemas-microsoft-com:asm.v1}", "{urn:schemas-microsoft-com:asm.v3}"
+    settings = root.find(asm3 + "application/" + asm3 + "windowsSettings")
+    for tag, value in (("{http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness", "PerMonitorV2, PerMonitor"),
+                       ("{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware", "true/pm")):
+        found = settings.find(tag) if settings is not None else None
+        if found is None or (found.text or "").strip() != value:
+            failures.append("manifest lacks %s = %s in the application settings" % (tag, value))
+    controls = [a.attrib for a in root.iterfind(asm1 + "dependency/" + asm1 + "dependentAssembly/" + asm1 + "assemblyIdentity")
+                if a.get("name") == "Microsoft.Windows.Common-Controls"]
+    if not any(c.get("version") == "6.0.0.0" and c.get("publicKeyToken") == "6595b64144ccf1df" for c in controls):
+        failures.append("manifest does not depend on the common controls 6: %r" % controls)
 for f in failures:
     print("FAIL:", f)
 print("all passed" if not failures else "%d failure(s)" % len(failures))

@@ -361,6 +361,17 @@ TEST(GameExecutable, CarriesTheIconGroupAndTheManifest) {
                            "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
                            "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"})
         EXPECT_NE(text.find(os), std::string::npos) << "supported system " << os;
+    // Sharp at every display scale: per-monitor v2 with the older forms as fallback, inside the
+    // application's settings; and version 6 of the common controls.
+    const auto settings = text.find("<windowsSettings>"), settings_end = text.find("</windowsSettings>");
+    for (const char* entry : {">PerMonitorV2, PerMonitor</dpiAwareness>", ">true/pm</dpiAware>",
+                              "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">",
+                              "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">"}) {
+        const auto at = text.find(entry);
+        EXPECT_TRUE(at != std::string::npos && at > settings && at < settings_end) << entry;
+    }
+    EXPECT_NE(text.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(text.find("publicKeyToken=\"6595b64144ccf1df\""), std::string::npos);
     FreeLibrary(module);
 }
 #endif

@@ -63,9 +63,10 @@ std::string temp_file(const std::string& stem) {
 
 }  // namespace
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const std::string& screen_size) {
+    if (const char* d = getenv("DISPLAY")) previous_display_ = d;
     const std::string fd_file = temp_file("qirn-xvfb");
-    pid_ = trim(run("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>" + quote(fd_file) +
+    pid_ = trim(run("Xvfb -displayfd 3 -screen 0 " + quote(screen_size + "x24") + " -nolisten tcp 3>" + quote(fd_file) +
                     " >/dev/null 2>&1 & echo $!"));
     std::string number;
     poll([&] { return !(number = trim(read_file(fd_file))).empty(); }, 10s, 50ms);
@@ -77,6 +78,11 @@ Xvfb::Xvfb() {
 
 Xvfb::~Xvfb() {
     if (!pid_.empty()) run("kill " + pid_ + " 2>/dev/null");
+    if (display_.empty()) return;
+    if (previous_display_)
+        setenv("DISPLAY", previous_display_->c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 void start_wine(const std::string& prefix) {
@@ -156,6 +162,25 @@ std::optional<plat::Picture> screenshot(const std::string& window) {
     // The latest capture stays on disk for looking at after a failure.
     std::ofstream(last_screenshot_path, std::ios::binary) << png;
     return plat::decode_png({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
+}
+
+std::optional<Geometry> geometry(const std::string& window) {
+    // --shell prints X=, Y=, WIDTH=, HEIGHT= lines.
+    std::istringstream lines(run("xdotool getwindowgeometry --shell " + window + " 2>/dev/null"));
+    Geometry g;
+    int found = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") g.x = value, ++found;
+        else if (key == "Y") g.y = value, ++found;
+        else if (key == "WIDTH") g.width = value, ++found;
+        else if (key == "HEIGHT") g.height = value, ++found;
+    }
+    if (found != 4) return std::nullopt;
+    return g;
 }
 
 bool xdo(const std::string& arguments) {

@@ -26,10 +26,11 @@ std::string run(const std::string& command, int* status = nullptr);
 bool poll(const std::function<bool()>& check, std::chrono::milliseconds limit,
           std::chrono::milliseconds interval = 200ms);
 
-// A private X server on a free display; DISPLAY is set for this process and its children.
+// A private X server on a free display with one screen of the given size; DISPLAY is set for
+// this process and its children, and set back when the server ends.
 class Xvfb {
 public:
-    Xvfb();
+    explicit Xvfb(const std::string& screen_size = "1280x1024");
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -39,6 +40,7 @@ public:
 private:
     std::string pid_;
     std::string display_;
+    std::optional<std::string> previous_display_;
 };
 
 // Makes WINEPREFIX the harness's prefix, creates it when needed and keeps one wineserver running
@@ -75,6 +77,13 @@ std::optional<std::string> find_window(const std::string& title, std::chrono::mi
 // written to last_screenshot_path.
 inline const char* const last_screenshot_path = "/tmp/qirn-window-last-shot.png";
 std::optional<plat::Picture> screenshot(const std::string& window);
+
+// Where a window lies on the screen: its client area (the X window under wine without a window
+// manager), in root coordinates.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<Geometry> geometry(const std::string& window);
 
 // xdotool with the given arguments (quoted by the caller where needed); true on success.
 bool xdo(const std::string& arguments);

@@ -2,6 +2,11 @@
 // and key input and checked by screenshots.
 #include "harness.h"
 
+#include "child_run.h"
+#include "headless.h"
+#include "qirn.h"
+#include "viewport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,14 +65,41 @@ private:
     fs::path root_;
 };
 
-// Screen checks.
-bool is_rules_screen(const plat::Picture& p) {
-    return pixel(p, 130, 770) == back_green && pixel(p, 450, 450) == 0 && pixel(p, 850, 25) == 0;
+constexpr int canvas_side = 900;
+
+// The client point that shows the middle of canvas pixel (x, y) in a client area of the given
+// size: the picture lies centred, as large as fits.
+struct ClientPoint {
+    int x, y;
+};
+ClientPoint client_point(int client_width, int client_height, int x, int y) {
+    const plat::Viewport v = plat::fit_viewport(client_width, client_height, canvas_side, canvas_side);
+    const plat::Rect& p = v.picture;
+    return {p.left + static_cast<int>((x + 0.5) * (p.right - p.left) / canvas_side),
+            p.top + static_cast<int>((y + 0.5) * (p.bottom - p.top) / canvas_side)};
 }
-bool is_board_screen(const plat::Picture& p) { return pixel(p, 835, 42) == button_one_red || pixel(p, 835, 42) == hover_grey; }
+
+// The screenshot's pixel that shows canvas pixel (x, y): the same pixel at 900 x 900.
+std::uint32_t at(const plat::Picture& p, int x, int y) {
+    const ClientPoint c = client_point(p.width, p.height, x, y);
+    return pixel(p, c.x, c.y);
+}
+
+// "mousemove" arguments that put the pointer over canvas pixel (x, y) of a window whose client
+// area has the given size.
+std::string over(const std::string& window, const Geometry& g, int x, int y) {
+    const ClientPoint c = client_point(g.width, g.height, x, y);
+    return "mousemove --window " + window + " " + std::to_string(c.x) + " " + std::to_string(c.y);
+}
+
+// Screen checks, in canvas pixels at any scale (solid areas keep their colour when scaled).
+bool is_rules_screen(const plat::Picture& p) {
+    return at(p, 130, 770) == back_green && at(p, 450, 450) == 0 && at(p, 850, 25) == 0;
+}
+bool is_board_screen(const plat::Picture& p) { return at(p, 835, 42) == button_one_red || at(p, 835, 42) == hover_grey; }
 
 std::uint32_t cell_centre(const plat::Picture& p, int row, int column) {
-    return pixel(p, 25 + 15 * column + 7, 25 + 15 * row + 7);
+    return at(p, 25 + 15 * column + 7, 25 + 15 * row + 7);
 }
 int red(std::uint32_t c) { return (c >> 16) & 0xFF; }
 int green(std::uint32_t c) { return (c >> 8) & 0xFF; }
@@ -80,7 +112,7 @@ std::vector<std::pair<int, int>> figure_cells(const plat::Picture& p) {
     std::vector<std::pair<int, int>> cells;
     for (int row = 0; row < 50; ++row)
         for (int column = 0; column < 50; ++column)
-            if (is_figure(pixel(p, 25 + 15 * column + 4, 25 + 15 * row + 4))) cells.emplace_back(row, column);
+            if (is_figure(at(p, 25 + 15 * column + 4, 25 + 15 * row + 4))) cells.emplace_back(row, column);
     return cells;
 }
 
@@ -157,26 +189,31 @@ TEST_F(GameWindow, PointerOverButtonOneTurnsItLightGrey) {
     EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return pixel(p, 835, 42) == button_one_red; }).matched);
 }
 
-TEST_F(GameWindow, AKeyPressMovesTheFigureOneCell) {
-    ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
-    const plat::Picture board = leave_rules();
+// Presses D (or S where the right neighbour is a wall) and checks that the figure moves one cell
+// from the start and stays there.
+void expect_one_step(const std::string& window, const plat::Picture& board) {
     ASSERT_EQ(figure_cells(board), (std::vector<std::pair<int, int>>{{0, 0}}));
     // From the start one of the two neighbours is open.
     const bool right_open = !is_wall(cell_centre(board, 0, 1));
     const std::string key = right_open ? "d" : "s";
     const std::pair<int, int> target = right_open ? std::pair{0, 1} : std::pair{1, 0};
 
-    ASSERT_TRUE(xdo("windowfocus " + window_));
+    ASSERT_TRUE(xdo("windowfocus " + window));
     ASSERT_TRUE(xdo("keydown " + key + " sleep 0.05 keyup " + key));
-    const Shot moved = wait_for_screen(window_, [&](const plat::Picture& p) {
+    const Shot moved = wait_for_screen(window, [&](const plat::Picture& p) {
         return figure_cells(p) == std::vector<std::pair<int, int>>{target};
     });
     EXPECT_TRUE(moved.matched) << "the figure did not move to (" << target.first << ", " << target.second << ")";
     // It stays there: one press is one step.
     poll([] { return false; }, 600ms);
-    auto later = screenshot(window_);
+    auto later = screenshot(window);
     ASSERT_TRUE(later);
     EXPECT_EQ(figure_cells(*later), (std::vector<std::pair<int, int>>{target}));
+}
+
+TEST_F(GameWindow, AKeyPressMovesTheFigureOneCell) {
+    ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
+    expect_one_step(window_, leave_rules());
 }
 
 // Save: the folder picker gets `folder` typed and Return; the name box gets "maze" and then
@@ -316,6 +353,209 @@ TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithStatusZero) {
     ASSERT_TRUE(xdo("windowfocus " + window_));
     ASSERT_TRUE(xdo("key alt+F4"));
     EXPECT_EQ(game_->wait(20s), 0);
+}
+
+// ---- The window fitted to the screen: other screen sizes and display scales ----
+
+// The rules screen as the canvas draws it (the headless backend, the game's own screen
+// function), to compare a window at scale 1 with, pixel for pixel.
+std::vector<std::uint32_t> rules_screen_reference() {
+    const std::string file = run("mktemp /tmp/qirn-rules.XXXXXX");
+    const std::string path = file.substr(0, file.find('\n'));
+    const auto child = testsupport::run_child(
+        [&] {
+            headless::Script script;
+            script.probe(200, [&] {
+                const auto& screen = headless::screen();
+                std::ofstream(path, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(screen.data()),
+                           static_cast<std::streamsize>(screen.size() * sizeof screen[0]));
+            });
+            // Then "Back", so that the screen's loop returns.
+            script.mouse_move(300, 100, 750);
+            script.left_down(310, 100, 750);
+            headless::install(std::move(script));
+            initgraph(WINDOW_WIDTH, WINDOW_HEIGHT, 0);
+            rule();
+            return 0;
+        },
+        20s);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(canvas_side) * canvas_side);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * sizeof pixels[0]));
+    const bool complete = child.exit_status == 0 && in.gcount() == static_cast<std::streamsize>(pixels.size() * 4);
+    fs::remove(path);
+    if (!complete) return {};
+    return pixels;
+}
+
+// The game on an X screen of its own size, in a prefix whose display scale is set.
+class FittedWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(game_folder + "/" + game_exe_name))
+            GTEST_SKIP() << "the Windows game is not built: " << game_folder;
+    }
+
+    void start_on(const std::string& screen, int log_pixels, const std::string& prefix) {
+        xvfb_ = std::make_unique<Xvfb>(screen);
+        ASSERT_TRUE(xvfb_->ok()) << "no X display";
+        start_wine(prefix);
+        // The display scale wine gives to programs, in dots per inch (96 is 100 %).
+        ASSERT_TRUE(run("wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
+                        std::to_string(log_pixels) + " /f >/dev/null 2>&1 && echo ok")
+                        .find("ok") != std::string::npos);
+        game_ = std::make_unique<WineProgram>(game_folder + "/" + game_exe_name, std::vector<std::string>{},
+                                              game_folder);
+        auto id = find_window("Qirn", 60s);
+        ASSERT_TRUE(id) << "no game window; output: " << game_->output();
+        window_ = *id;
+        ASSERT_TRUE(wait_for_screen(window_, is_rules_screen).matched)
+            << "the rules screen did not show; last screenshot: " << last_screenshot_path;
+        auto g = geometry(window_);
+        ASSERT_TRUE(g);
+        client_ = *g;
+    }
+
+    // Clicks "Back" where it is shown and waits for the board.
+    plat::Picture leave_rules() {
+        EXPECT_TRUE(xdo(over(window_, client_, 100, 750) + " click 1"));
+        const Shot shot = wait_for_screen(window_, is_board_screen);
+        EXPECT_TRUE(shot.matched) << "the side bar did not show after Back; last screenshot: " << last_screenshot_path;
+        return shot.picture.value_or(plat::Picture{});
+    }
+
+    void TearDown() override {
+        if (game_) game_->kill();
+        stop_wine();
+        xvfb_.reset();
+    }
+
+    std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<WineProgram> game_;
+    std::string window_;
+    Geometry client_;
+};
+
+const std::string prefix_96 = QIRN_WINE_TEST_PREFIX;
+const std::string prefix_144 = std::string(QIRN_WINE_TEST_PREFIX) + "-144dpi";
+
+bool inside(const Geometry& g, int screen_width, int screen_height) {
+    return g.x >= 0 && g.y >= 0 && g.x + g.width <= screen_width && g.y + g.height <= screen_height;
+}
+
+// The centre of a box lies over the game window's centre (up to its frame's share).
+void expect_centred_over(const Geometry& box, const Geometry& game) {
+    EXPECT_NEAR(box.x + box.width / 2, game.x + game.width / 2, 16);
+    EXPECT_NEAR(box.y + box.height / 2, game.y + game.height / 2, 24);
+}
+
+TEST_F(FittedWindow, OnA1366By768ScreenTheWholeClientAreaIsShownAndPlays) {
+    ASSERT_NO_FATAL_FAILURE(start_on("1366x768", 96, prefix_96));
+    EXPECT_TRUE(inside(client_, 1366, 768)) << client_.x << "," << client_.y << " " << client_.width << "x"
+                                            << client_.height;
+    EXPECT_EQ(client_.width, client_.height);
+    EXPECT_LT(client_.height, 768);
+    EXPECT_GT(client_.height, 700) << "as large as the screen allows";
+    expect_one_step(window_, leave_rules());
+}
+
+TEST_F(FittedWindow, AtScaleOneOnA1280By1024ScreenTheClientIsTheCanvasPixelForPixel) {
+    const std::vector<std::uint32_t> reference = rules_screen_reference();
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(canvas_side) * canvas_side) << "no headless rules screen";
+    ASSERT_NO_FATAL_FAILURE(start_on("1280x1024", 96, prefix_96));
+    EXPECT_EQ(client_.width, canvas_side);
+    EXPECT_EQ(client_.height, canvas_side);
+    EXPECT_TRUE(inside(client_, 1280, 1024));
+    // The pointer away from "Back", which would turn it red.
+    ASSERT_TRUE(xdo(over(window_, client_, 450, 450)));
+    poll([] { return false; }, 500ms);
+    const auto shot = screenshot(window_);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width, canvas_side);
+    ASSERT_EQ(shot->height, canvas_side);
+    int different = 0;
+    for (int y = 0; y < canvas_side; ++y)
+        for (int x = 0; x < canvas_side; ++x)
+            different += pixel(*shot, x, y) != (reference[static_cast<std::size_t>(y) * canvas_side + x] & 0xFFFFFF);
+    EXPECT_EQ(different, 0) << "pixels that differ from the canvas; screenshot: " << last_screenshot_path;
+}
+
+TEST_F(FittedWindow, At144DpiTheClientIsOneAndAHalfTimesTheCanvasAndTheBoxesFollow) {
+    ASSERT_NO_FATAL_FAILURE(start_on("2560x1600", 144, prefix_144));
+    EXPECT_EQ(client_.width, 1350);
+    EXPECT_EQ(client_.height, 1350);
+    EXPECT_TRUE(inside(client_, 2560, 1600));
+    const plat::Picture board = leave_rules();
+    ASSERT_EQ(board.width, 1350);
+    // A whole-number factor would be exact; at 1.5 a tile's middle keeps its colour and the
+    // figure shows in its cell.
+    EXPECT_EQ(figure_cells(board), (std::vector<std::pair<int, int>>{{0, 0}}));
+
+    // "Restart EXE" asks first: its box is centred over the game window; Escape declines.
+    ASSERT_TRUE(xdo(over(window_, client_, 850, 175) + " click 1"));
+    auto prompt = find_window("Prompt", 30s);
+    ASSERT_TRUE(prompt) << "no confirmation box";
+    auto box = geometry(*prompt);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(inside(*box, 2560, 1600));
+    expect_centred_over(*box, client_);
+    xdo("windowfocus " + *prompt);
+    ASSERT_TRUE(xdo("key Escape"));
+    EXPECT_TRUE(poll([&] { return !find_window("Prompt", 0ms); }, 10s));
+
+    // "Save": after the folder picker, the name box is scaled, centred and on the screen.
+    Scratch scratch;
+    ASSERT_TRUE(xdo(over(window_, client_, 850, 75) + " click 1"));
+    auto picker = find_window("Select Folder", 30s);
+    ASSERT_TRUE(picker) << "the folder picker did not open";
+    xdo("windowfocus " + *picker);
+    ASSERT_TRUE(xdo("type --delay 20 " + quote(windows_path(scratch.root()))));
+    ASSERT_TRUE(xdo("key Return"));
+    auto name_box = find_window("Save", 30s);
+    ASSERT_TRUE(name_box) << "the name box did not open";
+    box = geometry(*name_box);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(inside(*box, 2560, 1600));
+    EXPECT_GE(box->width, 380 * 3 / 2) << "the box's 380 px at 96 dots per inch";
+    expect_centred_over(*box, client_);
+    xdo("windowfocus " + *name_box);
+    ASSERT_TRUE(xdo("key Escape"));
+    EXPECT_TRUE(poll([&] { return !find_window("Save", 0ms); }, 10s));
+    EXPECT_TRUE(game_->running());
+}
+
+TEST_F(FittedWindow, AfterResizingTheSideBarAnswersWhereItIsShownAndTheBarsDoNothing) {
+    ASSERT_NO_FATAL_FAILURE(start_on("1280x1024", 96, prefix_96));
+    leave_rules();
+    ASSERT_TRUE(xdo("mousemove --window " + window_ + " 450 850"));
+    ASSERT_TRUE(xdo("windowsize " + window_ + " 1000 700"));
+    ASSERT_TRUE(poll([&] {
+        auto g = geometry(window_);
+        return g && g->width == 1000 && g->height == 700;
+    }, 10s)) << "the window was not resized";
+    client_ = *geometry(window_);
+    // The picture is 700 x 700 in the middle; dark bars beside it.
+    const Shot resized = wait_for_screen(window_, [](const plat::Picture& p) {
+        return p.width == 1000 && is_board_screen(p) && pixel(p, 50, 350) == plat::letterbox_colour &&
+               pixel(p, 950, 350) == plat::letterbox_colour;
+    });
+    ASSERT_TRUE(resized.matched) << "no fitted board; last screenshot: " << last_screenshot_path;
+
+    // In the bar right of button 1 the pointer lights nothing...
+    ASSERT_TRUE(xdo("mousemove --window " + window_ + " 950 " + std::to_string(client_point(1000, 700, 850, 25).y)));
+    poll([] { return false; }, 800ms);
+    auto shot = screenshot(window_);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(at(*shot, 835, 42), button_one_red) << "a move in the bar lit button 1";
+    // ...over the button's shown place it does, and a click on "Restart EXE" asks its question.
+    ASSERT_TRUE(xdo(over(window_, client_, 850, 25)));
+    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return at(p, 835, 42) == hover_grey; }).matched);
+    ASSERT_TRUE(xdo(over(window_, client_, 850, 175) + " click 1"));
+    auto prompt = find_window("Prompt", 30s);
+    ASSERT_TRUE(prompt) << "the click did not reach Restart EXE";
+    xdo("windowfocus " + *prompt);
+    xdo("key Escape");
 }
 
 // ---- The program's own path past the classic limit (wine starts such a program only from its
