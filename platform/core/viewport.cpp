@@ -4,6 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+// Four pixels per step where the processor has SSE2 (every 64-bit x86); the same sums in plain
+// code elsewhere and for the last few pixels of a row.
+#if defined(__SSE2__) || defined(_M_X64)
+#define QIRN_VIEWPORT_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace plat {
 namespace {
 
@@ -91,18 +98,18 @@ ScaledFrame::Taps ScaledFrame::make_taps(int canvas, int picture)
     // pixel k contributes the part of [k, k + 1) inside it; the weights are cumulative coverage
     // rounded to 1/256, so they always sum to exactly 256.
     Taps t;
-    t.stride = canvas / picture + 2;
-    t.first.resize(static_cast<std::size_t>(picture));
-    t.count.resize(static_cast<std::size_t>(picture));
-    t.weights.assign(static_cast<std::size_t>(picture) * t.stride, 0);
+    t.stride = std::min(canvas / picture + 2, canvas);
+    const int groups = (picture + 3) / 4;
+    t.first.assign(static_cast<std::size_t>(groups) * 4, 0);
+    t.count.assign(t.first.size(), 0);
+    t.weights.assign(t.first.size() * t.stride, 0);
     const std::int64_t s = canvas, p = picture;
     auto scaled = [&](std::int64_t part) { return static_cast<int>((part * 256 + s / 2) / s); };
     for (std::int64_t i = 0; i < p; ++i) {
         const std::int64_t lo = i * s, hi = (i + 1) * s;  // in units of 1 / picture canvas pixels
-        const int first = static_cast<int>(lo / p);
         int n = 0;
         std::uint16_t* w = &t.weights[static_cast<std::size_t>(i) * t.stride];
-        for (std::int64_t k = first; k * p < hi && k < s; ++k) {
+        for (std::int64_t k = lo / p; k * p < hi && k < s; ++k) {
             const std::int64_t from = std::max(lo, k * p) - lo, to = std::min(hi, (k + 1) * p) - lo;
             const int weight = scaled(to) - scaled(from);
             if (weight == 0 && n == 0) continue;  // a sliver rounded away at the start
@@ -110,8 +117,27 @@ ScaledFrame::Taps ScaledFrame::make_taps(int canvas, int picture)
             w[n++] = static_cast<std::uint16_t>(weight);
         }
         while (n > 1 && w[n - 1] == 0) --n;
+        // Near the end, start earlier so that `stride` reads fit; the weights move along.
+        const int shift = std::max(0, t.first[i] + t.stride - canvas);
+        if (shift > 0) {
+            std::copy_backward(w, w + n, w + n + shift);
+            std::fill(w, w + shift, std::uint16_t{0});
+            t.first[i] -= shift;
+            n += shift;
+        }
         t.count[i] = n;
     }
+    // Four client indices' weights for one tap, each repeated for the four bytes of a pixel.
+    t.lanes.assign(static_cast<std::size_t>(groups) * t.stride * 16, 0);
+    t.lane_taps.assign(static_cast<std::size_t>(groups), 0);
+    for (int g = 0; g < groups; ++g)
+        for (int j = 0; j < 4; ++j) {
+            const int i = g * 4 + j;
+            t.lane_taps[g] = std::max(t.lane_taps[g], t.count[i]);
+            for (int k = 0; k < t.stride; ++k)
+                std::fill_n(&t.lanes[(static_cast<std::size_t>(g) * t.stride + k) * 16 + j * 4], 4,
+                            t.weights[static_cast<std::size_t>(i) * t.stride + k]);
+        }
     return t;
 }
 
@@ -123,8 +149,7 @@ void ScaledFrame::resize(int client_width, int client_height)
     if (!empty(p)) {
         across_ = make_taps(view_.canvas_width, p.right - p.left);
         down_ = make_taps(view_.canvas_height, p.bottom - p.top);
-        acc_rb_.resize(static_cast<std::size_t>(p.right - p.left));
-        acc_g_.resize(acc_rb_.size());
+        rows_.resize(static_cast<std::size_t>(down_.stride) * across_.first.size());
         render(p);
     }
 }
@@ -158,7 +183,50 @@ std::vector<Rect> ScaledFrame::update(const std::uint32_t* pixels, int width, in
     return out;
 }
 
-// Redraws the client pixels of `r`, which lies inside the picture.
+// Filters canvas row `canvas_row` across into client columns [from, to) of the picture (`from`
+// a multiple of 4), written to out[0, to - from). Each result is rounded to a pixel.
+void ScaledFrame::filter_across(int canvas_row, int from, int to, std::uint32_t* out) const
+{
+    const std::uint32_t* src = &canvas_[static_cast<std::size_t>(canvas_row) * view_.canvas_width];
+    const int stride = across_.stride;
+    int x = from;
+#ifdef QIRN_VIEWPORT_SSE2
+    // Four client pixels at a time, one tap after another: the four canvas pixels of a tap are
+    // widened to 16-bit channels and weighed; a channel's sum is at most 255 * 256.
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    for (; x + 4 <= to; x += 4) {
+        const int* first = &across_.first[static_cast<std::size_t>(x)];
+        const std::uint16_t* lanes = &across_.lanes[static_cast<std::size_t>(x / 4) * stride * 16];
+        __m128i lo = zero, hi = zero;
+        for (int k = 0, n = across_.lane_taps[x / 4]; k < n; ++k, lanes += 16) {
+            const __m128i v = _mm_setr_epi32(static_cast<int>(src[first[0] + k]), static_cast<int>(src[first[1] + k]),
+                                             static_cast<int>(src[first[2] + k]), static_cast<int>(src[first[3] + k]));
+            const __m128i wlo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+            const __m128i whi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8));
+            lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), wlo));
+            hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), whi));
+        }
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
+        const __m128i packed = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0xFFFFFF));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (x - from)), packed);
+    }
+#endif
+    for (; x < to; ++x) {
+        const std::uint16_t* w = &across_.weights[static_cast<std::size_t>(x) * stride];
+        const std::uint32_t* s = src + across_.first[x];
+        std::uint32_t rb = 0, g = 0;
+        for (int k = 0; k < across_.count[x]; ++k) {
+            rb += (s[k] & rb_mask) * w[k];
+            g += (s[k] & g_mask) * w[k];
+        }
+        out[x - from] = settle(rb, g);
+    }
+}
+
+// Redraws the client pixels of `r`, which lies inside the picture: each canvas row it needs is
+// filtered across once (kept in a ring of `down_.stride` rows), then client rows are weighed
+// down from those.
 void ScaledFrame::render(Rect r)
 {
     const Rect& p = view_.picture;
@@ -166,36 +234,54 @@ void ScaledFrame::render(Rect r)
     if (empty(r)) return;
     const int cw = view_.canvas_width;
     const int x0 = r.left - p.left, x1 = r.right - p.left;
-    const bool same_size = p.right - p.left == cw && p.bottom - p.top == view_.canvas_height;
+    if (p.right - p.left == cw && p.bottom - p.top == view_.canvas_height) {
+        for (int y = r.top; y < r.bottom; ++y)
+            std::memcpy(&client_[static_cast<std::size_t>(y) * view_.client_width + r.left],
+                        &canvas_[static_cast<std::size_t>(y - p.top) * cw + x0], sizeof(std::uint32_t) * (x1 - x0));
+        return;
+    }
+    // Filtered columns start at a multiple of 4, as the four-pixel steps do.
+    const int from = x0 & ~3, width = static_cast<int>(across_.first.size()) - from;
+    const int to = std::min((x1 + 3) & ~3, static_cast<int>(across_.first.size()));
+    const int ring = down_.stride;
+    auto row = [&](int canvas_row) { return &rows_[static_cast<std::size_t>(canvas_row % ring) * width]; };
+    int filtered = -1;  // canvas rows up to here are in the ring
     for (int y = r.top; y < r.bottom; ++y) {
-        std::uint32_t* out = &client_[static_cast<std::size_t>(y) * view_.client_width + r.left];
-        const int dy = y - p.top;
-        if (same_size) {
-            std::memcpy(out, &canvas_[static_cast<std::size_t>(dy) * cw + x0], sizeof(std::uint32_t) * (x1 - x0));
+        const int dy = y - p.top, top = down_.first[dy], n = down_.count[dy];
+        for (int cy = std::max(filtered + 1, top); cy < top + n; ++cy) filter_across(cy, from, to, row(cy));
+        filtered = std::max(filtered, top + n - 1);
+
+        std::uint32_t* out = &client_[static_cast<std::size_t>(y) * view_.client_width + p.left];
+        const std::uint16_t* wy = &down_.weights[static_cast<std::size_t>(dy) * down_.stride];
+        if (wy[n - 1] == 256) {  // one canvas row makes the client row (most rows when enlarging)
+            std::memcpy(out + x0, row(top + n - 1) + (x0 - from), sizeof(std::uint32_t) * (x1 - x0));
             continue;
         }
-        std::uint32_t* acc_rb = acc_rb_.data();
-        std::uint32_t* acc_g = acc_g_.data();
-        std::fill(acc_rb, acc_rb + (x1 - x0), 0u);
-        std::fill(acc_g, acc_g + (x1 - x0), 0u);
-        const std::uint16_t* wy = &down_.weights[static_cast<std::size_t>(dy) * down_.stride];
-        for (int ty = 0; ty < down_.count[dy]; ++ty) {
-            const std::uint32_t* src = &canvas_[static_cast<std::size_t>(down_.first[dy] + ty) * cw];
-            for (int dx = x0; dx < x1; ++dx) {
-                // Across first, rounded to a pixel, then weighed into the column sums.
-                const std::uint16_t* wx = &across_.weights[static_cast<std::size_t>(dx) * across_.stride];
-                const std::uint32_t* s = src + across_.first[dx];
-                std::uint32_t rb = 0, g = 0;
-                for (int tx = 0; tx < across_.count[dx]; ++tx) {
-                    rb += (s[tx] & rb_mask) * wx[tx];
-                    g += (s[tx] & g_mask) * wx[tx];
-                }
-                const std::uint32_t h = settle(rb, g);
-                acc_rb[dx - x0] += (h & rb_mask) * wy[ty];
-                acc_g[dx - x0] += (h & g_mask) * wy[ty];
+        int x = x0;
+#ifdef QIRN_VIEWPORT_SSE2
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+        for (; x + 4 <= x1; x += 4) {
+            __m128i lo = zero, hi = zero;
+            for (int k = 0; k < n; ++k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row(top + k) + (x - from)));
+                const __m128i w = _mm_set1_epi16(static_cast<short>(wy[k]));
+                lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), w));
+                hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), w));
             }
+            lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
         }
-        for (int i = 0; i < x1 - x0; ++i) out[i] = settle(acc_rb[i], acc_g[i]);
+#endif
+        for (; x < x1; ++x) {
+            std::uint32_t rb = 0, g = 0;
+            for (int k = 0; k < n; ++k) {
+                const std::uint32_t h = row(top + k)[x - from];
+                rb += (h & rb_mask) * wy[k];
+                g += (h & g_mask) * wy[k];
+            }
+            out[x] = settle(rb, g);
+        }
     }
 }
 

@@ -64,20 +64,26 @@ public:
     int height() const { return view_.client_height; }
 
 private:
+    // The filter along one axis. Every client index reads `stride` canvas pixels from `first`
+    // (weights past the covered ones are 0, and `first` is moved back near the end so that all
+    // reads stay inside the canvas); `count` of them, from `first`, carry weight.
     struct Taps {
-        std::vector<int> first;              // first canvas index per client index of the picture
-        std::vector<int> count;              // canvas pixels that contribute
+        std::vector<int> first;
+        std::vector<int> count;
         std::vector<std::uint16_t> weights;  // `stride` per client index, summing to 256
+        std::vector<std::uint16_t> lanes;    // the weights of four client indices side by side, per tap
+        std::vector<int> lane_taps;          // taps that carry weight for any of the four
         int stride = 0;
     };
     static Taps make_taps(int canvas, int picture);
     void render(Rect client);
+    void filter_across(int canvas_row, int from, int to, std::uint32_t* out) const;
 
     Viewport view_;
     std::vector<std::uint32_t> canvas_;
     std::vector<std::uint32_t> client_;
     Taps across_, down_;
-    std::vector<std::uint32_t> acc_rb_, acc_g_;  // scratch: one client row's column sums
+    std::vector<std::uint32_t> rows_;  // scratch: the canvas rows one client row needs, filtered across
 };
 
 }  // namespace plat
