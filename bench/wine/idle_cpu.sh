@@ -2,7 +2,8 @@
 # Idle CPU of the Windows game under wine: the frame loop running, no input, measured over a
 # window of seconds from /proc/<pid>/stat (user + system time) of the game's process and of the
 # prefix's wineserver. The same build with frame pacing switched off (QIRN_NO_PACING=1) runs in
-# the same invocation as the baseline; figures are fractions of one core.
+# the same invocation as the baseline; figures are fractions of one core. The paced game runs at
+# 96 dots per inch (the window shows the canvas 1:1) and at 144 (1.5 times, every frame scaled).
 #
 #   bench/wine/idle_cpu.sh [game.exe] [seconds]
 set -euo pipefail
@@ -18,7 +19,7 @@ mkdir -p "$WINEPREFIX"
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
 
 fdfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$fdfile")"
@@ -37,11 +38,14 @@ trap cleanup EXIT
 # Clock ticks (user + system) a process has used so far.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# Runs the game with the given environment and prints "<game> <wineserver>" core fractions.
+# Runs the game at the given dots per inch with the given environment and prints
+# "<game> <wineserver>" core fractions.
 measure() {
+  local dpi=$1
+  shift
   wineserver -f -p >/dev/null 2>&1 &
   server_pid=$!
-  wine cmd.exe /c exit 0 >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
   (cd "$(dirname "$exe")" && env "$@" wine "$exe" >/dev/null 2>&1) &
   local launcher=$!
   local window=""
@@ -61,9 +65,13 @@ measure() {
   find_window
   game_pid=$(xdotool getwindowpid "$window")
   # Leave the rules screen, then park the pointer over the background: the frame loop idles.
-  xdotool mousemove --window "$window" 100 750 click 1
+  # Canvas points are scaled to the client area, a square at the window's scale.
+  local side
+  side=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+  at() { echo $(($1 * side / 900)) $(($2 * side / 900)); }
+  xdotool mousemove --window "$window" $(at 100 750) click 1
   sleep 1
-  xdotool mousemove --window "$window" 400 860
+  xdotool mousemove --window "$window" $(at 400 860)
   sleep 2
   local hz g0 s0 g1 s1
   hz=$(getconf CLK_TCK)
@@ -80,9 +88,12 @@ measure() {
     'BEGIN { printf "%.3f %.3f\n", g / hz / t, s / hz / t }'
 }
 
-read -r paced_game paced_server < <(measure QIRN_BENCH=paced)
-read -r busy_game busy_server < <(measure QIRN_NO_PACING=1)
+read -r paced_game paced_server < <(measure 96 QIRN_BENCH=paced)
+read -r scaled_game scaled_server < <(measure 144 QIRN_BENCH=paced)
+read -r busy_game busy_server < <(measure 96 QIRN_NO_PACING=1)
 echo "idle CPU over ${seconds} s, fraction of one core (game process / wineserver):"
-echo "  paced (1/120 s):   $paced_game / $paced_server"
-echo "  pacing off:        $busy_game / $busy_server"
-awk -v p="$paced_game" -v b="$busy_game" 'BEGIN { if (b > 0) printf "  paced / unpaced (game): %.3f\n", p / b }'
+echo "  paced (1/120 s), 96 dpi:          $paced_game / $paced_server"
+echo "  paced (1/120 s), 144 dpi (1.5x):  $scaled_game / $scaled_server"
+echo "  pacing off, 96 dpi:               $busy_game / $busy_server"
+awk -v p="$paced_game" -v s="$scaled_game" -v b="$busy_game" 'BEGIN {
+  if (b > 0) printf "  paced / unpaced (game): 96 dpi %.3f, 144 dpi %.3f\n", p / b, s / b }'
