@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -134,6 +137,38 @@ TEST(ScaledFrame, ThinLinesSurviveReduction)
     }
     // Between two lines the picture stays dark.
     EXPECT_EQ(f.pixels()[row * 720 + 6] & 0xFF, 0u);
+}
+
+// Each client pixel is the average of the canvas area it covers, within the rounding of the
+// 1/256 weights (a pixel off in position or a channel mixed up is far outside it).
+TEST(ScaledFrame, EveryPixelIsTheAverageOfTheAreaItCovers)
+{
+    const int cw = 90, ch = 90;
+    const auto canvas = noise(cw, ch, 6);
+    for (auto [w, h] : {std::pair{72, 72}, std::pair{135, 135}, std::pair{61, 61}, std::pair{131, 57}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const auto f = shown(canvas, cw, ch, w, h);
+        const Rect p = f.viewport().picture;
+        const double sx = double(cw) / (p.right - p.left), sy = double(ch) / (p.bottom - p.top);
+        // How much of canvas pixel k lies in [a, b).
+        auto overlap = [](int k, double a, double b) { return std::max(0.0, std::min(b, k + 1.0) - std::max(a, double(k))); };
+        int worst = 0;
+        for (int y = p.top; y < p.bottom; ++y)
+            for (int x = p.left; x < p.right; ++x) {
+                const double ax = (x - p.left) * sx, ay = (y - p.top) * sy;
+                double sum[3] = {0, 0, 0};
+                for (int cy = int(ay); cy < std::min(ch, int(ay + sy) + 1); ++cy)
+                    for (int cx = int(ax); cx < std::min(cw, int(ax + sx) + 1); ++cx) {
+                        const double a = overlap(cx, ax, ax + sx) * overlap(cy, ay, ay + sy) / (sx * sy);
+                        for (int c = 0; c < 3; ++c) sum[c] += a * ((canvas[cy * cw + cx] >> (8 * c)) & 0xFF);
+                    }
+                const std::uint32_t got = f.pixels()[y * w + x];
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(int((got >> (8 * c)) & 0xFF) - int(std::lround(sum[c]))));
+                ASSERT_EQ(got >> 24, 0u);
+            }
+        EXPECT_LE(worst, 2);
+    }
 }
 
 // Updating only the changed rectangles gives the same client pixels as drawing everything anew.
