@@ -128,6 +128,10 @@ ScaledFrame::Taps ScaledFrame::make_taps(int canvas, int picture)
         t.count[i] = n;
     }
     // Four client indices' weights for one tap, each repeated for the four bytes of a pixel.
+    t.pairs.assign(t.first.size() * 8, 0);
+    for (std::size_t i = 0; i < t.first.size(); ++i)
+        for (int k = 0; k < std::min(t.stride, 2); ++k)
+            std::fill_n(&t.pairs[i * 8 + k * 4], 4, t.weights[i * t.stride + k]);
     t.lanes.assign(static_cast<std::size_t>(groups) * t.stride * 16, 0);
     t.lane_taps.assign(static_cast<std::size_t>(groups), 0);
     for (int g = 0; g < groups; ++g)
@@ -196,6 +200,23 @@ void ScaledFrame::filter_across(int canvas_row, int from, int to, std::uint32_t*
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
     for (; x + 4 <= to; x += 4) {
         const int* first = &across_.first[static_cast<std::size_t>(x)];
+        if (across_.lane_taps[x / 4] <= 2 && stride >= 2) {
+            // Two taps at most: one 8-byte load brings both of a client pixel's canvas pixels.
+            const std::uint16_t* pw = &across_.pairs[static_cast<std::size_t>(x) * 8];
+            auto weighed = [&](int j) {
+                const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + first[j]));
+                return _mm_mullo_epi16(_mm_unpacklo_epi8(two, zero),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(pw + j * 8)));
+            };
+            const __m128i a = weighed(0), b = weighed(1), c = weighed(2), d = weighed(3);
+            __m128i lo = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+            __m128i hi = _mm_add_epi16(_mm_unpacklo_epi64(c, d), _mm_unpackhi_epi64(c, d));
+            lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
+            const __m128i packed = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0xFFFFFF));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (x - from)), packed);
+            continue;
+        }
         const std::uint16_t* lanes = &across_.lanes[static_cast<std::size_t>(x / 4) * stride * 16];
         __m128i lo = zero, hi = zero;
         for (int k = 0, n = across_.lane_taps[x / 4]; k < n; ++k, lanes += 16) {
@@ -246,15 +267,17 @@ void ScaledFrame::render(Rect r)
     const int ring = down_.stride;
     auto row = [&](int canvas_row) { return &rows_[static_cast<std::size_t>(canvas_row % ring) * width]; };
     int filtered = -1;  // canvas rows up to here are in the ring
+    std::vector<const std::uint32_t*> taps(static_cast<std::size_t>(ring));  // the rows of one client row
     for (int y = r.top; y < r.bottom; ++y) {
         const int dy = y - p.top, top = down_.first[dy], n = down_.count[dy];
         for (int cy = std::max(filtered + 1, top); cy < top + n; ++cy) filter_across(cy, from, to, row(cy));
         filtered = std::max(filtered, top + n - 1);
+        for (int k = 0; k < n; ++k) taps[k] = row(top + k);
 
         std::uint32_t* out = &client_[static_cast<std::size_t>(y) * view_.client_width + p.left];
         const std::uint16_t* wy = &down_.weights[static_cast<std::size_t>(dy) * down_.stride];
         if (wy[n - 1] == 256) {  // one canvas row makes the client row (most rows when enlarging)
-            std::memcpy(out + x0, row(top + n - 1) + (x0 - from), sizeof(std::uint32_t) * (x1 - x0));
+            std::memcpy(out + x0, taps[n - 1] + (x0 - from), sizeof(std::uint32_t) * (x1 - x0));
             continue;
         }
         int x = x0;
@@ -263,7 +286,7 @@ void ScaledFrame::render(Rect r)
         for (; x + 4 <= x1; x += 4) {
             __m128i lo = zero, hi = zero;
             for (int k = 0; k < n; ++k) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row(top + k) + (x - from)));
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps[k] + (x - from)));
                 const __m128i w = _mm_set1_epi16(static_cast<short>(wy[k]));
                 lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), w));
                 hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), w));
@@ -276,7 +299,7 @@ void ScaledFrame::render(Rect r)
         for (; x < x1; ++x) {
             std::uint32_t rb = 0, g = 0;
             for (int k = 0; k < n; ++k) {
-                const std::uint32_t h = row(top + k)[x - from];
+                const std::uint32_t h = taps[k][x - from];
                 rb += (h & rb_mask) * wy[k];
                 g += (h & g_mask) * wy[k];
             }

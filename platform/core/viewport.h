@@ -73,6 +73,7 @@ private:
         std::vector<std::uint16_t> weights;  // `stride` per client index, summing to 256
         std::vector<std::uint16_t> lanes;    // the weights of four client indices side by side, per tap
         std::vector<int> lane_taps;          // taps that carry weight for any of the four
+        std::vector<std::uint16_t> pairs;    // per client index: its first two weights, each four times
         int stride = 0;
     };
     static Taps make_taps(int canvas, int picture);
