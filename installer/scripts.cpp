@@ -3,6 +3,7 @@
 #include "catalogue.h"
 
 #include <array>
+#include <string>
 
 namespace installer {
 
@@ -96,17 +97,23 @@ std::string_view association_notice_line()
     return line;
 }
 
-std::string config_script(std::string_view root, std::string_view desktop)
+std::string config_script(std::string_view root, std::string_view desktop, std::uint32_t size_kib)
 {
     const std::string quoted_root = double_percent(root);     // inside "..."
     const std::string unquoted_root = escape_unquoted(root);  // between \" pairs, outside quotes
     const std::string link = double_percent(desktop) + "\\Qirn.lnk";
     const std::string game = join_root(quoted_root, "\\qirn-3.0.5\\qirn-3.0.5.exe");
+    const std::string folder = join_root(quoted_root, game_folder_suffix);
 
     std::string text;
     const auto line = [&text](std::string_view l) {
         text += l;
         text += "\r\n";
+    };
+    // One value of the uninstall entry: a string unless a type is given.
+    const auto entry = [&line](std::string_view name, std::string_view type, const std::string& data) {
+        line("reg add \"" + std::string(uninstall_key) + "\" /v " + std::string(name) +
+             (type.empty() ? "" : " /t " + std::string(type)) + " /d \"" + data + "\" /f");
     };
     for (std::string_view l : prologue) line(l);
     line("reg add \"HKCR\\.mma\" /ve /d \"MmaFile\" /f");
@@ -115,12 +122,24 @@ std::string config_script(std::string_view root, std::string_view desktop)
          "\" /f");
     line("reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"" +
          join_root(unquoted_root, "\\qirn-3.0.5\\qirn-3.0.5.exe") + "\\\" \\\"%%1\\\"\" /f");
-    // A real shell link, made by Windows Script Host; the paths travel as arguments, so the
+    // The entry in the system's list of programs, from which the user removes the game.
+    entry("DisplayName", "", "Qirn");
+    entry("DisplayVersion", "", "3.0.5");
+    entry("Publisher", "", "Qirn");
+    entry("DisplayIcon", "", game);
+    entry("InstallLocation", "", folder);
+    entry("EstimatedSize", "REG_DWORD", std::to_string(size_kib));
+    entry("NoModify", "REG_DWORD", "1");
+    entry("NoRepair", "REG_DWORD", "1");
+    entry("UninstallString", "", "\\\"" + join_root(unquoted_root, "\\qirn-3.0.5\\Uninstall.bat") + "\\\"");
+    // Real shell links, made by Windows Script Host: one in the all-users Start menu, which the
+    // script asks the shell for, and one on the desktop. The paths travel as arguments, so the
     // script file itself is plain ASCII whatever the folders are called.
-    line("echo Set a = WScript.Arguments : Set s = CreateObject(\"WScript.Shell\").CreateShortcut(a(0)) : "
-         "s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save > \"%temp%\\qirn-link.vbs\" & "
-         "cscript //nologo \"%temp%\\qirn-link.vbs\" \"" + link + "\" \"" + game + "\" \"" +
-         join_root(quoted_root, game_folder_suffix) + "\" & del \"%temp%\\qirn-link.vbs\"");
+    line("echo On Error Resume Next : Set a = WScript.Arguments : Set w = CreateObject(\"WScript.Shell\") : "
+         "For Each p In Array(w.SpecialFolders(\"AllUsersPrograms\") + \"\\Qirn.lnk\", a(0)) : "
+         "Set s = w.CreateShortcut(p) : s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save : Next "
+         "> \"%temp%\\qirn-link.vbs\" & cscript //nologo \"%temp%\\qirn-link.vbs\" \"" + link + "\" \"" + game +
+         "\" \"" + folder + "\" & del \"%temp%\\qirn-link.vbs\"");
     line(association_notice_line());
     line("exit");
     return text;

@@ -2,6 +2,7 @@
 // desktop path, so that they are the same on every system and can be tested anywhere.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,10 +15,13 @@ namespace installer {
 // of a name, "C:\\x" would name no file.
 std::string join_root(std::string_view root, std::string_view suffix);
 
-// The text of Config.bat: sixteen lines, each ended by CR LF. `root` and `desktop` are given as
-// the command processor is to read them (in its code page, see script_form), and are written
-// so that it reads them back unchanged.
-std::string config_script(std::string_view root, std::string_view desktop);
+// The key of the game's entry in the system's list of installed programs.
+inline constexpr std::string_view uninstall_key = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qirn";
+
+// The text of Config.bat, each line ended by CR LF. `root` and `desktop` are given as the command
+// processor is to read them (in its code page, see script_form), and are written so that it
+// reads them back unchanged. `size_kib` is the installed size for the uninstall entry.
+std::string config_script(std::string_view root, std::string_view desktop, std::uint32_t size_kib);
 
 // The one line, shared by both scripts, that tells the shell that file-type associations
 // changed, so that it picks up the new icon and opener without being restarted.

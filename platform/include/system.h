@@ -89,4 +89,14 @@ std::optional<std::string> to_console_code_page(const std::string& utf8);
 // The short (8.3) form of an existing path, in UTF-8; "" when the volume gives none.
 std::string short_path(const std::string& path);
 
+// The process's whole command line as it was given (the program first), read with the wide
+// call and turned into UTF-8; nullopt when it holds no valid text.
+std::optional<std::string> command_line();
+
+// Whether the folder exists.
+bool folder_exists(const std::string& folder);
+
+// Removes the folder if it is empty; false otherwise.
+bool remove_empty_folder(const std::string& folder);
+
 }  // namespace sys

@@ -1,5 +1,6 @@
 // System calls that only the installer needs: the console's code page for the batch script it
-// writes, and short (8.3) names for folders that code page cannot spell.
+// writes, short (8.3) names for folders that code page cannot spell, its own command line and
+// the folders that an unattended install creates.
 #include "system.h"
 
 #include "wide.h"
@@ -49,6 +50,26 @@ std::string short_path(const std::string& path) {
     if (result.substr(0, 8) == L"\\\\?\\UNC\\") return "\\\\" + plat::win::narrow(result.substr(8));
     if (result.substr(0, 4) == L"\\\\?\\") return plat::win::narrow(result.substr(4));
     return plat::win::narrow(result);
+}
+
+std::optional<std::string> command_line() {
+    const std::wstring_view wide = GetCommandLineW();
+    if (wide.empty()) return std::string{};
+    std::string text = plat::win::narrow(wide);
+    if (text.empty()) return std::nullopt;  // an unpaired surrogate
+    return text;
+}
+
+bool folder_exists(const std::string& folder) {
+    const std::wstring wide = plat::win::file_path(folder);
+    if (wide.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool remove_empty_folder(const std::string& folder) {
+    const std::wstring wide = plat::win::file_path(folder);
+    return !wide.empty() && RemoveDirectoryW(wide.c_str());
 }
 
 }  // namespace sys

@@ -99,28 +99,36 @@ struct ScriptCase {
     const char* label;
     std::string root;     // as the command processor is to read it
     std::string desktop;
-    // Lines 12 to 14, exactly.
+    // The lines that name the folders, exactly.
     std::string icon_line;
     std::string open_line;
+    std::string display_icon;      // the /d data of these values of the uninstall entry
+    std::string install_location;
+    std::string uninstall_string;
     std::string link_line;
 };
 
 std::string link_line(const std::string& link, const std::string& game, const std::string& folder)
 {
-    return "echo Set a = WScript.Arguments : Set s = CreateObject(\"WScript.Shell\").CreateShortcut(a(0)) : "
-           "s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save > \"%temp%\\qirn-link.vbs\" & "
-           "cscript //nologo \"%temp%\\qirn-link.vbs\" \"" + link + "\" \"" + game + "\" \"" + folder +
-           "\" & del \"%temp%\\qirn-link.vbs\"";
+    return "echo On Error Resume Next : Set a = WScript.Arguments : Set w = CreateObject(\"WScript.Shell\") : "
+           "For Each p In Array(w.SpecialFolders(\"AllUsersPrograms\") + \"\\Qirn.lnk\", a(0)) : "
+           "Set s = w.CreateShortcut(p) : s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save : Next "
+           "> \"%temp%\\qirn-link.vbs\" & cscript //nologo \"%temp%\\qirn-link.vbs\" \"" + link + "\" \"" + game +
+           "\" \"" + folder + "\" & del \"%temp%\\qirn-link.vbs\"";
 }
+
+const std::string key = "reg add \"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qirn\" /v ";
 
 const std::vector<ScriptCase> script_cases = {
     {"plain", "C:\\Games", "C:\\Users\\me\\Desktop",
      "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games\\qirn-3.0.5\\Icon\\logo.ico\" /f",
      "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
+     "C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Games\\qirn-3.0.5", "\\\"C:\\Games\\qirn-3.0.5\\Uninstall.bat\\\"",
      link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Games\\qirn-3.0.5")},
     {"drive_root", "D:\\", "C:\\Users\\me\\Desktop",
      "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"D:\\qirn-3.0.5\\Icon\\logo.ico\" /f",
      "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"D:\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
+     "D:\\qirn-3.0.5\\qirn-3.0.5.exe", "D:\\qirn-3.0.5", "\\\"D:\\qirn-3.0.5\\Uninstall.bat\\\"",
      link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "D:\\qirn-3.0.5\\qirn-3.0.5.exe", "D:\\qirn-3.0.5")},
     // '%' is doubled everywhere; between the \" pairs the root stands outside the command
     // processor's quotes, so '&' and '^' get a caret there as well.
@@ -128,30 +136,34 @@ const std::vector<ScriptCase> script_cases = {
      "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\100%% & ^up (x)!\\qirn-3.0.5\\Icon\\logo.ico\" /f",
      "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\100%% ^& ^^up (x)!\\qirn-3.0.5\\qirn-3.0.5.exe\\\" "
      "\\\"%%1\\\"\" /f",
+     "C:\\100%% & ^up (x)!\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\100%% & ^up (x)!\\qirn-3.0.5",
+     "\\\"C:\\100%% ^& ^^up (x)!\\qirn-3.0.5\\Uninstall.bat\\\"",
      link_line("C:\\Users\\50%%\\Desktop\\Qirn.lnk", "C:\\100%% & ^up (x)!\\qirn-3.0.5\\qirn-3.0.5.exe",
                "C:\\100%% & ^up (x)!\\qirn-3.0.5")},
     // Bytes in the console code page pass unchanged ("\x82" is e acute in code page 437).
     {"oem_bytes", "C:\\Caf\x82", "C:\\Users\\R\x82mi\\Desktop",
      "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Caf\x82\\qirn-3.0.5\\Icon\\logo.ico\" /f",
      "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Caf\x82\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
+     "C:\\Caf\x82\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Caf\x82\\qirn-3.0.5", "\\\"C:\\Caf\x82\\qirn-3.0.5\\Uninstall.bat\\\"",
      link_line("C:\\Users\\R\x82mi\\Desktop\\Qirn.lnk", "C:\\Caf\x82\\qirn-3.0.5\\qirn-3.0.5.exe",
                "C:\\Caf\x82\\qirn-3.0.5")},
     // A failed desktop look-up leaves the link's folder empty.
     {"no_desktop", "C:\\Games", "",
      "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games\\qirn-3.0.5\\Icon\\logo.ico\" /f",
      "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
+     "C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Games\\qirn-3.0.5", "\\\"C:\\Games\\qirn-3.0.5\\Uninstall.bat\\\"",
      link_line("\\Qirn.lnk", "C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Games\\qirn-3.0.5")},
 };
 
 class ConfigScript : public ::testing::TestWithParam<ScriptCase> {};
 
-TEST_P(ConfigScript, HasTheSixteenLinesExactly)
+TEST_P(ConfigScript, HasEveryLineExactly)
 {
     const ScriptCase& c = GetParam();
-    const std::string text = config_script(c.root, c.desktop);
+    const std::string text = config_script(c.root, c.desktop, 16501);
     std::vector<std::string> lines = split_crlf(text);
-    ASSERT_EQ(lines.size(), 17u) << "sixteen lines, each ended by CR LF";
-    EXPECT_EQ(lines.back(), "");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "") << "every line ends with CR LF";
     lines.pop_back();
 
     std::vector<std::string> expected = prologue;
@@ -160,6 +172,15 @@ TEST_P(ConfigScript, HasTheSixteenLinesExactly)
         "reg add \"HKCR\\MmaFile\" /ve /d \"MMA Format File\" /f",
         c.icon_line,
         c.open_line,
+        key + "DisplayName /d \"Qirn\" /f",
+        key + "DisplayVersion /d \"3.0.5\" /f",
+        key + "Publisher /d \"Qirn\" /f",
+        key + "DisplayIcon /d \"" + c.display_icon + "\" /f",
+        key + "InstallLocation /d \"" + c.install_location + "\" /f",
+        key + "EstimatedSize /t REG_DWORD /d \"16501\" /f",
+        key + "NoModify /t REG_DWORD /d \"1\" /f",
+        key + "NoRepair /t REG_DWORD /d \"1\" /f",
+        key + "UninstallString /d \"" + c.uninstall_string + "\" /f",
         c.link_line,
         std::string(association_notice_line()),
         "exit",
@@ -172,12 +193,12 @@ TEST_P(ConfigScript, HasTheSixteenLinesExactly)
 INSTANTIATE_TEST_SUITE_P(Roots, ConfigScript, ::testing::ValuesIn(script_cases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ConfigScript, SizeFollowsTheRootFourTimesAndTheDesktopOnce)
+TEST(ConfigScript, SizeFollowsTheRootSevenTimesAndTheDesktopOnce)
 {
-    const std::size_t base = config_script("", "").size();
+    const std::size_t base = config_script("", "", 0).size();
     for (const auto& [root, desktop] : std::vector<std::pair<std::string, std::string>>{
              {"C:\\Games", "C:\\Users\\me\\Desktop"}, {"E:\\x", ""}, {"C:\\a very long folder name\\below", "D:\\d"}})
-        EXPECT_EQ(config_script(root, desktop).size(), base + 4 * root.size() + desktop.size()) << root;
+        EXPECT_EQ(config_script(root, desktop, 0).size(), base + 7 * root.size() + desktop.size()) << root;
 }
 
 std::string base64_decode(const std::string& text)
@@ -232,7 +253,12 @@ TEST(UninstallScript, IsTheFixedTextWithoutAFinalLineEnd)
     expected.insert(expected.end(), {
         "reg delete \"HKCR\\.mma\" /f",
         "reg delete \"HKCR\\MmaFile\" /f",
-        "del \"%USERPROFILE%\\Desktop\\Qirn.lnk\"",
+        "reg delete \"" + std::string(installer::uninstall_key) + "\" /f",
+        // Both links, where the shell keeps the desktop and the all-users Start menu now.
+        "echo On Error Resume Next : Set w = CreateObject(\"WScript.Shell\") : "
+        "Set f = CreateObject(\"Scripting.FileSystemObject\") : "
+        "For Each d In Array(\"Desktop\", \"AllUsersPrograms\") : f.DeleteFile w.SpecialFolders(d) + \"\\Qirn.lnk\", True : "
+        "Next > \"%temp%\\qirn-unlink.vbs\" & cscript //nologo \"%temp%\\qirn-unlink.vbs\" & del \"%temp%\\qirn-unlink.vbs\"",
         // Out of the game folder (quoted), so that it can be removed.
         "cd /d \"%~dp0\"",
         "cd ..",
