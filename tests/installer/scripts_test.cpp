@@ -259,13 +259,15 @@ TEST(UninstallScript, IsTheFixedTextWithoutAFinalLineEnd)
         "Set f = CreateObject(\"Scripting.FileSystemObject\") : "
         "For Each d In Array(\"Desktop\", \"AllUsersPrograms\") : f.DeleteFile w.SpecialFolders(d) + \"\\Qirn.lnk\", True : "
         "Next > \"%temp%\\qirn-unlink.vbs\" & cscript //nologo \"%temp%\\qirn-unlink.vbs\" & del \"%temp%\\qirn-unlink.vbs\"",
-        // Out of the game folder (quoted), so that it can be removed.
-        "cd /d \"%~dp0\"",
+        // Out of the game folder (quoted), so that it can be removed. The script's folder by its
+        // short form where the volume has one: wine's command processor reads a '%' in the
+        // expanded long form again.
+        "cd /d \"%~sdp0\"",
         "cd ..",
         std::string(association_notice_line()),
         // The script's own folder by its full path: when a change of folder failed, nothing
         // in the current folder is touched.
-        "rd /s /q \"%~dp0\"",
+        "rd /s /q \"%~sdp0\"",
     });
     EXPECT_EQ(split_crlf(text), expected);
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "no bare line feed";

@@ -2,15 +2,20 @@
 # The real installer under wine on a private X display, in a throwaway wine prefix:
 #   - the folder is chosen in the real dialog (pasted into its name field with xdotool);
 #   - the tree holds exactly the fifteen files and Config.bat, each byte-identical to its source;
-#   - Config.bat has run: the four keys name the installed files, Qirn.lnk on the desktop is a
-#     shell link to the installed game, and opening a .mma file starts that game on the file;
-#   - Uninstall.bat removes keys, link and game folder, and the chosen folder stays;
+#   - Config.bat has run: the four keys name the installed files, Qirn.lnk on the desktop and in
+#     the all-users Start menu are shell links to the installed game, the uninstall entry names
+#     the installed game and its size and wine's program list shows it, and opening a .mma file
+#     starts that game on the file;
+#   - Uninstall.bat removes keys, entry, links and game folder, and the chosen folder stays;
 #   - for a table of awkward roots; cancel exits 1 and creates nothing; a second install
-#     overwrites in place; a file that cannot be written ends with status 3 and no script.
+#     overwrites in place; a file that cannot be written ends with status 3 and no script;
+#   - "/S /D=<folder>" installs the same tree as the dialog without showing a window, and the
+#     uninstall entry removes it again; bad arguments end with status 5 and create nothing;
+#   - with the desktop moved elsewhere, the link goes there and is removed from there.
 #
 # usage: wine_install_test.sh <qirn-setup.exe> <payload dir> <built game exe> <work dir> [case...]
-# With "bench" as the only case it times an installation against the command processor's own
-# copy of the same tree instead.
+# With "bench" as the only case it times an installation, with the dialog and unattended, against
+# the command processor's own copy of the same tree instead.
 set -u
 
 setup=$(realpath "$1")
@@ -65,6 +70,9 @@ wineboot -i >/dev/null 2>&1
 wineserver -p
 drive_c=$WINEPREFIX/drive_c
 desktop=$(realpath "$drive_c/users/$(ls "$drive_c/users" | grep -v Public | head -n1)/Desktop")
+start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+[ -d "$start_menu" ] || echo "note: no all-users Start menu folder at $start_menu"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Qirn'
 
 # A Windows path (UTF-8) to the Unix path wine maps it to.
 unix_path() { winepath -u "$1" 2>/dev/null; }
@@ -122,6 +130,30 @@ run_installer() {
     fi
 }
 
+# Starts the installer with an unattended command line: the words of `line` (split at blanks)
+# become its arguments, which wine joins with single blanks and leaves unquoted, as an
+# administrator types them. Prints the exit status ("timeout" when it did not end, "window" when
+# a window appeared while it ran).
+run_unattended() {
+    local rcfile=$work/rc words shown=""
+    read -r -a words <<<"$1"
+    rm -f "$rcfile"
+    local before
+    before=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)
+    (wine "$setup" "${words[@]}" >/dev/null 2>&1; echo $? >"$rcfile") >/dev/null 2>&1 &
+    for _ in $(seq 1200); do
+        [ -s "$rcfile" ] && break
+        [ -n "$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name '' 2>/dev/null | sort))" ] && shown=1 && break
+        sleep 0.05
+    done
+    if [ -n "$shown" ] || [ ! -s "$rcfile" ]; then
+        wineserver -k  # only this test's prefix
+        [ -n "$shown" ] && echo "window" || echo "timeout"
+    else
+        cat "$rcfile"
+    fi
+}
+
 # The installed tree against the sources: exactly these sixteen files, the fifteen identical.
 expected_files="Config.bat
 Icon/logo.ico
@@ -165,6 +197,14 @@ check_tree() {
     [ $step_failures -eq 0 ]
 }
 
+reg_value() {  # a named value of a key as reg shows it ("0x1" for a number), or nothing
+    wine reg query "$1" /v "$2" 2>/dev/null | iconv -f CP437 -t UTF-8 | tr -d '\r' |
+        sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+
+# Whether wine's list of installed programs shows the game.
+listed() { wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -qx 'Qirn|||Qirn'; }
+
 reg_default() {  # the default value of a key, or nothing (reg writes the console's code page)
     wine reg query "$1" /ve 2>/dev/null | iconv -f CP437 -t UTF-8 | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
 }
@@ -172,7 +212,8 @@ reg_default() {  # the default value of a key, or nothing (reg writes the consol
 # Config.bat runs in the background after the installer ends: wait for its last effect.
 wait_for_integration() {
     for _ in $(seq 120); do
-        [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && [ -f "$desktop/Qirn.lnk" ] && return 0
+        [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && [ -f "$desktop/Qirn.lnk" ] &&
+            [ -f "$start_menu/Qirn.lnk" ] && return 0
         sleep 0.5
     done
     return 1
@@ -208,6 +249,38 @@ else:
 PY
 }
 
+# A shell link starts with its header size 0x4C and the shell-link class identifier.
+check_link() {
+    local label=$1 link=$2 folder=$3 head target
+    head=$(head -c 20 "$link" | od -An -tx1 | tr -d ' \n')
+    [ "$head" = "4c0000000114020000000000c000000000000046" ] || fail "$label: $link is not a shell link ($head)"
+    target=$(link_target "$link")
+    same_file "$(unix_path "$target")" "$folder/qirn-3.0.5.exe" || fail "$label: $link points at '$target'"
+}
+
+# The uninstall entry: listed by wine, naming the installed files and their size in KiB.
+check_entry() {
+    local label=$1 folder=$2 v bytes
+    listed || fail "$label: wine's program list does not show Qirn"
+    for v in "DisplayName=Qirn" "DisplayVersion=3.0.5" "Publisher=Qirn" "NoModify=0x1" "NoRepair=0x1"; do
+        [ "$(reg_value "$uninstall_key" "${v%%=*}")" = "${v#*=}" ] ||
+            fail "$label: ${v%%=*} is '$(reg_value "$uninstall_key" "${v%%=*}")'"
+    done
+    v=$(reg_value "$uninstall_key" DisplayIcon)
+    same_file "$(unix_path "$v")" "$folder/qirn-3.0.5.exe" || fail "$label: DisplayIcon '$v' is not the installed game"
+    v=$(reg_value "$uninstall_key" InstallLocation)
+    same_file "$(unix_path "$v")" "$folder" || fail "$label: InstallLocation '$v' is not the game folder"
+    v=$(reg_value "$uninstall_key" UninstallString)
+    case $v in
+        \"*\") same_file "$(unix_path "${v:1:${#v}-2}")" "$folder/Uninstall.bat" ||
+                fail "$label: UninstallString '$v' is not the installed Uninstall.bat" ;;
+        *) fail "$label: UninstallString '$v' is not quoted" ;;
+    esac
+    bytes=$(find "$folder" -type f -printf '%s\n' | paste -sd+ | bc)
+    v=$(reg_value "$uninstall_key" EstimatedSize)
+    [ $((v)) -eq $(((bytes + 1023) / 1024)) ] || fail "$label: EstimatedSize $((v)) KiB for $bytes bytes"
+}
+
 check_integration() {
     begin
     local label=$1 folder=$2
@@ -227,13 +300,9 @@ check_integration() {
     [ -n "$exe" ] || fail "$label: open command '$command' is not '\"<game>\" \"%1\"'"
     same_file "$(unix_path "$exe")" "$folder/qirn-3.0.5.exe" || fail "$label: open command '$command' is not the installed game"
 
-    # A shell link starts with its header size 0x4C and the shell-link class identifier.
-    local head
-    head=$(head -c 20 "$desktop/Qirn.lnk" | od -An -tx1 | tr -d ' \n')
-    [ "$head" = "4c0000000114020000000000c000000000000046" ] || fail "$label: Qirn.lnk is not a shell link ($head)"
-    local target
-    target=$(link_target "$desktop/Qirn.lnk")
-    same_file "$(unix_path "$target")" "$folder/qirn-3.0.5.exe" || fail "$label: Qirn.lnk points at '$target'"
+    check_link "$label" "$desktop/Qirn.lnk" "$folder"
+    check_link "$label" "$start_menu/Qirn.lnk" "$folder"
+    check_entry "$label" "$folder"
 
     # Start the registered open command with a .mma path: "%1" becomes the file. For the plain
     # root the shell's own way is taken as well (wine's start through the file type); for the
@@ -283,19 +352,32 @@ run_batch() {
     wine cmd /c "$folder\\$(basename "$1")" >/dev/null 2>&1
 }
 
+# Removes the game with Uninstall.bat, as the user starts it ("batch"), or through the uninstall
+# entry's command as the system's program list runs it ("entry").
 check_uninstall() {
     begin
-    local label=$1 root_unix=$2 folder=$3
-    run_batch "$folder/Uninstall.bat"
+    local label=$1 root_unix=$2 folder=$3 how=${4:-batch}
+    if [ "$how" = entry ]; then
+        timeout 120 wine uninstaller --remove Qirn >/dev/null 2>&1
+    else
+        run_batch "$folder/Uninstall.bat"
+    fi
+    for _ in $(seq 60); do  # the script may still be running
+        [ -e "$folder/qirn-3.0.5.exe" ] || break
+        sleep 0.5
+    done
     [ -n "$(reg_default 'HKCR\.mma')" ] && fail "$label: HKCR\\.mma still there"
     wine reg query 'HKCR\MmaFile' >/dev/null 2>&1 && fail "$label: HKCR\\MmaFile still there"
+    wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "$label: the uninstall entry is still there"
+    listed && fail "$label: wine's program list still shows Qirn"
     [ -e "$desktop/Qirn.lnk" ] && fail "$label: Qirn.lnk still on the desktop"
+    [ -e "$start_menu/Qirn.lnk" ] && fail "$label: Qirn.lnk still in the Start menu"
     # Wine's command processor keeps the running script open, so the emptied folder itself may
     # stay there; no file may.
     [ -d "$folder" ] && [ -n "$(find "$folder" -mindepth 1 | head -n1)" ] && fail "$label: game folder not removed"
     [ -d "$root_unix" ] || fail "$label: the chosen folder was removed"
     [ -d "$sentinel" ] || fail "$label: a qirn-3.0.5 folder elsewhere was removed"
-    pass "$label: Uninstall.bat removed keys, link and game folder"
+    pass "$label: Uninstall.bat ($how) removed keys, entry, links and game folder"
 }
 
 # A folder that Uninstall.bat must never touch: a game folder in the working directory from
@@ -372,8 +454,8 @@ install_case() {
 }
 
 if [ "${cases[*]:-}" = bench ]; then
-    # Wall time of an installation (dialog included) against the command processor copying the
-    # same tree, both under wine in this prefix; the fastest of three runs of each.
+    # Wall time of an installation (with the dialog, and unattended) against the command processor
+    # copying the same tree, all under wine in this prefix; the fastest of three runs of each.
     now() { date +%s.%N; }
     best() { printf '%s\n' "$@" | sort -g | head -n1; }
     installs=() afters=() copies=() empties=()
@@ -384,6 +466,15 @@ if [ "${cases[*]:-}" = bench ]; then
         installs+=("$(echo "$(now) - $t0" | bc)")
         afters+=("$(echo "$(cat "$work/ended") - $(cat "$work/accepted")" | bc)")
         [ "$rc" = 0 ] || echo "note: installer run $i ended with '$rc'"
+        wait_for_integration
+    done
+    silents=()
+    for i in 1 2 3; do
+        rm -f "$desktop/Qirn.lnk" "$start_menu/Qirn.lnk"
+        t0=$(now)
+        rc=$(run_unattended "/S /D=C:\\Bench silent $i")
+        silents+=("$(echo "$(now) - $t0" | bc)")
+        [ "$rc" = 0 ] || echo "note: unattended run $i ended with '$rc'"
         wait_for_integration
     done
     src=$drive_c/bench-source
@@ -399,12 +490,17 @@ if [ "${cases[*]:-}" = bench ]; then
     done
     cmp -s "$src/qirn-3.0.5.exe" "$drive_c/bench-copy1/qirn-3.0.5.exe" || echo "note: the copy differs"
     ti=$(best "${installs[@]}") ta=$(best "${afters[@]}") tc=$(best "${copies[@]}") te=$(best "${empties[@]}")
+    ts=$(best "${silents[@]}")
     echo "tree: $(du -sb "$src" | cut -f1) bytes in $(find "$src" -type f | wc -l) files"
     echo "installer run, dialog included: ${ti} s (runs: ${installs[*]})"
     echo "installer from the folder's choice to its exit: ${ta} s (runs: ${afters[*]})"
     echo "xcopy of the same tree:          ${tc} s (runs: ${copies[*]})"
     echo "empty command processor:         ${te} s"
+    echo "unattended installer run:        ${ts} s (runs: ${silents[*]})"
     echo "installer after the choice / xcopy: $(echo "scale=2; $ta / $tc" | bc)"
+    echo "unattended run / xcopy:             $(echo "scale=2; $ts / $tc" | bc)"
+    echo "dialog run / unattended run:        $(echo "scale=2; $ti / $ts" | bc)"
+    echo "after the choice / unattended run:  $(echo "scale=2; $ta / $ts" | bc)"
     exit 0
 fi
 
@@ -456,6 +552,73 @@ if want write_failure; then
     [ -e "$folder/Config.bat" ] && fail "write_failure: Config.bat was written"
     [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && fail "write_failure: the file type was registered"
     [ "$rc" = 3 ] && [ ! -e "$folder/Config.bat" ] && echo "ok: write_failure: status 3, no Config.bat, nothing registered"
+fi
+
+if want unattended; then
+    # The same root, first through the dialog, then unattended after the root and its parent have
+    # gone: the unattended run makes them and must leave the very same tree.
+    parent='C:\Silent installs'
+    root="$parent\\Sans dialogue & 100% Café"
+    root_unix=$(unix_path "$root")
+    folder=$root_unix/qirn-3.0.5
+    mkdir -p "$root_unix"
+    rc=$(run_installer "$root")
+    if [ "$rc" != 0 ] || ! wait_for_integration; then
+        fail "unattended: the dialog install ended with '$rc'"
+    else
+        rm -rf "$work/dialog-tree"
+        cp -a "$folder" "$work/dialog-tree"
+        check_uninstall "unattended_dialog_run" "$root_unix" "$folder"
+        rm -rf "$(unix_path "$parent")"
+        rc=$(run_unattended "/S /D=$root")
+        begin
+        [ "$rc" = 0 ] || fail "unattended: status '$rc'"
+        wait_for_integration || fail "unattended: Config.bat did not run"
+        diff -r "$work/dialog-tree" "$folder" >/dev/null || fail "unattended: the tree differs from the dialog's: $(diff -rq "$work/dialog-tree" "$folder" | head -3 | tr '\n' ' ')"
+        pass "unattended: status 0, no window, the dialog's tree byte for byte"
+        check_tree unattended "$folder" && check_integration unattended "$folder"
+        check_uninstall unattended "$root_unix" "$folder" entry
+    fi
+fi
+
+if want bad_arguments; then
+    begin
+    before=$(cd "$drive_c" && find . | LC_ALL=C sort)
+    for line in "/S" "/D=C:\\Bad args" "/S /D=Bad args" "/S /X /D=C:\\Bad args" "/S /D=C:\\Bad args\\..\\x" \
+        "/S /D=C:\\Bad|args" "/D=C:\\Bad args /S" "/?"; do
+        rc=$(run_unattended "$line")
+        [ "$rc" = 5 ] || fail "bad_arguments: '$line' ended with '$rc'"
+    done
+    after=$(cd "$drive_c" && find . | LC_ALL=C sort)
+    [ "$before" = "$after" ] || fail "bad_arguments: files changed: $(diff <(echo "$before") <(echo "$after") | head -5 | tr '\n' ' ')"
+    pass "bad_arguments: status 5, no window, nothing created"
+fi
+
+if want redirected_desktop; then
+    # The desktop moved elsewhere, as folder-backup tools do: the link goes where the shell now
+    # keeps the desktop, and Uninstall.bat removes it from there.
+    shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+    old_value=$(reg_value "$shell_folders" Desktop)
+    moved='C:\Moved Desktop'
+    mkdir -p "$(unix_path "$moved")"
+    wine reg add "$shell_folders" /v Desktop /t REG_EXPAND_SZ /d "$moved" /f >/dev/null 2>&1
+    home_desktop=$desktop
+    desktop=$(unix_path "$moved")
+    root_unix=$drive_c/Moved
+    rc=$(run_unattended '/S /D=C:\Moved')
+    if [ "$rc" != 0 ]; then
+        fail "redirected_desktop: status '$rc'"
+    else
+        check_integration redirected_desktop "$root_unix/qirn-3.0.5"
+        [ -e "$home_desktop/Qirn.lnk" ] && fail "redirected_desktop: a link on the old desktop"
+        check_uninstall redirected_desktop "$root_unix" "$root_unix/qirn-3.0.5"
+    fi
+    if [ -n "$old_value" ]; then
+        wine reg add "$shell_folders" /v Desktop /t REG_EXPAND_SZ /d "$old_value" /f >/dev/null 2>&1
+    else
+        wine reg delete "$shell_folders" /v Desktop /f >/dev/null 2>&1
+    fi
+    desktop=$home_desktop
 fi
 
 if [ $failures -ne 0 ]; then
