@@ -340,7 +340,7 @@ check_integration() {
         kill "$pid" 2>/dev/null
         sleep 1
     fi
-    pass "$label: keys, shell link and open command name the installed game"
+    pass "$label: keys, uninstall entry, both shell links and open command name the installed game"
 }
 
 # Runs a batch file as the shell would, by a path with no character that the command line could
@@ -551,6 +551,7 @@ if want write_failure; then
     [ "$rc" = 3 ] || fail "write_failure: status '$rc'"
     [ -e "$folder/Config.bat" ] && fail "write_failure: Config.bat was written"
     [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && fail "write_failure: the file type was registered"
+    listed && fail "write_failure: the game was entered in the program list"
     [ "$rc" = 3 ] && [ ! -e "$folder/Config.bat" ] && echo "ok: write_failure: status 3, no Config.bat, nothing registered"
 fi
 
