@@ -130,6 +130,15 @@ run_installer() {
     fi
 }
 
+# Visible windows, except the console of a command processor running Config.bat: under wine
+# that one gets a console window of its own (on Windows it shares the installer's hidden one).
+visible_windows() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+        case $(xdotool getwindowname "$w" 2>/dev/null) in *'\Config.bat') ;; *) echo "$w" ;; esac
+    done | sort
+}
+
 # Starts the installer with an unattended command line: the words of `line` (split at blanks)
 # become its arguments, which wine joins with single blanks and leaves unquoted, as an
 # administrator types them. Prints the exit status ("timeout" when it did not end, "window" when
@@ -139,11 +148,11 @@ run_unattended() {
     read -r -a words <<<"$1"
     rm -f "$rcfile"
     local before
-    before=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)
+    before=$(visible_windows)
     (wine "$setup" "${words[@]}" >/dev/null 2>&1; echo $? >"$rcfile") >/dev/null 2>&1 &
     for _ in $(seq 1200); do
         [ -s "$rcfile" ] && break
-        [ -n "$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name '' 2>/dev/null | sort))" ] && shown=1 && break
+        [ -n "$(comm -13 <(echo "$before") <(visible_windows))" ] && shown=1 && break
         sleep 0.05
     done
     if [ -n "$shown" ] || [ ! -s "$rcfile" ]; then
