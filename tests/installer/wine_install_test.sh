@@ -86,8 +86,16 @@ set_clipboard() {
 }
 
 # Starts the installer; with a folder, chooses it in the dialog, else cancels the dialog.
-# Prints the exit status ("timeout" when it did not end).
+# Prints the exit status ("timeout" when it did not end). A dialog that never showed (wine
+# starting slowly on a busy machine) gets one more try with a fresh server.
 run_installer() {
+    local rc
+    rc=$(run_installer_once "$1")
+    [ "$rc" = "no-dialog" ] && rc=$(run_installer_once "$1")
+    echo "$rc"
+}
+
+run_installer_once() {
     local folder=$1 rcfile=$work/rc
     rm -f "$rcfile"
     # Its output is not the caller's: a command substitution would wait for it otherwise.
