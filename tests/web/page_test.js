@@ -223,6 +223,10 @@ const CASES = {
     await p.open('?open=fixtures/rooms.mma');
     await p.back();
     const begun = p.b.waitEvent('Browser.downloadWillBegin', () => true, 20000);
+    // A small download can complete in the same burst of events that announces it: listen
+    // from the start.
+    const progress = [];
+    const off = p.b.on('Browser.downloadProgress', (e) => progress.push(e));
     await p.click(860, 75);
     const text = await p.waitDialog('the name box');
     assert.match(text, /Please enter a username\n\(Username should not contain '~' character!\)/);
@@ -231,7 +235,8 @@ const CASES = {
     await p.b.key('keyUp', 'Enter');
     const { guid, suggestedFilename } = await begun;
     assert.equal(suggestedFilename, 'maze one.mma');
-    await p.b.waitEvent('Browser.downloadProgress', (e) => e.guid === guid && e.state === 'completed', 20000);
+    await until(() => progress.some((e) => e.guid === guid && e.state === 'completed'), 'the download never completed', 20000);
+    off();
     const bytes = fs.readFileSync(path.join(folder, guid));
     assert.equal(bytes.length, 2650);
     assert.equal(bytes.compare(WALLS_MAZE), 0, 'the download differs from the labyrinth shown');
