@@ -15,7 +15,10 @@ var Qirn = (function () {
 
   let canvas = null, ctx = null;
   let running = false;   // the program has started and not ended
-  let dialogs = 0;       // page dialogs open
+  let choosers = 0;      // file choosers open
+  // A page dialog or a file chooser is open: keys and drops wait. A dialog counts as closed as
+  // soon as it is, not only once its close event has run, so that no key pressed in between is lost.
+  const blocked = () => choosers > 0 || document.querySelector('dialog[open]') !== null;
   let wake = null;       // ends a wait for input
   let restart = false;   // the program asked for a new start when it ends
   let dropped = null;    // {path, at}
@@ -116,7 +119,7 @@ var Qirn = (function () {
 
   function listenKeys() {
     window.addEventListener('keydown', (e) => {
-      if (!running || dialogs > 0 || e.keyCode <= 0 || e.keyCode >= 256) return;
+      if (!running || blocked() || e.keyCode <= 0 || e.keyCode >= 256) return;
       if (!browserKey(e)) e.preventDefault();
       Module['_qirn_web_key'](e.keyCode, 1);
       wakeUp();
@@ -163,13 +166,13 @@ var Qirn = (function () {
     window.addEventListener('dragover', (e) => {
       if (!hasFiles(e)) return;
       e.preventDefault();
-      e.dataTransfer.dropEffect = running && dialogs === 0 ? 'copy' : 'none';
+      e.dataTransfer.dropEffect = running && !blocked() ? 'copy' : 'none';
     });
     window.addEventListener('drop', async (e) => {
       if (!hasFiles(e)) return;
       e.preventDefault();
       const file = e.dataTransfer.files[0];
-      if (!file || !running || dialogs > 0) return;
+      if (!file || !running || blocked()) return;
       dropped = { path: await storeFile('/dropped', file), at: performance.now() };
       Module['_qirn_web_click_open']();
       wakeUp();
@@ -223,7 +226,6 @@ var Qirn = (function () {
       const focus = build(form);
       dialog.appendChild(form);
       document.body.appendChild(dialog);
-      dialogs++;
       dialog.addEventListener('cancel', (e) => {
         e.preventDefault();
         dialog.close(escape);
@@ -231,7 +233,6 @@ var Qirn = (function () {
       dialog.addEventListener('close', () => {
         const value = dialog.returnValue || escape;
         dialog.remove();
-        dialogs--;
         if (canvas && running) canvas.focus();
         resolve(result(value));
       });
@@ -301,13 +302,13 @@ var Qirn = (function () {
       if (accept) input.accept = accept;
       input.hidden = true;
       document.body.appendChild(input);
-      dialogs++;
+      choosers++;
       let done = false;
       const finish = async (file) => {
         if (done) return;
         done = true;
         input.remove();
-        dialogs--;
+        choosers--;
         resolve(file ? await storeFile('/chosen', file) : null);
       };
       input.addEventListener('change', () => finish(input.files[0] || null));

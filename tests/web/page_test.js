@@ -370,6 +370,17 @@ const CASES = {
     await p.waitNoDialog();
     assert.equal(await p.gameOverShown(), false);
     await p.hold('d', async () => cell(await p.shot(), 0, 0) === cell(board, 0, 1), 'no move after Cancel');
+    // A key pressed the moment the box closes, before its close event has run, still counts.
+    const moved = await p.settled();
+    await p.click(860, 25);
+    await p.waitDialog('the exit box, to be closed under a key');
+    await p.b.eval(`document.querySelector('dialog[open]').close('cancel');
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', keyCode: 65 }))`);
+    try {
+      await until(async () => cell(await p.shot(), 0, 1) !== cell(moved, 0, 1), 'a key pressed as the box closed was lost');
+    } finally {
+      await p.b.eval(`window.dispatchEvent(new KeyboardEvent('keyup', { key: 'a', keyCode: 65 }))`);
+    }
     await p.click(860, 25);
     text = await p.waitDialog('the exit box again');
     await p.b.key('keyDown', 'Enter');
