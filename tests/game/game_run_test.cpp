@@ -607,10 +607,11 @@ TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
             [&](headless::Script& s, FinishRecord& r) {
                 // The game seeds with the time in seconds: the same labyrinth, unless the second
                 // turns over before the game generates. Loading the pictures takes a few hundred
-                // milliseconds, so start early in a second; a miss ends the attempt at once.
+                // milliseconds (more on a busy machine), so start just after a second begins; a
+                // miss ends the attempt at once.
                 using namespace std::chrono;
                 const auto into_second = system_clock::now().time_since_epoch() % seconds(1);
-                if (into_second > milliseconds(500)) std::this_thread::sleep_for(seconds(1) - into_second);
+                std::this_thread::sleep_for(seconds(1) - into_second + milliseconds(5));
                 pl_reset();
                 std::srand(static_cast<unsigned>(std::time(nullptr)));
                 pl_carve();
