@@ -54,6 +54,11 @@ bool is_cell_code(char c);
 
 // ---- spine.cpp: entry, side bar, restart ---------------------------------------------------
 
+// The game's whole life: start-up, the rules screen, the labyrinth from the file named by the
+// first argument or generated, then the frame loop until the player leaves, restarts or
+// finishes. Returns 0. Each program's main (main.cpp) calls it.
+int qirn_main(int len, char** path);
+
 // The folder of the running program without a trailing separator, or "".
 std::string GetProgramDirectory();
 // One filled button from (x, y) to (wx, hy) with r x r elliptic corners and its label at

@@ -138,7 +138,7 @@ int frame()
     return FRAME_ON;
 }
 
-int main(int len, char** path)
+int qirn_main(int len, char** path)
 {
     const std::vector<std::string> args = sys::arguments(len, path);
 

@@ -23,8 +23,6 @@
 #include <string>
 #include <vector>
 
-int qirn_main(int len, char** path);
-
 namespace {
 
 // ---- generation ----------------------------------------------------------------------------

@@ -20,8 +20,6 @@
 #include <thread>
 #include <vector>
 
-int qirn_main(int len, char** path);
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -3,12 +3,12 @@
 //   canvas_shot GAME_PROGRAM MAZE.mma OUT.rgb
 #include "headless.h"
 
+#include "qirn.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-int qirn_main(int len, char** path);
 
 namespace {
 
