@@ -35,7 +35,9 @@ ROOMS.push('*'.repeat(49) + 'F');
 const WALLS_MAZE = maze(ROOMS);
 // Three steps to the right reach the finish.
 const CORRIDOR = maze(['0++F']);
-const FIXTURES = { 'rooms.mma': WALLS_MAZE, 'corridor.mma': CORRIDOR, 'bad.mma': Buffer.from('hello labyrinth\r\n') };
+// A long passage along the top row.
+const LANE = maze(['0' + '+'.repeat(49)]);
+const FIXTURES = { 'rooms.mma': WALLS_MAZE, 'corridor.mma': CORRIDOR, 'lane.mma': LANE, 'bad.mma': Buffer.from('hello labyrinth\r\n') };
 
 function codeAt(file, row, col) {
   return String.fromCharCode(file[row * 53 + col]);
@@ -214,6 +216,22 @@ const CASES = {
     const after = await p.settled();
     assert.equal(after.rgba.compare(settledMoved.rgba), 0, 'a wall changed the screen');
     await p.hold('a', async () => cell(await p.shot(), 0, 1) === passage, 'no step back after the wall');
+  },
+
+  // A key held while the page loses the focus counts as released: the figure stops.
+  async blur_releases(p) {
+    await p.open('?open=fixtures/lane.mma');
+    const board = await p.back();
+    const passage = cell(board, 0, 1);
+    const column = (img) => [...Array(50).keys()].find((c) => cell(img, 0, c) !== passage);
+    await p.b.key('keyDown', 'd');
+    await until(async () => column(await p.shot()) >= 2, 'the held key does not move the figure');
+    await p.b.eval(`window.dispatchEvent(new Event('blur'))`);
+    const stopped = column(await p.settled());
+    await sleep(500);
+    assert.equal(column(await p.settled()), stopped, 'the figure walked on after the page lost the focus');
+    assert.ok(stopped < 40, `the figure reached column ${stopped}`);
+    await p.b.key('keyUp', 'd');
   },
 
   // Save with a typed name: a download named after it with exactly the file's bytes.
