@@ -51,11 +51,6 @@ std::string take(char* p)
     return owned ? std::string(owned.get()) : std::string();
 }
 
-bool ends_with(std::string_view s, std::string_view tail)
-{
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 // A labyrinth being saved: the bytes written collect here and reach the browser as one download
 // when the file is closed.
 struct Download {
@@ -77,14 +72,15 @@ int download_close(void* cookie)
 }
 
 // Saving writes "<folder>/<name>.mma" into the folder that pick_folder gave: there is no folder
-// to write to in a browser, so such a file becomes a download of that name instead. Each save
-// is one download holding what that save wrote.
+// to write to in a browser, so such a file becomes a download named "<name>.mma" instead (a
+// name with separators too: the browser makes them part of the file's name). Each save is one
+// download holding what that save wrote.
+constexpr std::string_view download_folder = "/qirn/";  // program_folder and a separator
+
 bool is_download(const std::string& path, const char* mode)
 {
     const bool writes = std::strchr(mode, 'w') || std::strchr(mode, 'a');
-    const std::string folder = std::string(program_folder) + "/";
-    return writes && path.rfind(folder, 0) == 0 && path.find('/', folder.size()) == std::string::npos &&
-           ends_with(path, ".mma");
+    return writes && path.starts_with(download_folder) && path.ends_with(".mma");
 }
 
 }  // namespace
@@ -132,7 +128,7 @@ File open_file(const std::string& path, const char* mode)
     if (!mode) return File{};
     if (is_download(path, mode)) {
         auto d = std::make_unique<Download>();
-        d->name = path.substr(path.rfind('/') + 1);
+        d->name = path.substr(download_folder.size());
         std::FILE* f = ::fopencookie(d.get(), mode, cookie_io_functions_t{nullptr, download_write, nullptr, download_close});
         if (f) d.release();
         return File{f};
