@@ -6,6 +6,7 @@
 
 #include "backend.h"
 #include "graphics.h"
+#include "input.h"
 #include "input_queue.h"
 #include "system.h"
 
@@ -43,6 +44,7 @@ struct Canvas {
     bool pacing = true;
     bool pacing_env_read = false;
     bool presented = false;             // at least one present happened
+    bool last_present_changed = true;   // the last present showed something new
     std::int64_t last_present_us = 0;
     COLORREF text_colour = WHITE;
     COLORREF fill_colour = WHITE;
@@ -146,6 +148,7 @@ void present_now()
     c.dirty.clear();
     backend::present(c.frame.data(), c.width, c.height, c.rects.data(), static_cast<int>(c.rects.size()));
     c.presented = true;
+    c.last_present_changed = !c.rects.empty();
     c.last_present_us = backend::now_us();
 }
 
@@ -251,6 +254,12 @@ void present_pending()
     if (c.open && !c.batch && !c.dirty.empty()) present_now();
 }
 
+void present_for_pause()
+{
+    Canvas& c = canvas();
+    if (c.open && !c.dirty.empty()) present_now();
+}
+
 std::optional<Picture> load_png_file(const std::string& path)
 {
     sys::File f = sys::open_file(path, "rb");
@@ -287,6 +296,7 @@ void reset_canvas()
 {
     canvas() = Canvas{};
     input_queue().clear();
+    input::reset();
 }
 
 }  // namespace plat
@@ -482,13 +492,21 @@ void FlushBatchDraw()
     if (!c.open) return;
     const bool had_previous = c.presented;
     const std::int64_t previous = c.last_present_us;
+    // Counted before the present: input posted from here on ends an idle wait at once.
+    const std::uint64_t posted = plat::input::posted_count();
     plat::present_now();
-    if (plat::pacing() && had_previous) {
-        const std::int64_t elapsed = plat::backend::now_us() - previous;
-        if (elapsed < plat::frame_interval_us) {
-            plat::backend::wait_us(plat::frame_interval_us - elapsed);
-            c.last_present_us = plat::backend::now_us();
-        }
+    if (!plat::pacing() || !had_previous) return;
+    const std::int64_t remaining = plat::frame_interval_us - (plat::backend::now_us() - previous);
+    // A frame that showed nothing new, with no input waiting and no key down, would be drawn the
+    // same again: wait for input instead of drawing it.
+    const bool idle =
+        !c.last_present_changed && plat::input_queue().size() == 0 && !plat::input::keys_active();
+    if (idle) {
+        plat::backend::idle_wait(posted, std::max<std::int64_t>(remaining, 0));
+        c.last_present_us = plat::backend::now_us();
+    } else if (remaining > 0) {
+        plat::backend::wait_us(remaining);
+        c.last_present_us = plat::backend::now_us();
     }
 }
 

@@ -23,6 +23,11 @@ inline constexpr std::int64_t frame_interval_us = 1'000'000 / 120;
 // the program waits.
 void present_pending();
 
+// Presents what was drawn but not yet shown, also during batch drawing. Every pause calls it
+// first: nothing else can show the frame while the program sleeps, and a step of the figure is
+// to be seen at once, not after the pause that sets the walking pace.
+void present_for_pause();
+
 // Loads and decodes a PNG file by UTF-8 path (through sys::open_file). Nothing on any failure.
 std::optional<Picture> load_png_file(const std::string& path);
 

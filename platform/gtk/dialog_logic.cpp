@@ -142,3 +142,37 @@ int vk_from_keysym(unsigned keysym)
 }
 
 }  // namespace plat::gtk
+
+namespace plat::gtk {
+
+input::Place key_place(unsigned keycode, unsigned keysym)
+{
+    switch (keysym) {
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: return input::Place::up;
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: return input::Place::left;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: return input::Place::down;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: return input::Place::right;
+    default: break;
+    }
+    switch (keycode) {
+    case 25: return input::Place::w;
+    case 38: return input::Place::a;
+    case 39: return input::Place::s;
+    case 40: return input::Place::d;
+    default: return input::Place::other;
+    }
+}
+
+char32_t key_label(unsigned keysym)
+{
+    // Latin-1 symbols are their own code points; others carry theirs above 0x01000000.
+    if (keysym >= GDK_KEY_A && keysym <= GDK_KEY_Z)
+        return static_cast<char32_t>(keysym - GDK_KEY_A + 'a');
+    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
+        return static_cast<char32_t>(keysym);
+    if (keysym >= 0x01000100 && keysym <= 0x0110FFFF)
+        return static_cast<char32_t>(keysym - 0x01000000);
+    return 0;
+}
+
+}  // namespace plat::gtk

@@ -4,6 +4,8 @@
 // Owned by: platform (gtk backend).
 #pragma once
 
+#include "input.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +42,12 @@ std::string truncate_utf8(std::string_view text, std::size_t max_bytes);
 // The virtual-key code ('A'..'Z', '0'..'9', arrows, Return, ...) for a key symbol of the
 // keyboard's base level, or 0 when the key has none.
 int vk_from_keysym(unsigned keysym);
+
+// Where a key sits on the keyboard, from its X key code (the W/A/S/D places, which the X servers'
+// key codes share) and its base-level key symbol (the arrow keys, whose codes differ).
+input::Place key_place(unsigned keycode, unsigned keysym);
+
+// What a base-level key symbol types, in lower case; 0 when it types nothing.
+char32_t key_label(unsigned keysym);
 
 }  // namespace plat::gtk

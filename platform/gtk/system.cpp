@@ -8,14 +8,9 @@
 
 namespace sys {
 
-bool key_down(int vk)
-{
-    return plat::gtk::key_held(vk);
-}
-
 void sleep_ms(unsigned milliseconds)
 {
-    plat::present_pending();  // what was drawn before the pause is shown during it
+    plat::present_for_pause();  // what was drawn before the pause is shown during it
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

@@ -4,7 +4,8 @@
 
 #include "backend.h"
 #include "dialog_logic.h"
-#include "input_queue.h"
+#include "graphics.h"  // the message kinds
+#include "input.h"
 #include "ui_thread.h"
 #include "viewport.h"
 
@@ -67,39 +68,10 @@ Window& win()
     return w;
 }
 
-std::array<std::atomic<bool>, 256>& held()
-{
-    static std::array<std::atomic<bool>, 256> keys{};
-    return keys;
-}
-
-void set_held(int vk, bool down)
-{
-    if (vk > 0 && vk < 256)
-        held()[static_cast<std::size_t>(vk)].store(down, std::memory_order_relaxed);
-}
-
-void release_all_keys()
-{
-    for (auto& key : held())
-        key.store(false, std::memory_order_relaxed);
-}
-
 short to_short(double v)
 {
     double f = std::floor(v);
     return static_cast<short>(std::clamp(f, -32768.0, 32767.0));
-}
-
-void push(unsigned short kind, double x, double y, short wheel = 0, unsigned char vk = 0)
-{
-    ExMessage m;
-    m.message = kind;
-    m.x = to_short(x);
-    m.y = to_short(y);
-    m.wheel = wheel;
-    m.vkcode = vk;
-    plat::input_queue().push(m);
 }
 
 // --- pointer mapping ---
@@ -199,9 +171,15 @@ void on_scale_factor(GtkWidget* area, GParamSpec*, gpointer)
 // nearest canvas edge, where the side bar's buttons are.
 gboolean on_motion(GtkWidget*, GdkEventMotion* e, gpointer)
 {
-    if (auto p = to_canvas(e->x, e->y).inside)
-        push(WM_MOUSEMOVE, p->x, p->y);
+    input::post_mouse(WM_MOUSEMOVE, to_canvas(e->x, e->y).inside);
     return TRUE;
+}
+
+// The pointer left the window: it is over no button any more.
+gboolean on_leave(GtkWidget*, GdkEventCrossing*, gpointer)
+{
+    input::post_mouse(WM_MOUSEMOVE, std::nullopt);
+    return FALSE;
 }
 
 unsigned short button_message(guint button, bool down)
@@ -225,12 +203,9 @@ gboolean on_button(GtkWidget* widget, GdkEventButton* e, gpointer)
     unsigned short kind = button_message(e->button, down);
     if (kind == 0)
         return TRUE;
-    // A release is delivered wherever it happens, so that every press the program saw ends.
-    const Pointer p = to_canvas(e->x, e->y);
-    if (p.inside)
-        push(kind, p.inside->x, p.inside->y);
-    else if (!down)
-        push(kind, p.x, p.y);
+    // A press counts only over the picture; a release is delivered wherever it happens, so that
+    // every press the program saw ends.
+    input::post_mouse(kind, to_canvas(e->x, e->y).inside);
     return TRUE;
 }
 
@@ -246,14 +221,14 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* e, gpointer)
         delta = to_short(-e->delta_y * notch);
     if (delta == 0)
         return TRUE;
-    if (auto p = to_canvas(e->x, e->y).inside)
-        push(WM_MOUSEWHEEL, p->x, p->y, delta);
+    input::post_mouse(WM_MOUSEWHEEL, to_canvas(e->x, e->y).inside, delta);
     return TRUE;
 }
 
-// The virtual key of the physical key, read at the keyboard's base level so that a key
-// released with another modifier state than it was pressed with is still the same key.
-int key_code(GtkWidget* widget, const GdkEventKey* e)
+// The key as the shared input state knows it: its hardware code, its place, and what it types at
+// the keyboard's base level, so that a key released with another modifier state than it was
+// pressed with is still the same key.
+input::Key key_of(GtkWidget* widget, const GdkEventKey* e)
 {
     guint base = e->keyval;
     GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(widget));
@@ -261,25 +236,42 @@ int key_code(GtkWidget* widget, const GdkEventKey* e)
     if (gdk_keymap_translate_keyboard_state(keymap, e->hardware_keycode, GdkModifierType(0),
                                             e->group, &translated, nullptr, nullptr, nullptr))
         base = translated;
-    return vk_from_keysym(base);
+    return input::Key{e->hardware_keycode, key_place(e->hardware_keycode, base), key_label(base),
+                      vk_from_keysym(base)};
 }
 
 gboolean on_key(GtkWidget* widget, GdkEventKey* e, gpointer)
 {
-    bool down = e->type == GDK_KEY_PRESS;
-    int vk = key_code(widget, e);
-    if (vk == 0)
+    const input::Key key = key_of(widget, e);
+    if (key.vk == 0 && input::direction_of(key) == 0)
         return FALSE;
-    set_held(vk, down);
-    push(down ? WM_KEYDOWN : WM_KEYUP, 0, 0, 0, static_cast<unsigned char>(vk));
+    input::post_key(key, e->type == GDK_KEY_PRESS);
     return TRUE;
 }
 
 gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer)
 {
     // Releases arrive at the window that has the focus; without it a held key would stay down.
-    release_all_keys();
+    input::release_all();
     return FALSE;
+}
+
+// A finger on the picture: swipes walk, taps press (the shared gestures).
+gboolean on_touch(GtkWidget*, GdkEventTouch* e, gpointer)
+{
+    input::TouchPhase phase;
+    switch (e->type) {
+    case GDK_TOUCH_BEGIN: phase = input::TouchPhase::begin; break;
+    case GDK_TOUCH_UPDATE: phase = input::TouchPhase::move; break;
+    case GDK_TOUCH_END: phase = input::TouchPhase::end; break;
+    default: phase = input::TouchPhase::cancel; break;
+    }
+    const Pointer p = to_canvas(e->x, e->y);
+    if (phase == input::TouchPhase::begin && !p.inside)
+        return TRUE;
+    const auto finger = static_cast<int>(reinterpret_cast<std::uintptr_t>(e->sequence) & 0x7FFFFFFF);
+    input::post_touch(phase, finger, p.x, p.y);
+    return TRUE;
 }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer)
@@ -392,7 +384,8 @@ void create_window(int width, int height)
     gtk_widget_set_size_request(w.area, size.min_width, size.min_height);
     gtk_widget_set_can_focus(w.area, TRUE);
     gtk_widget_add_events(w.area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
-                                      GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
+                                      GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
+                                      GDK_LEAVE_NOTIFY_MASK | GDK_TOUCH_MASK);
     g_signal_connect(w.area, "draw", G_CALLBACK(on_draw), nullptr);
     g_signal_connect(w.area, "size-allocate", G_CALLBACK(on_size_allocate), nullptr);
     g_signal_connect(w.area, "notify::scale-factor", G_CALLBACK(on_scale_factor), nullptr);
@@ -400,6 +393,8 @@ void create_window(int width, int height)
     g_signal_connect(w.area, "button-press-event", G_CALLBACK(on_button), nullptr);
     g_signal_connect(w.area, "button-release-event", G_CALLBACK(on_button), nullptr);
     g_signal_connect(w.area, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+    g_signal_connect(w.area, "leave-notify-event", G_CALLBACK(on_leave), nullptr);
+    g_signal_connect(w.area, "touch-event", G_CALLBACK(on_touch), nullptr);
 
     gtk_container_add(GTK_CONTAINER(w.window), w.area);
     gtk_widget_show_all(w.window);
@@ -414,7 +409,7 @@ void destroy_window()
         gtk_widget_destroy(w.window);
     w.window = nullptr;
     w.area = nullptr;
-    release_all_keys();
+    input::release_all();
     Frame& f = frame();
     std::lock_guard guard(f.lock);
     if (w.surface != nullptr)
@@ -467,17 +462,11 @@ void prepare_window_state()
 {
     (void)frame();
     (void)win();
-    (void)held();
 }
 
 GtkWindow* game_window()
 {
     return win().window != nullptr ? GTK_WINDOW(win().window) : nullptr;
-}
-
-bool key_held(int vk)
-{
-    return vk > 0 && vk < 256 && held()[static_cast<std::size_t>(vk)].load(std::memory_order_relaxed);
 }
 
 }  // namespace plat::gtk
@@ -525,6 +514,11 @@ void wait_us(std::int64_t microseconds)
 {
     if (microseconds > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
+void idle_wait(std::uint64_t since, std::int64_t)
+{
+    input::wait_for_post(since, 1'000'000);
 }
 
 void pump() {}

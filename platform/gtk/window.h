@@ -14,7 +14,4 @@ GtkWindow* game_window();
 // Makes the window's shared state before the toolkit thread starts (so that it outlives it).
 void prepare_window_state();
 
-// Held state of a virtual-key code; any thread.
-bool key_held(int vk);
-
 }  // namespace plat::gtk

@@ -3,6 +3,7 @@
 
 #include "backend.h"
 #include "core.h"
+#include "input.h"
 #include "input_queue.h"
 #include "posix.h"
 #include "system.h"
@@ -72,6 +73,27 @@ void add(Script& script, double at_ms, unsigned short kind, int x, int y, int wh
     script.events.push_back(std::move(e));
 }
 
+}  // namespace
+
+// A scripted key as a keyboard reports it: arrows in their places, letters typing themselves.
+plat::input::Key scripted_key(int vk)
+{
+    using plat::input::Place;
+    plat::input::Key key{vk, Place::other, 0, vk};
+    switch (vk) {
+    case 0x25: key.place = Place::left; break;
+    case 0x26: key.place = Place::up; break;
+    case 0x27: key.place = Place::right; break;
+    case 0x28: key.place = Place::down; break;
+    default:
+        if (vk >= 'A' && vk <= 'Z') key.label = static_cast<char32_t>(vk - 'A' + 'a');
+        break;
+    }
+    return key;
+}
+
+namespace {
+
 // The next scripted answer of one kind, or the end of the program when the script has none.
 template <class T>
 const T& next_answer(const std::vector<T>& answers, std::size_t& index, const char* dialog)
@@ -123,6 +145,17 @@ void Script::probe(double at_ms, std::function<void()> probe)
 
 void install(Script script)
 {
+    // Each hold becomes the key's press and release, in the order the holds were given.
+    for (const Script::KeyHold& h : script.holds) {
+        for (const bool down : {true, false}) {
+            Script::Event e;
+            e.at_ms = down ? h.from_ms : h.to_ms;
+            e.kind = Script::Event::Kind::key;
+            e.message.message = down ? WM_KEYDOWN : WM_KEYUP;
+            e.message.vkcode = static_cast<unsigned char>(h.vk);
+            script.events.push_back(std::move(e));
+        }
+    }
     std::stable_sort(script.events.begin(), script.events.end(),
                      [](const Script::Event& a, const Script::Event& b) { return a.at_ms < b.at_ms; });
     plat::reset_canvas();
@@ -193,6 +226,9 @@ std::int64_t now_us() { return state().now_us; }
 
 void wait_us(std::int64_t microseconds) { headless::advance(microseconds); }
 
+// Virtual time moves only when the program waits: an idle frame waits its pacing, as before.
+void idle_wait(std::uint64_t, std::int64_t pacing_us) { headless::advance(pacing_us); }
+
 void pump()
 {
     auto& s = state();
@@ -202,6 +238,9 @@ void pump()
         auto& e = s.script.events[s.next_event++];
         switch (e.kind) {
         case headless::Script::Event::Kind::message: input_queue().push(e.message); break;
+        case headless::Script::Event::Kind::key:
+            input::post_key(headless::scripted_key(e.message.vkcode), e.message.message == WM_KEYDOWN);
+            break;
         case headless::Script::Event::Kind::close: headless::end_process(0, nullptr);
         case headless::Script::Event::Kind::probe:
             if (e.probe) e.probe();
@@ -241,19 +280,10 @@ int message_box(std::string_view text, std::string_view caption, unsigned style)
     return answer;
 }
 
-bool key_down(int vk)
-{
-    plat::backend::pump();
-    const auto& s = state();
-    return std::any_of(s.script.holds.begin(), s.script.holds.end(), [&](const headless::Script::KeyHold& h) {
-        return h.vk == vk && headless::to_us(h.from_ms) <= s.now_us && s.now_us < headless::to_us(h.to_ms);
-    });
-}
-
 void sleep_ms(unsigned milliseconds)
 {
     plat::backend::pump();
-    plat::present_pending();
+    plat::present_for_pause();
     headless::advance(static_cast<std::int64_t>(milliseconds) * 1000);
     plat::backend::pump();
 }

@@ -28,7 +28,10 @@ struct Script {
     void right_down(double at_ms, int x, int y);
     void wheel(double at_ms, int x, int y, int delta);
     void key_message(double at_ms, int vk, bool down);  // a key message in the queue
-    // Momentary key state: sys::key_down(vk) is true for from_ms <= now < to_ms.
+    // The key with this virtual-key code goes down at from_ms and up at to_ms, as a keyboard
+    // would send it: sys::key_down(vk) is true for from_ms <= now < to_ms, and once more for a
+    // press that nobody asked about while it was down. Arrow keys (0x25 to 0x28) are keys in
+    // their own places; letters type themselves.
     void hold_key(int vk, double from_ms, double to_ms);
     // The window's close box, pressed at `at_ms`: the program ends with status 0.
     void close_window(double at_ms);
@@ -47,10 +50,10 @@ struct Script {
     double limit_ms = 600'000;
 
     struct Event {
-        enum class Kind { message, close, probe };
+        enum class Kind { message, close, probe, key };
         double at_ms = 0;
         Kind kind = Kind::message;
-        ExMessage message{};          // Kind::message
+        ExMessage message{};          // Kind::message; Kind::key: vkcode, and message WM_KEYDOWN or WM_KEYUP
         std::function<void()> probe;  // Kind::probe
     };
     std::vector<Event> events;  // kept sorted by time on install (equal times keep their order)

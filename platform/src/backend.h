@@ -41,6 +41,11 @@ std::int64_t now_us();
 // Pacing wait before the next display interval (virtual on the headless backend).
 void wait_us(std::int64_t microseconds);
 
+// The program has nothing to draw and no input is waiting: block until input is posted after
+// `since` (plat::input::posted_count), for a second at most. A backend that cannot wait for input
+// waits `pacing_us`, as wait_us does.
+void idle_wait(std::uint64_t since, std::int64_t pacing_us);
+
 // Called by the core at the start of every graphics or input operation, so that a backend
 // without a thread (headless) can deliver due input and run its probes.
 void pump();

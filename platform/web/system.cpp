@@ -94,11 +94,9 @@ int message_box(std::string_view text, std::string_view caption, unsigned style)
     return js_message_box(std::string(text).c_str(), std::string(caption).c_str(), static_cast<int>(style));
 }
 
-bool key_down(int vk) { return plat::web::key_held(vk); }
-
 void sleep_ms(unsigned milliseconds)
 {
-    plat::present_pending();  // what was drawn before the pause is shown during it
+    plat::present_for_pause();  // what was drawn before the pause is shown during it
     plat::web::wait_ms(milliseconds);
 }
 

@@ -28,10 +28,8 @@ int message_box(std::string_view text, std::string_view caption, unsigned style)
     return MessageBoxW(nullptr, widen(text).c_str(), widen(caption).c_str(), style);
 }
 
-bool key_down(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
-
 void sleep_ms(unsigned milliseconds) {
-    plat::present_pending();
+    plat::present_for_pause();  // a step is shown at once; the pause only sets the pace
     Sleep(milliseconds);
 }
 

@@ -159,5 +159,88 @@ TEST_F(GameFixture, FinishScreenShowsFiveTextsOneSecondApart)
     }
 }
 
+
+// The pace of play on the virtual clock: a step is on screen at once, the pause after it only
+// sets the pace, every tap is a step, and a held key walks one cell per 100 ms.
+class Pacing : public GameFixture {
+protected:
+    // An open corridor along row 5 with the player at its left end.
+    void corridor(headless::Script script)
+    {
+        start(std::move(script));
+        for (int j = 0; j < QIRN_SIZE; j++) arr[5][j] = '+';
+        arr[5][0] = '0';
+        role.x = 5;
+        role.y = 0;
+        output();
+    }
+
+    // Runs frames until the virtual clock passes `until_ms`.
+    static void play_until(double until_ms)
+    {
+        while (headless::now_ms() < until_ms) ASSERT_EQ(frame(), FRAME_ON);
+    }
+};
+
+TEST_F(Pacing, AStepIsShownBeforeItsPause)
+{
+    std::uint32_t during_pause = 0;
+    headless::Script script;
+    script.hold_key('D', 10, 30);
+    // The step is made at 10 ms; its pause runs to about 110 ms.
+    script.probe(60, [&] {
+        const auto& screen = headless::screen();
+        during_pause = screen[static_cast<std::size_t>(MARGIN + CELL_SIZE * 5 + 7) * WINDOW_WIDTH + MARGIN +
+                              CELL_SIZE * 1 + 7];
+    });
+    corridor(std::move(script));
+    play_until(200);
+    EXPECT_EQ(role.y, 1);
+    EXPECT_EQ(during_pause, RIGHT) << "the figure is not on screen in its new cell during the pause";
+}
+
+struct TapCase {
+    const char* name;
+    double down_ms, up_ms;  // one tap
+    int taps;
+};
+
+TEST_F(Pacing, EveryTapIsOneStepAtTheUsualPace)
+{
+    const TapCase cases[] = {
+        {"13 a second", 20, 55, 10},
+        {"20 a second", 20, 30, 10},
+        {"a press of 1 ms between two frames", 1, 99, 5},
+    };
+    for (const auto& c : cases) {
+        headless::Script script;
+        double t = 50;
+        for (int k = 0; k < c.taps; k++) {
+            script.hold_key('D', t, t + c.down_ms);
+            t += c.down_ms + c.up_ms;
+        }
+        std::vector<double> steps;
+        corridor(std::move(script));
+        int last = role.y;
+        while (headless::now_ms() < t + 100.0 * c.taps + 500) {
+            ASSERT_EQ(frame(), FRAME_ON);
+            if (role.y != last) steps.push_back(headless::now_ms());
+            last = role.y;
+        }
+        EXPECT_EQ(role.y, c.taps) << c.name;
+        for (std::size_t k = 1; k < steps.size(); k++)
+            EXPECT_GT(steps[k] - steps[k - 1], 99.9) << c.name << ": steps " << k - 1 << " and " << k;
+    }
+}
+
+TEST_F(Pacing, AHeldKeyWalksOneCellPer100Ms)
+{
+    headless::Script script;
+    script.hold_key('D', 0, 1000);
+    corridor(std::move(script));
+    play_until(1500);
+    EXPECT_EQ(role.y, 10) << "one step at 0 ms and one after each of the nine pauses that follow";
+}
+
 }  // namespace
 }  // namespace qirn_test

@@ -40,19 +40,31 @@ protected:
     }
 };
 
-TEST_F(Presenting, BatchShowsNothingUntilFlush)
+TEST_F(Presenting, BatchShowsNothingUntilFlushOrPause)
 {
     BeginBatchDraw();
     const int before = headless::present_count();
     const auto shown = headless::screen();
     draw_buttons();
-    sys::sleep_ms(100);  // a blocking call inside batch mode does not present either
-    EXPECT_EQ(headless::present_count(), before);
-    EXPECT_EQ(headless::screen(), shown);
+    ExMessage m;
+    peekmessage(&m);
+    sys::sleep_ms(0);
+    EXPECT_EQ(headless::present_count(), before + 1) << "a pause shows what was drawn before it";
+    EXPECT_GT(headless::last_present_changed_pixels(), 7 * 40 * 40);
+    EXPECT_TRUE(screen_matches_framebuffer());
+
+    const auto after_pause = headless::screen();
+    solidroundrect(0, 0, 100, 100, 10, 10);
+    peekmessage(&m);  // other calls inside batch mode do not present
+    EXPECT_EQ(headless::present_count(), before + 1);
+    EXPECT_EQ(headless::screen(), after_pause);
+    sys::sleep_ms(100);
+    EXPECT_EQ(headless::present_count(), before + 2);
+    sys::sleep_ms(100);
+    EXPECT_EQ(headless::present_count(), before + 2) << "a pause with nothing new presents nothing";
 
     FlushBatchDraw();
-    EXPECT_EQ(headless::present_count(), before + 1);
-    EXPECT_GT(headless::last_present_changed_pixels(), 7 * 40 * 40);
+    EXPECT_EQ(headless::last_present_changed_pixels(), 0);
     EXPECT_TRUE(screen_matches_framebuffer());
     EndBatchDraw();
 }
