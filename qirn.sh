@@ -16,7 +16,7 @@ packages=(
   libgtk-3-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64
-  xvfb xauth xdotool xclip x11-utils imagemagick time
+  xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick time
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   dpkg-dev file lintian
   libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-noto-cjk

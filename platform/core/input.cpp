@@ -97,8 +97,14 @@ bool set_key(State& s, const Key& key, bool down, std::int64_t now)
     std::vector<int>* held = nullptr;
     if (d >= 0) held = &s.keys[static_cast<std::size_t>(d)].held;
     else if (key.vk > 0 && key.vk < 256) held = &s.other_held[static_cast<std::size_t>(key.vk)];
+    if (!down) {
+        // Released wherever it was pressed: the layout or the modifiers may name it otherwise now.
+        bool was_down = false;
+        for (Direction& other : s.keys) was_down |= remove_id(other.held, key.id);
+        for (auto& ids : s.other_held) was_down |= remove_id(ids, key.id);
+        return was_down || !held;
+    }
     if (!held) return true;  // a key the program cannot ask about: only its message counts
-    if (!down) return remove_id(*held, key.id);
     if (std::find(held->begin(), held->end(), key.id) != held->end()) return false;  // repeat
     held->push_back(key.id);
     if (d >= 0) {

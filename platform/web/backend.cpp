@@ -5,6 +5,7 @@
 
 #include "core.h"
 #include "graphics.h"
+#include "input.h"
 #include "input_queue.h"
 #include "web.h"
 
@@ -35,10 +36,8 @@ namespace {
 
 struct State {
     bool open = false;
-    bool last_present_changed = true;  // the last present showed something new
     double last_yield_ms = 0;
     std::vector<std::uint8_t> rgba;  // scratch: one rectangle as the canvas wants it
-    std::array<bool, 256> held{};
     double last_pointer_x = 0, last_pointer_y = 0;
 };
 
@@ -46,12 +45,6 @@ State& state()
 {
     static State s;
     return s;
-}
-
-bool any_key_held()
-{
-    const auto& held = state().held;
-    return std::any_of(held.begin(), held.end(), [](bool h) { return h; });
 }
 
 short to_short(int v) { return static_cast<short>(std::clamp(v, -32768, 32767)); }
@@ -66,13 +59,6 @@ void push(unsigned short kind, int x, int y, short wheel = 0, unsigned char vk =
 constexpr double max_busy_ms = 25;
 
 }  // namespace
-
-bool key_held(int vk)
-{
-    return vk > 0 && vk < 256 && state().held[static_cast<std::size_t>(vk)];
-}
-
-void release_all_keys() { state().held.fill(false); }
 
 std::string take_dropped_file()
 {
@@ -95,26 +81,35 @@ void wait_ms(double milliseconds)
 
 extern "C" {
 
-// A pointer message in canvas pixels: kind is a WM_* mouse message.
-EMSCRIPTEN_KEEPALIVE void qirn_web_pointer(int kind, int x, int y, int wheel)
+// A mouse message (kind is a WM_* mouse message) at canvas pixel (x, y), or beside the picture.
+EMSCRIPTEN_KEEPALIVE void qirn_web_pointer(int kind, int x, int y, int wheel, int inside)
 {
     auto& s = plat::web::state();
-    if (kind == WM_MOUSEMOVE) {
+    if (kind == WM_MOUSEMOVE && inside) {
         s.last_pointer_x = x;
         s.last_pointer_y = y;
     }
-    plat::web::push(static_cast<unsigned short>(kind), x, y, plat::web::to_short(wheel));
+    std::optional<plat::Point> at;
+    if (inside) at = plat::Point{x, y};
+    plat::input::post_mouse(static_cast<unsigned short>(kind), at, wheel);
 }
 
-EMSCRIPTEN_KEEPALIVE void qirn_web_key(int vk, int down)
+// A key: `id` names the physical key, `place` is a plat::input::Place, `label` what it types.
+EMSCRIPTEN_KEEPALIVE void qirn_web_key(int id, int place, int label, int vk, int down)
 {
-    if (vk <= 0 || vk >= 256) return;
-    plat::web::state().held[static_cast<std::size_t>(vk)] = down != 0;
-    plat::web::push(down ? WM_KEYDOWN : WM_KEYUP, 0, 0, 0, static_cast<unsigned char>(vk));
+    const plat::input::Key key{id, static_cast<plat::input::Place>(place), static_cast<char32_t>(label),
+                               vk > 0 && vk < 256 ? vk : 0};
+    plat::input::post_key(key, down != 0);
+}
+
+// A finger on the picture: phase is a plat::input::TouchPhase, (x, y) canvas pixels.
+EMSCRIPTEN_KEEPALIVE void qirn_web_touch(int phase, int finger, double x, double y)
+{
+    plat::input::post_touch(static_cast<plat::input::TouchPhase>(phase), finger, x, y);
 }
 
 // The page lost the focus: releases will not reach it, so every key counts as released.
-EMSCRIPTEN_KEEPALIVE void qirn_web_blur() { plat::web::release_all_keys(); }
+EMSCRIPTEN_KEEPALIVE void qirn_web_blur() { plat::input::release_all(); }
 
 // A file dropped on the page opens as if it had been chosen through the side bar's "Open"
 // button: the pointer goes there, presses, and returns to where it was.
@@ -140,14 +135,12 @@ bool open_window(int width, int height)
     if (width <= 0 || height <= 0) return false;
     js_open_canvas(width, height);
     web::state().open = true;
-    web::state().last_present_changed = true;
     return true;
 }
 
 void present(const std::uint32_t* pixels, int width, int height, const Rect* changed, int count)
 {
     auto& s = web::state();
-    s.last_present_changed = count > 0;
     if (!s.open) return;
     for (int i = 0; i < count; ++i) {
         const Rect r{std::max(changed[i].left, 0), std::max(changed[i].top, 0),
@@ -174,7 +167,7 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
 void close_window()
 {
     web::state().open = false;
-    web::release_all_keys();
+    input::release_all();
     js_close_canvas();
 }
 
@@ -182,12 +175,16 @@ std::int64_t now_us() { return static_cast<std::int64_t>(emscripten_get_now() * 
 
 void wait_us(std::int64_t microseconds)
 {
-    // The frame loops flush and wait here. When the last frame changed nothing, no message is
-    // queued and no key is held, the next frame would draw the same again: sleep until input.
-    auto& s = web::state();
-    const bool idle = !s.last_present_changed && input_queue().size() == 0 && !web::any_key_held();
-    js_wait(static_cast<double>(std::max<std::int64_t>(microseconds, 0)) / 1000.0, idle ? 1 : 0);
-    s.last_yield_ms = emscripten_get_now();
+    js_wait(static_cast<double>(std::max<std::int64_t>(microseconds, 0)) / 1000.0, 0);
+    web::state().last_yield_ms = emscripten_get_now();
+}
+
+// The page's events run only while the program waits, so input is always posted "later": the
+// page wakes the wait when it posts anything.
+void idle_wait(std::uint64_t, std::int64_t)
+{
+    js_wait(0, 1);
+    web::state().last_yield_ms = emscripten_get_now();
 }
 
 void pump()

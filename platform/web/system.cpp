@@ -6,6 +6,7 @@
 
 #include "backend.h"
 #include "core.h"
+#include "input.h"
 #include "web.h"
 
 #include <emscripten.h>
@@ -90,7 +91,7 @@ namespace sys {
 int message_box(std::string_view text, std::string_view caption, unsigned style)
 {
     plat::present_pending();
-    plat::web::release_all_keys();  // a key's release would go to the box
+    plat::input::release_all();  // a key's release would go to the box
     return js_message_box(std::string(text).c_str(), std::string(caption).c_str(), static_cast<int>(style));
 }
 
@@ -151,7 +152,7 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
     if (pattern.rfind("*.", 0) == 0 && pattern != "*.*") accept = std::string(pattern.substr(1));
     else if (!default_extension.empty()) accept = "." + default_extension;
     plat::present_pending();
-    plat::web::release_all_keys();
+    plat::input::release_all();
     return take(js_choose_file(accept.c_str()));
 }
 
@@ -162,7 +163,7 @@ namespace plat::backend {
 bool input_box(std::string& text, int /*maxcount*/, std::string_view prompt, std::string_view title,
                std::string_view default_text, int /*width*/, int /*height*/, bool only_ok)
 {
-    web::release_all_keys();
+    input::release_all();
     char* answer = js_input_box(std::string(prompt).c_str(), std::string(title).c_str(),
                                 std::string(default_text).c_str(), only_ok ? 1 : 0);
     if (!answer) return false;

@@ -1,4 +1,4 @@
-// What the browser backend's two halves share: the held keys, the waits that hand control back
+// What the browser backend's two halves share: the waits that hand control back
 // to the browser, and the file dropped on the page.
 //
 // Owned by: platform (web backend). Everything runs on the page's one thread; the page's event
@@ -8,10 +8,6 @@
 #include <string>
 
 namespace plat::web {
-
-// Momentary key state, set by the page's key events.
-bool key_held(int vk);
-void release_all_keys();
 
 // Hands control to the browser for `milliseconds` (0: just let pending events run).
 void wait_ms(double milliseconds);

@@ -5,7 +5,7 @@
 #include "backend.h"
 
 #include "display.h"
-#include "input_bridge.h"
+#include "input.h"
 #include "viewport.h"
 
 #include <windows.h>
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cwctype>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,17 @@ std::optional<Point> canvas_point(int x, int y) {
     return client_to_canvas(w.frame.viewport(), x + 0.5, y + 0.5);
 }
 
+// A client point on the canvas's scale, also where it lies beside the picture (a finger moving
+// off it still swipes).
+std::pair<double, double> canvas_scale_point(double x, double y) {
+    Window& w = window();
+    std::lock_guard lock(w.frame_mutex);
+    const Viewport& v = w.frame.viewport();
+    const int pw = v.picture.right - v.picture.left, ph = v.picture.bottom - v.picture.top;
+    if (pw <= 0 || ph <= 0) return {x, y};
+    return {(x - v.picture.left) * v.canvas_width / pw, (y - v.picture.top) * v.canvas_height / ph};
+}
+
 // The largest square client area that fits the work area of the window's monitor.
 int available_side(HWND hwnd, int dpi) {
     const RECT area = win::work_area(hwnd);
@@ -121,8 +133,69 @@ void fit_to_monitor(HWND hwnd, int canvas_side) {
 }
 
 void push_pointer(UINT message, int x, int y, int wheel) {
-    // A press or move in a bar reaches no button: the game never sees it.
-    if (const auto p = canvas_point(x, y)) win::push_input(static_cast<unsigned short>(message), p->x, p->y, wheel, 0);
+    // In a bar a move leaves every button and a press reaches none (the shared input state).
+    input::post_mouse(static_cast<unsigned short>(message), canvas_point(x, y), wheel);
+}
+
+// The key as the shared input state knows it: its scan code and place, and what the layout
+// types with it.
+input::Key key_of(WPARAM wparam, LPARAM lparam) {
+    const int scan = static_cast<int>((lparam >> 16) & 0xFF);
+    const bool extended = (lparam & (1 << 24)) != 0;
+    const int vk = static_cast<int>(wparam);
+    input::Key key{scan | (extended ? 0x100 : 0), input::Place::other, 0, vk > 0 && vk < 256 ? vk : 0};
+    switch (vk) {
+    case VK_UP: key.place = input::Place::up; break;
+    case VK_LEFT: key.place = input::Place::left; break;
+    case VK_DOWN: key.place = input::Place::down; break;
+    case VK_RIGHT: key.place = input::Place::right; break;
+    default:
+        if (!extended) {
+            switch (scan) {
+            case 0x11: key.place = input::Place::w; break;
+            case 0x1E: key.place = input::Place::a; break;
+            case 0x1F: key.place = input::Place::s; break;
+            case 0x20: key.place = input::Place::d; break;
+            default: break;
+            }
+        }
+        break;
+    }
+    const UINT typed = MapVirtualKeyW(static_cast<UINT>(vk), MAPVK_VK_TO_CHAR) & 0x7FFF;
+    if (typed >= 0x20) key.label = static_cast<char32_t>(std::towlower(static_cast<wint_t>(typed)));
+    return key;
+}
+
+// Touch input (Windows 8 and later), looked up at run time so that the game starts on older
+// systems. A finger's messages feed the shared gestures instead of the mouse.
+using GetPointerTypeFn = BOOL(WINAPI*)(UINT32, DWORD*);
+GetPointerTypeFn pointer_type_function() {
+    static const auto fn = reinterpret_cast<GetPointerTypeFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetPointerType")));
+    return fn;
+}
+
+constexpr UINT pointer_update = 0x0245, pointer_down = 0x0246, pointer_up = 0x0247;
+constexpr UINT pointer_capture_changed = 0x024C;
+constexpr DWORD touch_pointer = 2;
+
+bool is_touch(WPARAM wparam) {
+    DWORD type = 0;
+    const auto fn = pointer_type_function();
+    return fn && fn(static_cast<UINT32>(LOWORD(wparam)), &type) && type == touch_pointer;
+}
+
+void post_touch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};  // screen coordinates
+    ScreenToClient(hwnd, &p);
+    const int finger = LOWORD(wparam);
+    input::TouchPhase phase = input::TouchPhase::move;
+    if (message == pointer_down) phase = input::TouchPhase::begin;
+    else if (message == pointer_up) phase = input::TouchPhase::end;
+    else if (message == pointer_capture_changed) phase = input::TouchPhase::cancel;
+    if (phase == input::TouchPhase::begin && !canvas_point(p.x, p.y)) return;
+    const auto [x, y] = canvas_scale_point(p.x + 0.5, p.y + 0.5);
+    input::post_touch(phase, finger, x, y);
 }
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -150,7 +223,13 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+        // Asks for WM_MOUSELEAVE once the pointer leaves the window.
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+        TrackMouseEvent(&track);
+        push_pointer(message, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), 0);
+        return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
@@ -165,7 +244,21 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
-        win::push_input(static_cast<unsigned short>(message), 0, 0, 0, static_cast<int>(wparam));
+        input::post_key(key_of(wparam, lparam), message == WM_KEYDOWN);
+        return 0;
+    case WM_KILLFOCUS:
+        // Releases go to the window with the focus: without it a held key would stay down.
+        input::release_all();
+        return 0;
+    case WM_MOUSELEAVE:
+        input::post_mouse(WM_MOUSEMOVE, std::nullopt);
+        return 0;
+    case pointer_down:
+    case pointer_update:
+    case pointer_up:
+    case pointer_capture_changed:
+        if (!is_touch(wparam)) return DefWindowProcW(hwnd, message, wparam, lparam);
+        post_touch(hwnd, message, wparam, lparam);
         return 0;
     case WM_CLOSE:
         // The close box ends the program at once, wherever the main thread is.
@@ -335,6 +428,8 @@ void wait_us(std::int64_t microseconds) {
     }
     Sleep(static_cast<DWORD>((microseconds + 500) / 1000));
 }
+
+void idle_wait(std::uint64_t since, std::int64_t) { input::wait_for_post(since, 1'000'000); }
 
 // Input arrives on the window thread by itself; nothing to deliver here.
 void pump() {}

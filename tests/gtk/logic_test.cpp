@@ -117,3 +117,34 @@ TEST(Keys, SymbolsMapToVirtualKeys)
     for (const Case& c : cases)
         EXPECT_EQ(vk_from_keysym(c.keysym), c.vk) << std::hex << c.keysym;
 }
+
+// X key codes and base-level symbols as the shared input state sees them: the French (AZERTY)
+// layout types z in the W place and w in the Z place; a layout's letter wins over its place.
+TEST(Keys, PlacesAndLabelsGiveTheDirection)
+{
+    struct Case {
+        const char* name;
+        unsigned keycode, keysym;
+        int direction;
+    };
+    const Case cases[] = {
+        {"US W", 25, 0x77, 'W'},
+        {"French Z in the W place", 25, 0x7a, 'W'},
+        {"French Q in the A place", 38, 0x71, 'A'},
+        {"French A in the Q place", 24, 0x61, 'A'},
+        {"French W in the Z place", 52, 0x77, 'W'},
+        {"shifted symbol read at base level", 40, 0x44, 'D'},
+        {"arrow up (evdev code)", 111, 0xff52, 'W'},
+        {"arrow left (old server code)", 100, 0xff51, 'A'},
+        {"keypad down", 88, 0xff99, 'S'},
+        {"Q on US", 24, 0x71, 0},
+        {"a Cyrillic letter in the D place", 40, 0x1000432, 'D'},
+    };
+    for (const auto& c : cases) {
+        const plat::input::Key key{static_cast<int>(c.keycode), key_place(c.keycode, c.keysym),
+                                   key_label(c.keysym), vk_from_keysym(c.keysym)};
+        EXPECT_EQ(plat::input::direction_of(key), c.direction) << c.name;
+    }
+    EXPECT_EQ(key_label(0x1000432), U'\u0432');  // a symbol carrying its code point
+    EXPECT_EQ(key_label(0xff0d), 0u);
+}

@@ -101,6 +101,14 @@ TEST_F(InputState, TwoKeysOfOneDirectionHoldItUntilBothAreUp)
     EXPECT_FALSE(sys::key_down('W'));
 }
 
+TEST_F(InputState, AKeyIsReleasedByItsIdentityWhateverItTypesThen)
+{
+    plat::input::post_key(Key{17, Place::w, U'w', 'W'}, true);
+    plat::input::post_key(Key{17, Place::w, U'z', 'Z'}, false);  // the layout changed meanwhile
+    EXPECT_TRUE(sys::key_down('W'));
+    EXPECT_FALSE(sys::key_down('W'));
+}
+
 TEST_F(InputState, LosingTheFocusReleasesButKeepsPressesAlreadyMade)
 {
     plat::input::post_key(d_key, true);
