@@ -38,8 +38,6 @@ EM_JS(void, js_restart, (), { Qirn.restartOnExit(); });
 
 namespace {
 
-using namespace std::string_view_literals;
-
 // The program's folder in the in-memory file system: the page places the pictures there.
 constexpr const char* program_file = "/qirn/qirn";
 constexpr const char* program_folder = "/qirn";
@@ -95,7 +93,7 @@ std::string download_name(const std::string& path)
     constexpr std::string_view extension = ".mma";
     std::string name = path.substr(download_folder.size());
     const std::string_view stem(name.data(), name.size() - extension.size());
-    if (stem.find_first_not_of(" ."sv) == std::string_view::npos) return "labyrinth.mma";
+    if (stem.find_first_not_of(" .") == std::string_view::npos) return "labyrinth.mma";
     return name;
 }
 
