@@ -75,8 +75,25 @@ var Qirn = (function () {
   // A modal dialog makes the canvas inert, so pointer input needs no check for dialogs here.
   function pointer(kind, p, wheel) {
     if (!running) return;
+    if (kind === WM_MOUSEMOVE) lastMove = p;
     Module['_qirn_web_pointer'](kind, p.x, p.y, wheel || 0);
     wakeUp();
+  }
+
+  // Buttons pressed on the picture and not yet released. Their release reaches the program
+  // wherever it happens (off the picture, or over a page dialog that the press opened): the game
+  // takes a press as pressed in every frame until its next message.
+  const pressed = new Set();
+  // The pointer's last place on the page, and the last move the program had, in canvas pixels.
+  let lastClient = null, lastMove = null;
+
+  // A page dialog or the file chooser has closed: as a desktop window gets a pointer move when a
+  // window above it goes away, the program gets one where the pointer now is (or, off the
+  // picture, where it last was), so no press stays its last message.
+  function pointerBack() {
+    const p = lastClient && toCanvas(lastClient);
+    if (p && inside(p)) pointer(WM_MOUSEMOVE, p);
+    else if (lastMove) pointer(WM_MOUSEMOVE, lastMove);
   }
 
   function pressKind(button, down) {
@@ -93,7 +110,10 @@ var Qirn = (function () {
     // A touch or pen has no hover: the game hit-tests presses at the last pointer move.
     if (down && e.pointerType !== 'mouse') pointer(WM_MOUSEMOVE, p);
     const kind = pressKind(e.button, down);
-    if (kind) pointer(kind, p);
+    if (!kind) return;
+    if (down) pressed.add(e.button);
+    else pressed.delete(e.button);
+    pointer(kind, p);
   }
 
   function listenPointer() {
@@ -110,6 +130,14 @@ var Qirn = (function () {
       pointer(WM_MOUSEWHEEL, p, e.deltaY < 0 ? 120 : -120);
     }, { passive: false });
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    // After the canvas's own listener: a release it did not take.
+    window.addEventListener('pointerup', (e) => {
+      if (pressed.delete(e.button)) pointer(pressKind(e.button, false), toCanvas(e));
+    });
+    const track = (e) => {
+      lastClient = { clientX: e.clientX, clientY: e.clientY };
+    };
+    for (const type of ['pointermove', 'pointerdown', 'pointerup']) window.addEventListener(type, track, true);
   }
 
   // Keys the browser keeps for itself: Tab, F1 to F12, and any chord with Ctrl, Alt or Meta.
@@ -198,7 +226,8 @@ var Qirn = (function () {
       FS.mkdirTree('/open');
       if (!url || url.origin !== window.location.origin) return;
       addRunDependency('qirn-open');
-      fetch(url.href)
+      // Asked of the server each time, so that a changed file is read anew.
+      fetch(url.href, { cache: 'no-cache' })
         .then((r) => (r.ok ? r.arrayBuffer() : null))
         .then((bytes) => {
           if (bytes) FS.writeFile(path, new Uint8Array(bytes));
@@ -234,6 +263,7 @@ var Qirn = (function () {
         const value = dialog.returnValue || escape;
         dialog.remove();
         if (canvas && running) canvas.focus();
+        pointerBack();
         resolve(result(value));
       });
       dialog.showModal();
@@ -309,6 +339,7 @@ var Qirn = (function () {
         done = true;
         input.remove();
         choosers--;
+        pointerBack();
         resolve(file ? await storeFile('/chosen', file) : null);
       };
       input.addEventListener('change', () => finish(input.files[0] || null));
@@ -343,6 +374,18 @@ var Qirn = (function () {
     }
   }
 
+  // The new start that "Restart" asks for is the page without ?open=, as the desktop game's new
+  // instance starts without arguments and makes a new labyrinth. Other parameters stay.
+  function startAgain() {
+    const url = new URL(window.location.href);
+    if (!url.searchParams.has('open')) {
+      window.location.reload();
+      return;
+    }
+    url.searchParams.delete('open');
+    window.location.replace(url.href);
+  }
+
   function start() {
     const again = $('again');
     if (again) again.addEventListener('click', () => window.location.reload());
@@ -357,7 +400,7 @@ var Qirn = (function () {
       status('');
     };
     Module['onExit'] = () => {
-      if (restart) window.location.reload();
+      if (restart) startAgain();
       else gameOver();
     };
     // A main that has waited returns to a rewound stack, where the runtime does not see it

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 // clang-format off
@@ -84,6 +86,18 @@ bool is_download(const std::string& path, const char* mode)
     return writes && path.starts_with(download_folder) && path.ends_with(".mma");
 }
 
+// The download's name. The browser drops blanks and dots at the front of a name, so an empty
+// name (or one of blanks and dots only) would come out as "mma", which no longer reads as a
+// labyrinth: such a save is named "labyrinth.mma".
+std::string download_name(const std::string& path)
+{
+    constexpr std::string_view extension = ".mma";
+    std::string name = path.substr(download_folder.size());
+    const std::string_view stem(name.data(), name.size() - extension.size());
+    if (stem.find_first_not_of(" .") == std::string_view::npos) return "labyrinth.mma";
+    return name;
+}
+
 }  // namespace
 
 namespace sys {
@@ -127,7 +141,7 @@ File open_file(const std::string& path, const char* mode)
     if (!mode) return File{};
     if (is_download(path, mode)) {
         auto d = std::make_unique<Download>();
-        d->name = path.substr(download_folder.size());
+        d->name = download_name(path);
         std::FILE* f = ::fopencookie(d.get(), mode, cookie_io_functions_t{nullptr, download_write, nullptr, download_close});
         if (f) d.release();
         return File{f};

@@ -182,9 +182,11 @@ class Browser {
     await this.send('Input.dispatchMouseEvent', { type, x, y, ...extra });
   }
 
-  async click(x, y) {
+  // A left click at (x, y); a person holds the button about 90 ms (holdMs).
+  async click(x, y, holdMs = 0) {
     await this.mouse('mouseMoved', x, y);
     await this.mouse('mousePressed', x, y, { button: 'left', buttons: 1, clickCount: 1 });
+    if (holdMs) await sleep(holdMs);
     await this.mouse('mouseReleased', x, y, { button: 'left', buttons: 0, clickCount: 1 });
   }
 

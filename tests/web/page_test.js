@@ -53,6 +53,11 @@ class Page {
 
   async open(query = '') {
     await this.b.goto(this.server.url + query);
+    await this.started();
+  }
+
+  // Waits for the canvas and the rules screen of a page that has loaded.
+  async started() {
     this.rect = await until(() => this.b.eval(`(() => {
       const c = document.getElementById('qirn');
       if (c.hidden) return null;
@@ -87,7 +92,20 @@ class Page {
   }
 
   async move(x, y) { await this.b.mouse('mouseMoved', ...this.at(x, y)); }
-  async click(x, y) { await this.b.click(...this.at(x, y)); }
+  async click(x, y, holdMs) { await this.b.click(...this.at(x, y), holdMs); }
+
+  // Clicks the open dialog's button with this label as a person does: the button held 90 ms,
+  // and the pointer left where it is.
+  async clickButton(label) {
+    const centre = await this.b.eval(`(() => {
+      const b = [...document.querySelectorAll('dialog[open] button')].find((b) => b.textContent === ${JSON.stringify(label)});
+      if (!b) return null;
+      const r = b.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    })()`);
+    assert.ok(centre, `no button ${label} in the dialog`);
+    await this.b.click(...centre, HOLD_MS);
+  }
 
   async back() {
     await this.click(100, 750);
@@ -135,6 +153,9 @@ class Page {
   }
 }
 
+// How long a person holds a mouse button, and a key that answers a dialog.
+const HOLD_MS = 90, KEY_HOLD_MS = 100;
+
 const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 const cell = (img, row, col) => img.block(25 + 15 * col, 25 + 15 * row, 15, 15);
 
@@ -170,6 +191,73 @@ function assertSideBar(img, hovered = -1) {
 }
 
 // ---- cases ----
+
+// See the cases boxes_mouse and boxes_keys.
+async function answerBoxes(p, how) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qirn-boxes-'));
+  fs.writeFileSync(path.join(folder, 'bad.mma'), FIXTURES['bad.mma']);
+  await p.b.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true }, true);
+  await p.b.send('Page.setInterceptFileChooserDialog', { enabled: true });
+  const downloads = [];
+  let choosers = 0;
+  p.b.on('Browser.downloadWillBegin', (e) => downloads.push(e.suggestedFilename));
+  await p.open('?open=fixtures/rooms.mma');
+  const passage = cell(await p.back(), 0, 1);
+  p.b.on('Page.fileChooserOpened', () => choosers++);
+  await p.b.eval(`window.qirnMark = 1`);
+  const answer = async (label, key) => {
+    if (how === 'mouse') await p.clickButton(label);
+    else await p.b.press(key, KEY_HOLD_MS);
+  };
+  // No box comes back, and the figure steps between (0, 0) and (0, 1).
+  const playsOn = async (what) => {
+    await sleep(400);
+    assert.equal(await p.dialogText(), null, `${what}: the box came back`);
+    assert.equal(await p.gameOverShown(), false, `${what}: the game ended`);
+    const atStart = cell(await p.shot(), 0, 0) !== passage;
+    const [key, to] = atStart ? ['d', 1] : ['a', 0];
+    await p.hold(key, async () => cell(await p.shot(), 0, to) !== passage, `${what}: the figure does not move`);
+  };
+
+  for (const [what, bar, text] of [['exit', 0, /Are you sure you want to exit\?/],
+                                   ['restart', 3, /Are you sure you want to restart the EXE\?/],
+                                   ['save', 1, /Please enter a username/]]) {
+    await p.click(860, BAR[bar].centre, HOLD_MS);
+    assert.match(await p.waitDialog(what), text);
+    await answer('Cancel', 'Escape');
+    await playsOn(`${what} declined`);
+  }
+  assert.equal(await p.b.eval(`window.qirnMark`), 1, 'the page loaded again');
+  assert.deepEqual(downloads, []);
+
+  await p.click(860, BAR[1].centre, HOLD_MS);
+  await p.waitDialog('the name box');
+  await p.b.send('Input.insertText', { text: 'kept' });
+  await answer('OK', 'Enter');
+  await until(() => downloads.length > 0, 'no download after OK');
+  await playsOn('save accepted');
+  assert.deepEqual(downloads, ['kept.mma']);
+
+  // Open, the chooser answered with a bad file while the button is still down: the release
+  // lands on the error box.
+  const opened = p.b.waitEvent('Page.fileChooserOpened');
+  const [x, y] = p.at(860, BAR[2].centre);
+  await p.b.mouse('mouseMoved', x, y);
+  await p.b.mouse('mousePressed', x, y, { button: 'left', buttons: 1, clickCount: 1 });
+  const { backendNodeId } = await opened;
+  await p.b.send('DOM.setFileInputFiles', { files: [path.join(folder, 'bad.mma')], backendNodeId });
+  assert.match(await p.waitDialog('the format error'), /:\( File format error!/);
+  await p.b.mouse('mouseReleased', x, y, { button: 'left', buttons: 0, clickCount: 1 });
+  await answer('OK', 'Enter');
+  await playsOn('the format error answered');
+  assert.equal(choosers, 1, 'the file chooser opened again');
+
+  await p.click(860, BAR[0].centre, HOLD_MS);
+  await p.waitDialog('the exit box');
+  await answer('OK', 'Enter');
+  await until(() => p.gameOverShown(), 'OK did not end the game');
+  fs.rmSync(folder, { recursive: true, force: true });
+}
 
 const CASES = {
   // The rules screen, its Back button (hover red, click), then the board and the side bar.
@@ -234,30 +322,35 @@ const CASES = {
     await p.b.key('keyUp', 'd');
   },
 
-  // Save with a typed name: a download named after it with exactly the file's bytes.
+  // Save with a typed name: a download named after it with exactly the file's bytes. A name
+  // that the browser would reduce to "mma" (nothing, or only blanks and dots before ".mma")
+  // saves as "labyrinth.mma".
   async save_download(p) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qirn-downloads-'));
     await p.b.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true }, true);
     await p.open('?open=fixtures/rooms.mma');
     await p.back();
-    const begun = p.b.waitEvent('Browser.downloadWillBegin', () => true, 20000);
-    // A small download can complete in the same burst of events that announces it: listen
-    // from the start.
-    const progress = [];
-    const off = p.b.on('Browser.downloadProgress', (e) => progress.push(e));
-    await p.click(860, 75);
-    const text = await p.waitDialog('the name box');
-    assert.match(text, /Please enter a username\n\(Username should not contain '~' character!\)/);
-    await p.b.send('Input.insertText', { text: 'maze one' });
-    await p.b.key('keyDown', 'Enter');
-    await p.b.key('keyUp', 'Enter');
-    const { guid, suggestedFilename } = await begun;
-    assert.equal(suggestedFilename, 'maze one.mma');
-    await until(() => progress.some((e) => e.guid === guid && e.state === 'completed'), 'the download never completed', 20000);
-    off();
-    const bytes = fs.readFileSync(path.join(folder, guid));
-    assert.equal(bytes.length, 2650);
-    assert.equal(bytes.compare(WALLS_MAZE), 0, 'the download differs from the labyrinth shown');
+    for (const [typed, expected] of [['maze one', 'maze one.mma'], ['', 'labyrinth.mma'], ['  ', 'labyrinth.mma'], ['..', 'labyrinth.mma']]) {
+      const begun = p.b.waitEvent('Browser.downloadWillBegin', () => true, 20000);
+      // A small download can complete in the same burst of events that announces it: listen
+      // from the start.
+      const progress = [];
+      const off = p.b.on('Browser.downloadProgress', (e) => progress.push(e));
+      await p.click(860, 75);
+      const text = await p.waitDialog('the name box');
+      assert.match(text, /Please enter a username\n\(Username should not contain '~' character!\)/);
+      if (typed) await p.b.send('Input.insertText', { text: typed });
+      await p.b.key('keyDown', 'Enter');
+      await p.b.key('keyUp', 'Enter');
+      const { guid, suggestedFilename } = await begun;
+      assert.equal(suggestedFilename, expected, `the name ${JSON.stringify(typed)}`);
+      await until(() => progress.some((e) => e.guid === guid && e.state === 'completed'), 'the download never completed', 20000);
+      off();
+      const bytes = fs.readFileSync(path.join(folder, guid));
+      assert.equal(bytes.length, 2650);
+      assert.equal(bytes.compare(WALLS_MAZE), 0, 'the download differs from the labyrinth shown');
+      await p.waitNoDialog();
+    }
     fs.rmSync(folder, { recursive: true, force: true });
   },
 
@@ -407,20 +500,56 @@ const CASES = {
     assert.equal(await p.b.eval(`document.activeElement.id`), 'again', 'Play again has the focus');
   },
 
-  // "Restart EXE" then OK loads the page again.
+  // "Restart EXE" then OK loads the page again as a new start, as the desktop game starts a new
+  // instance without arguments: without the labyrinth of ?open=, other parameters kept.
   async restart(p) {
-    await p.open();
+    await p.open('?open=fixtures/corridor.mma&lang=en');
     await p.back();
     await p.b.eval(`window.qirnMark = 1`);
-    await p.click(860, 175);
+    await p.click(860, 175, HOLD_MS);
     const text = await p.waitDialog('the restart box');
     assert.match(text, /Are you sure you want to restart the EXE\?/);
     const reloaded = p.b.waitEvent('Page.loadEventFired', () => true, 20000);
-    await p.b.key('keyDown', 'Enter');
-    await p.b.key('keyUp', 'Enter');
+    await p.b.press('Enter', KEY_HOLD_MS);
     await reloaded;
     assert.equal(await p.b.eval(`window.qirnMark === undefined`), true);
+    assert.equal(await p.b.eval(`location.search`), '?lang=en');
+    await p.started();
+    const img = await p.back();
+    assert.throws(() => assertBoard(img, CORRIDOR), 'the restarted game opened the labyrinth again');
+  },
+
+  // The side bar's boxes answered as people answer them, by `how`: 'mouse', the box's button
+  // clicked; 'keys', Enter or Escape held. The press on the side bar is released over the box
+  // it opened; once the box is answered it stays closed and the game plays on.
+  async boxes_mouse(p) { await answerBoxes(p, 'mouse'); },
+  async boxes_keys(p) { await answerBoxes(p, 'keys'); },
+
+  // A labyrinth of ?open= comes from the server when it is there, also once the service worker
+  // has cached it, and from the cache when the server is gone.
+  async open_fresh(p) {
     await p.open();
+    await until(() => p.b.eval(`navigator.serviceWorker.ready.then(() => navigator.serviceWorker.controller !== null)`),
+      'the service worker never took the page');
+    // The server's file is changed in between (the test server serves FIXTURES as they are
+    // now): the same first row, fewer rooms below.
+    const changed = maze(['0+', '+'.repeat(50), '', '+'.repeat(50)]);
+    for (const file of [WALLS_MAZE, changed]) {
+      FIXTURES['fresh.mma'] = file;
+      await p.open('?open=fixtures/fresh.mma');
+      await p.back();
+      await until(async () => {
+        try { assertBoard(await p.shot(), file); return true; } catch (e) { return false; }
+      }, `the board is not the file on the server (${file === changed ? 'changed' : 'first'})`);
+    }
+    await p.server.stop();
+    await p.b.send('Network.enable');
+    await p.b.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await p.open('?open=fixtures/fresh.mma');
+    await p.back();
+    await until(async () => {
+      try { assertBoard(await p.shot(), changed); return true; } catch (e) { return false; }
+    }, 'offline, the board is not the last fetched file');
   },
 
   // At 1366 x 768 the whole square picture is on the screen, centred.
