@@ -34,24 +34,44 @@ var Qirn = (function () {
 
   // ---- layout: the square canvas as large as fits, at a whole factor where it can be ----
 
+  // The visible part of the page in CSS pixels: the visual viewport where the browser has one
+  // (it shrinks and grows as a phone's bars come and go), else the root element, which the
+  // canvas cannot widen.
+  function room() {
+    const vv = window.visualViewport;
+    if (vv && vv.width > 0 && vv.height > 0) return { width: vv.width, height: vv.height, left: vv.offsetLeft, top: vv.offsetTop };
+    const root = document.documentElement;
+    return { width: root.clientWidth, height: root.clientHeight, left: 0, top: 0 };
+  }
+
   function fit() {
     if (!canvas) return;
     const dpr = window.devicePixelRatio || 1;
-    const room = Math.min(window.innerWidth, window.innerHeight);
-    const factor = (room * dpr) / canvas.width;
+    const r = room();
+    const side = Math.min(r.width, r.height);
+    const factor = (side * dpr) / canvas.width;
     let size, sharp;
     if (factor >= 1) {
       size = (Math.floor(factor) * canvas.width) / dpr;  // whole device pixels per canvas pixel
       sharp = true;
     } else {
-      size = room;
+      size = Math.floor(side * dpr) / dpr;  // never wider than the screen
       sharp = false;
     }
     canvas.style.width = size + 'px';
     canvas.style.height = size + 'px';
-    canvas.style.left = Math.round(((window.innerWidth - size) / 2) * dpr) / dpr + 'px';
-    canvas.style.top = Math.round(((window.innerHeight - size) / 2) * dpr) / dpr + 'px';
+    canvas.style.left = r.left + Math.round(((r.width - size) / 2) * dpr) / dpr + 'px';
+    canvas.style.top = r.top + Math.round(((r.height - size) / 2) * dpr) / dpr + 'px';
     canvas.style.imageRendering = sharp ? 'pixelated' : 'auto';
+  }
+
+  function listenLayout() {
+    window.addEventListener('resize', fit);
+    window.addEventListener('orientationchange', fit);
+    if (window.visualViewport) {
+      window.visualViewport.addEventListener('resize', fit);
+      window.visualViewport.addEventListener('scroll', fit);
+    }
   }
 
   // ---- input ----
@@ -60,12 +80,12 @@ var Qirn = (function () {
     if (wake) wake();
   }
 
-  function toCanvas(e) {
+  // The canvas pixel under a client point; `exact` keeps the fraction (for gestures).
+  function toCanvas(e, exact) {
     const r = canvas.getBoundingClientRect();
-    return {
-      x: Math.floor(((e.clientX - r.left) * canvas.width) / r.width),
-      y: Math.floor(((e.clientY - r.top) * canvas.height) / r.height),
-    };
+    const x = ((e.clientX - r.left) * canvas.width) / r.width;
+    const y = ((e.clientY - r.top) * canvas.height) / r.height;
+    return exact ? { x, y } : { x: Math.floor(x), y: Math.floor(y) };
   }
 
   function inside(p) {
@@ -75,8 +95,9 @@ var Qirn = (function () {
   // A modal dialog makes the canvas inert, so pointer input needs no check for dialogs here.
   function pointer(kind, p, wheel) {
     if (!running) return;
-    if (kind === WM_MOUSEMOVE) lastMove = p;
-    Module['_qirn_web_pointer'](kind, p.x, p.y, wheel || 0);
+    const within = inside(p);
+    if (kind === WM_MOUSEMOVE && within) lastMove = p;
+    Module['_qirn_web_pointer'](kind, p.x, p.y, wheel || 0, within ? 1 : 0);
     wakeUp();
   }
 
@@ -107,7 +128,7 @@ var Qirn = (function () {
     if (!inside(p)) return;  // presses outside the picture do nothing
     e.preventDefault();
     if (down) canvas.focus();
-    // A touch or pen has no hover: the game hit-tests presses at the last pointer move.
+    // A pen has no hover: the game hit-tests presses at the last pointer move.
     if (down && e.pointerType !== 'mouse') pointer(WM_MOUSEMOVE, p);
     const kind = pressKind(e.button, down);
     if (!kind) return;
@@ -116,13 +137,41 @@ var Qirn = (function () {
     pointer(kind, p);
   }
 
+  // A finger swipes and taps (the program's shared gestures); it is no mouse.
+  const TOUCH_BEGIN = 0, TOUCH_MOVE = 1, TOUCH_END = 2, TOUCH_CANCEL = 3;
+  function touch(phase, e) {
+    if (!running) return;
+    const p = toCanvas(e, true);
+    if (phase === TOUCH_BEGIN) {
+      if (!inside({ x: Math.floor(p.x), y: Math.floor(p.y) })) return;
+      canvas.focus();
+      // Moves and the lift reach the canvas wherever the finger goes.
+      try {
+        canvas.setPointerCapture(e.pointerId);
+      } catch (err) {
+        // the pointer is gone already
+      }
+    }
+    e.preventDefault();
+    Module['_qirn_web_touch'](phase, e.pointerId, p.x, p.y);
+    wakeUp();
+  }
+
   function listenPointer() {
+    const isTouch = (e) => e.pointerType === 'touch';
     canvas.addEventListener('pointermove', (e) => {
-      const p = toCanvas(e);
-      if (inside(p)) pointer(WM_MOUSEMOVE, p);
+      if (isTouch(e)) return touch(TOUCH_MOVE, e);
+      pointer(WM_MOUSEMOVE, toCanvas(e));
     });
-    canvas.addEventListener('pointerdown', (e) => onPress(e, true));
-    canvas.addEventListener('pointerup', (e) => onPress(e, false));
+    // Into the page beside the picture: the pointer is over no button any more.
+    canvas.addEventListener('pointerleave', (e) => {
+      if (!isTouch(e)) pointer(WM_MOUSEMOVE, { x: -1, y: -1 });
+    });
+    canvas.addEventListener('pointerdown', (e) => (isTouch(e) ? touch(TOUCH_BEGIN, e) : onPress(e, true)));
+    canvas.addEventListener('pointerup', (e) => (isTouch(e) ? touch(TOUCH_END, e) : onPress(e, false)));
+    canvas.addEventListener('pointercancel', (e) => {
+      if (isTouch(e)) touch(TOUCH_CANCEL, e);
+    });
     canvas.addEventListener('wheel', (e) => {
       const p = toCanvas(e);
       if (!inside(p) || e.deltaY === 0) return;
@@ -132,10 +181,10 @@ var Qirn = (function () {
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     // After the canvas's own listener: a release it did not take.
     window.addEventListener('pointerup', (e) => {
-      if (pressed.delete(e.button)) pointer(pressKind(e.button, false), toCanvas(e));
+      if (!isTouch(e) && pressed.delete(e.button)) pointer(pressKind(e.button, false), toCanvas(e));
     });
     const track = (e) => {
-      lastClient = { clientX: e.clientX, clientY: e.clientY };
+      if (!isTouch(e)) lastClient = { clientX: e.clientX, clientY: e.clientY };
     };
     for (const type of ['pointermove', 'pointerdown', 'pointerup']) window.addEventListener(type, track, true);
   }
@@ -145,18 +194,39 @@ var Qirn = (function () {
     return e.ctrlKey || e.altKey || e.metaKey || e.keyCode === 9 || (e.keyCode >= 112 && e.keyCode <= 123);
   }
 
+  // Where a key sits, whatever the layout prints on it (the program's key places).
+  const PLACES = { KeyW: 1, KeyA: 2, KeyS: 3, KeyD: 4, ArrowUp: 5, ArrowLeft: 6, ArrowDown: 7, ArrowRight: 8 };
+  const keyIds = new Map();
+  // The program's view of a key: which physical key, where it sits, what it types.
+  function keyOf(e) {
+    let id = keyIds.get(e.code);
+    if (e.code && id === undefined) {
+      id = keyIds.size + 1;
+      keyIds.set(e.code, id);
+    }
+    if (!e.code) id = 100000 + (e.keyCode || 0);
+    const chars = Array.from(e.key || '');
+    const label = chars.length === 1 ? chars[0].toLowerCase().codePointAt(0) : 0;
+    const vk = e.keyCode > 0 && e.keyCode < 256 ? e.keyCode : 0;
+    return { id, place: PLACES[e.code] || 0, label, vk };
+  }
+
+  function sendKey(e, down) {
+    const k = keyOf(e);
+    if (!k.vk && !k.place && !k.label) return;
+    Module['_qirn_web_key'](k.id, k.place, k.label, k.vk, down ? 1 : 0);
+    wakeUp();
+  }
+
   function listenKeys() {
     window.addEventListener('keydown', (e) => {
-      if (!running || blocked() || e.keyCode <= 0 || e.keyCode >= 256) return;
+      if (!running || blocked()) return;
       if (!browserKey(e)) e.preventDefault();
-      Module['_qirn_web_key'](e.keyCode, 1);
-      wakeUp();
+      if (!e.repeat) sendKey(e, true);
     });
     // A release always counts, also one that ends in a dialog, so that no key stays held.
     window.addEventListener('keyup', (e) => {
-      if (!running || e.keyCode <= 0 || e.keyCode >= 256) return;
-      Module['_qirn_web_key'](e.keyCode, 0);
-      wakeUp();
+      if (running) sendKey(e, false);
     });
     const release = () => {
       if (running) Module['_qirn_web_blur']();
@@ -390,7 +460,7 @@ var Qirn = (function () {
     const again = $('again');
     if (again) again.addEventListener('click', () => window.location.reload());
     canvas = $('qirn');
-    window.addEventListener('resize', fit);
+    listenLayout();
     listenPointer();
     listenKeys();
     listenDrop();
