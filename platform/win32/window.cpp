@@ -6,6 +6,7 @@
 
 #include "display.h"
 #include "input.h"
+#include "keys.h"
 #include "viewport.h"
 
 #include <windows.h>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cwctype>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -137,35 +137,6 @@ void push_pointer(UINT message, int x, int y, int wheel) {
     input::post_mouse(static_cast<unsigned short>(message), canvas_point(x, y), wheel);
 }
 
-// The key as the shared input state knows it: its scan code and place, and what the layout
-// types with it.
-input::Key key_of(WPARAM wparam, LPARAM lparam) {
-    const int scan = static_cast<int>((lparam >> 16) & 0xFF);
-    const bool extended = (lparam & (1 << 24)) != 0;
-    const int vk = static_cast<int>(wparam);
-    input::Key key{scan | (extended ? 0x100 : 0), input::Place::other, 0, vk > 0 && vk < 256 ? vk : 0};
-    switch (vk) {
-    case VK_UP: key.place = input::Place::up; break;
-    case VK_LEFT: key.place = input::Place::left; break;
-    case VK_DOWN: key.place = input::Place::down; break;
-    case VK_RIGHT: key.place = input::Place::right; break;
-    default:
-        if (!extended) {
-            switch (scan) {
-            case 0x11: key.place = input::Place::w; break;
-            case 0x1E: key.place = input::Place::a; break;
-            case 0x1F: key.place = input::Place::s; break;
-            case 0x20: key.place = input::Place::d; break;
-            default: break;
-            }
-        }
-        break;
-    }
-    const UINT typed = MapVirtualKeyW(static_cast<UINT>(vk), MAPVK_VK_TO_CHAR) & 0x7FFF;
-    if (typed >= 0x20) key.label = static_cast<char32_t>(std::towlower(static_cast<wint_t>(typed)));
-    return key;
-}
-
 // Touch input (Windows 8 and later), looked up at run time so that the game starts on older
 // systems. A finger's messages feed the shared gestures instead of the mouse.
 using GetPointerTypeFn = BOOL(WINAPI*)(UINT32, DWORD*);
@@ -244,7 +215,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
-        input::post_key(key_of(wparam, lparam), message == WM_KEYDOWN);
+        input::post_key(win::key_of(static_cast<unsigned>(wparam), static_cast<long>(lparam)), message == WM_KEYDOWN);
         return 0;
     case WM_KILLFOCUS:
         // Releases go to the window with the focus: without it a held key would stay down.

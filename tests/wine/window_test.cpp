@@ -216,6 +216,50 @@ TEST_F(GameWindow, AKeyPressMovesTheFigureOneCell) {
     expect_one_step(window_, leave_rules());
 }
 
+// A labyrinth open along row 0 and column 0, with the figure at (0, 0).
+void write_crossing(const fs::path& file) {
+    std::ofstream out(file, std::ios::binary);
+    for (int row = 0; row < 50; ++row)
+        out << (row == 0 ? "0" + std::string(49, '+') : "+" + std::string(49, '*')) << " \r\n";
+}
+
+bool figure_only_at(const plat::Picture& p, int row, int column) {
+    return figure_cells(p) == std::vector<std::pair<int, int>>{{row, column}};
+}
+
+TEST_F(GameWindow, ArrowKeysStepTheirWaysAndEveryQuickTapIsAStep) {
+    Scratch scratch;
+    const fs::path file = scratch.root() / "crossing.mma";
+    write_crossing(file);
+    ASSERT_NO_FATAL_FAILURE(start(game_folder, scratch.root(), "", {windows_path(file)}));
+    leave_rules();
+    ASSERT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 0); }).matched);
+    ASSERT_TRUE(xdo("windowfocus " + window_));
+
+    const struct {
+        const char* key;
+        int row, column;
+    } steps[] = {{"Right", 0, 1}, {"Left", 0, 0}, {"Down", 1, 0}, {"Up", 0, 0}};
+    for (const auto& step : steps) {
+        // One xdotool process for the whole press, so a busy machine does not lengthen it.
+        ASSERT_TRUE(xdo(std::string("keydown ") + step.key + " sleep 0.06 keyup " + step.key));
+        EXPECT_TRUE(wait_for_screen(window_, [&](const plat::Picture& p) {
+            return figure_only_at(p, step.row, step.column);
+        }).matched) << "after " << step.key << " the figure is not at " << step.row << ", " << step.column;
+    }
+
+    // Ten taps of D at 13 a second, 20 ms down and 55 ms up: ten steps, no more.
+    std::string taps;
+    for (int k = 0; k < 10; ++k) taps += " keydown d sleep 0.02 keyup d sleep 0.055";
+    ASSERT_TRUE(xdo(taps));
+    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 10); }).matched)
+        << "ten quick taps did not make ten steps; last screenshot: " << last_screenshot_path;
+    poll([] { return false; }, 600ms);
+    const auto later = screenshot(window_);
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(figure_only_at(*later, 0, 10)) << "more than ten steps";
+}
+
 // Save: the folder picker gets `folder` typed and Return; the name box gets "maze" and then
 // `answer` (Return for OK, Escape for Cancel).
 void save_through_dialogs(const std::string& window, const fs::path& folder, const std::string& answer) {
@@ -548,7 +592,13 @@ TEST_F(FittedWindow, AfterResizingTheSideBarAnswersWhereItIsShownAndTheBarsDoNot
     auto shot = screenshot(window_);
     ASSERT_TRUE(shot);
     EXPECT_EQ(at(*shot, 835, 42), button_one_red) << "a move in the bar lit button 1";
-    // ...over the button's shown place it does, and a click on "Restart EXE" asks its question.
+    // ...over the button's shown place it does, and back into the bar it goes out again.
+    ASSERT_TRUE(xdo(over(window_, client_, 850, 25)));
+    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return at(p, 835, 42) == hover_grey; }).matched);
+    ASSERT_TRUE(xdo("mousemove --window " + window_ + " 950 " + std::to_string(client_point(1000, 700, 850, 25).y)));
+    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return at(p, 835, 42) == button_one_red; }).matched)
+        << "button 1 stayed lit with the pointer in the bar";
+    // A click on "Restart EXE" asks its question.
     ASSERT_TRUE(xdo(over(window_, client_, 850, 25)));
     EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return at(p, 835, 42) == hover_grey; }).matched);
     ASSERT_TRUE(xdo(over(window_, client_, 850, 175) + " click 1"));
