@@ -100,6 +100,11 @@ small)
     shot "$win"
     [ "$(cpixel 825 275)" = "$rules_fill" ] || fail "a pointer in the bar lit the Rules button"
     [ "$(cpixel 825 25)" = "$red" ] || fail "a press in the bar left the board"
+    # From the lit button into the bar: it goes out again.
+    xdotool mousemove --window "$win" "$(cx 860)" "$(cy 275)"
+    poll "$win" '[ "$(cpixel 825 275)" != "$rules_fill" ]' "the pointer over the Rules button did not light it"
+    xdotool mousemove --window "$win" $((pic_left + pic_side + 50)) "$(cy 275)"
+    poll "$win" '[ "$(cpixel 825 275)" = "$rules_fill" ]' "the Rules button stayed lit with the pointer in the bar"
     # On the button itself: the rules screen.
     xdotool mousemove --window "$win" "$(cx 860)" "$(cy 275)" click 1
     poll "$win" '[ "$(cpixel 120 730)" = "$green" ] && [ "$(cpixel 825 25)" = "$black" ]' \
