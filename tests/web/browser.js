@@ -190,8 +190,9 @@ class Browser {
     await this.mouse('mouseReleased', x, y, { button: 'left', buttons: 0, clickCount: 1 });
   }
 
+  // A key by its name in KEYS, or as { key, code, vk, text } (another layout's key).
   async key(type, key) {
-    const k = KEYS[key];
+    const k = typeof key === 'string' ? KEYS[key] : key;
     await this.send('Input.dispatchKeyEvent', { type, key: k.key, code: k.code, windowsVirtualKeyCode: k.vk,
                                                  ...(type === 'keyDown' && k.text ? { text: k.text } : {}) });
   }
@@ -200,6 +201,23 @@ class Browser {
     await this.key('keyDown', key);
     await sleep(holdMs);
     await this.key('keyUp', key);
+  }
+
+  // A phone of this many CSS pixels, three device pixels to each, held upright or on its side
+  // by its proportions, with a touch screen.
+  async phone(width, height) {
+    const portrait = height >= width;
+    await this.send('Emulation.setDeviceMetricsOverride', {
+      width, height, deviceScaleFactor: 3, mobile: true,
+      screenOrientation: { type: portrait ? 'portraitPrimary' : 'landscapePrimary', angle: portrait ? 0 : 90 },
+    });
+    await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  }
+
+  // One finger: type touchStart or touchMove at page point (x, y), or touchEnd.
+  async touch(type, x, y) {
+    const touchPoints = type === 'touchEnd' ? [] : [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+    await this.send('Input.dispatchTouchEvent', { type, touchPoints });
   }
 
   // ---- pixels ----
@@ -218,6 +236,8 @@ const KEYS = {
   s: { key: 's', code: 'KeyS', vk: 83 }, d: { key: 'd', code: 'KeyD', vk: 68 },
   Enter: { key: 'Enter', code: 'Enter', vk: 13, text: '\r' }, Escape: { key: 'Escape', code: 'Escape', vk: 27 },
   Tab: { key: 'Tab', code: 'Tab', vk: 9 },
+  ArrowUp: { key: 'ArrowUp', code: 'ArrowUp', vk: 38 }, ArrowLeft: { key: 'ArrowLeft', code: 'ArrowLeft', vk: 37 },
+  ArrowDown: { key: 'ArrowDown', code: 'ArrowDown', vk: 40 }, ArrowRight: { key: 'ArrowRight', code: 'ArrowRight', vk: 39 },
 };
 
 // ---- PNG (8-bit RGB or RGBA, not interlaced: what the browser writes) ----
