@@ -301,6 +301,30 @@ function decodePng(buf) {
   return new Image(width, height, out);
 }
 
+// ---- the game's board ----
+
+// In the page: the figure's cell [row, column], read from the canvas as the one cell of the board
+// whose picture no other cell has; null on a screen without the board.
+const FIGURE = `(() => {
+  const c = document.getElementById('qirn');
+  if (c.hidden) return null;
+  const d = c.getContext('2d').getImageData(25, 25, 750, 750).data;
+  const count = new Map(), where = new Map();
+  for (let row = 0; row < 50; row++) {
+    for (let col = 0; col < 50; col++) {
+      let h = 0;
+      for (let y = 0; y < 15; y++) {
+        const i = ((row * 15 + y) * 750 + col * 15) * 4;
+        for (let k = 0; k < 60; k++) h = (h * 31 + d[i + k]) | 0;
+      }
+      count.set(h, (count.get(h) || 0) + 1);
+      where.set(h, [row, col]);
+    }
+  }
+  const single = [...count].filter(([, n]) => n === 1);
+  return single.length === 1 ? where.get(single[0][0]) : null;
+})()`;
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Calls `probe` until it returns a truthy value; throws `what` after `ms`.
@@ -339,4 +363,4 @@ function treeCpuSeconds(rootPid) {
   return total;
 }
 
-module.exports = { Browser, serve, sleep, until, decodePng, treeCpuSeconds };
+module.exports = { Browser, serve, sleep, until, decodePng, treeCpuSeconds, FIGURE };

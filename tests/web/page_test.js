@@ -7,7 +7,7 @@ const assert = require('assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { Browser, serve, sleep, until } = require('./browser.js');
+const { Browser, serve, sleep, until, FIGURE } = require('./browser.js');
 
 const [outDir, caseName] = process.argv.slice(2);
 
@@ -51,28 +51,6 @@ function codeAt(file, row, col) {
 }
 
 // ---- the page ----
-
-// In the page: the figure's cell [row, column], read from the canvas as the one cell of the board
-// whose picture no other cell has; null on a screen without the board.
-const FIGURE = `(() => {
-  const c = document.getElementById('qirn');
-  if (c.hidden) return null;
-  const d = c.getContext('2d').getImageData(25, 25, 750, 750).data;
-  const count = new Map(), where = new Map();
-  for (let row = 0; row < 50; row++) {
-    for (let col = 0; col < 50; col++) {
-      let h = 0;
-      for (let y = 0; y < 15; y++) {
-        const i = ((row * 15 + y) * 750 + col * 15) * 4;
-        for (let k = 0; k < 60; k++) h = (h * 31 + d[i + k]) | 0;
-      }
-      count.set(h, (count.get(h) || 0) + 1);
-      where.set(h, [row, col]);
-    }
-  }
-  const single = [...count].filter(([, n]) => n === 1);
-  return single.length === 1 ? where.get(single[0][0]) : null;
-})()`;
 
 // In the page: for every keydown, its time stamp and the time of the first display frame whose
 // canvas differs, around the corner cell, from the canvas at the keydown (qirnPresses).
