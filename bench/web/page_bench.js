@@ -4,13 +4,16 @@
 //            an empty page
 //   visit    bytes a first visit transfers and the time from navigation to the rules screen,
 //            against the page's static HTML alone (the program's script blocked)
-//   latency  key press to changed pixels, against the 100 ms pause the game makes after a move
+//   latency  key press (the keydown's time stamp) to the first display frame with changed pixels,
+//            median of 10, against the 100 ms pause the game makes after a move
+//   taps     steps made by ten taps of D at 13 a second (held 20 ms, 55 ms apart), against the
+//            ten taps
 //
-//   node bench/web/page_bench.js build/web/out [idle|visit|latency ...]
+//   node bench/web/page_bench.js build/web/out [idle|visit|latency|taps ...]
 'use strict';
 
 const path = require('path');
-const { Browser, serve, sleep, until, treeCpuSeconds } = require('../../tests/web/browser.js');
+const { Browser, serve, sleep, until, treeCpuSeconds, FIGURE } = require('../../tests/web/browser.js');
 
 const outDir = path.resolve(process.argv[2] || 'build/web/out');
 const which = process.argv.slice(3);
@@ -21,7 +24,8 @@ function maze(rows) {
   for (let i = 0; i < 50; i++) lines.push((rows[i] || '').padEnd(50, '*').slice(0, 50) + ' \r\n');
   return Buffer.from(lines.join(''), 'latin1');
 }
-const FIXTURES = { 'rooms.mma': maze(ROWS), 'empty.html': Buffer.from('<!doctype html><title>empty</title>') };
+const FIXTURES = { 'rooms.mma': maze(ROWS), 'lane.mma': maze(['0' + '+'.repeat(49)]),
+                   'empty.html': Buffer.from('<!doctype html><title>empty</title>') };
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (x, digits = 1) => x.toFixed(digits);
@@ -131,7 +135,7 @@ async function latency() {
   await openBoard(b, server.url + '?open=fixtures/rooms.mma');
   await b.eval(`(() => {
     window.qirnKeyAt = 0;
-    window.addEventListener('keydown', () => { window.qirnKeyAt = performance.now(); window.qirnSeenAt = 0; }, true);
+    window.addEventListener('keydown', (e) => { window.qirnKeyAt = e.timeStamp; window.qirnSeenAt = 0; }, true);
     const c = document.getElementById('qirn'), g = c.getContext('2d');
     const sample = () => Array.from(g.getImageData(25, 25, 30, 15).data).join(',');
     let last = sample();
@@ -144,7 +148,7 @@ async function latency() {
     requestAnimationFrame(look);
   })()`);
   const page = [], protocol = [];
-  for (let i = 0; i < 20; i++) {
+  for (let i = 0; i < 10; i++) {
     const key = i % 2 ? 'a' : 'd';
     const sent = Date.now();
     await b.key('keyDown', key);
@@ -160,10 +164,45 @@ async function latency() {
   const m = median(page);
   console.log(`latency: key press to changed pixels ${fmt(m, 0)} ms median (min ${fmt(Math.min(...page), 0)}, ` +
               `max ${fmt(Math.max(...page), 0)}), against the 100 ms pause: ratio ${fmt(m / 100, 2)}; ` +
-              `seen through the protocol after ${median(protocol)} ms`);
+              `seen through the protocol after ${median(protocol)} ms (${page.length} presses)`);
 }
 
-const ALL = { idle, visit: visits, latency };
+// Ten taps of D at 13 a second, then of A back, by turns along the top row: the steps each ten
+// made, read from the canvas once the figure stands still.
+async function taps() {
+  const server = await serve(outDir, FIXTURES);
+  const b = await Browser.launch();
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: RULES_WATCH });
+  await openBoard(b, server.url + '?open=fixtures/lane.mma');
+  const still = async () => {
+    let last = '', since = 0;
+    return until(async () => {
+      const now = JSON.stringify(await b.eval(FIGURE));
+      if (now !== last) { last = now; since = Date.now(); return null; }
+      return Date.now() - since >= 500 ? JSON.parse(now) : null;
+    }, 'the figure never stood still', 20000);
+  };
+  const steps = [];
+  let [, col] = await still();
+  for (let round = 0; round < 5; round++) {
+    const key = round % 2 ? 'a' : 'd';
+    for (let i = 0; i < 10; i++) {
+      await b.key('keyDown', key);
+      await sleep(20);
+      await b.key('keyUp', key);
+      await sleep(55);
+    }
+    const [, now] = await still();
+    steps.push(Math.abs(now - col));
+    col = now;
+  }
+  await b.close();
+  await server.stop();
+  console.log(`taps: ten taps at 13 a second made ${median(steps)} steps median (rounds: ${steps.join(', ')}), ` +
+              `against 10 taps: ratio ${fmt(median(steps) / 10, 2)}`);
+}
+
+const ALL = { idle, visit: visits, latency, taps };
 
 (async () => {
   for (const name of which.length ? which : Object.keys(ALL)) {

@@ -190,8 +190,9 @@ class Browser {
     await this.mouse('mouseReleased', x, y, { button: 'left', buttons: 0, clickCount: 1 });
   }
 
+  // A key by its name in KEYS, or as { key, code, vk, text } (another layout's key).
   async key(type, key) {
-    const k = KEYS[key];
+    const k = typeof key === 'string' ? KEYS[key] : key;
     await this.send('Input.dispatchKeyEvent', { type, key: k.key, code: k.code, windowsVirtualKeyCode: k.vk,
                                                  ...(type === 'keyDown' && k.text ? { text: k.text } : {}) });
   }
@@ -200,6 +201,23 @@ class Browser {
     await this.key('keyDown', key);
     await sleep(holdMs);
     await this.key('keyUp', key);
+  }
+
+  // A phone of this many CSS pixels, three device pixels to each, held upright or on its side
+  // by its proportions, with a touch screen.
+  async phone(width, height) {
+    const portrait = height >= width;
+    await this.send('Emulation.setDeviceMetricsOverride', {
+      width, height, deviceScaleFactor: 3, mobile: true,
+      screenOrientation: { type: portrait ? 'portraitPrimary' : 'landscapePrimary', angle: portrait ? 0 : 90 },
+    });
+    await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  }
+
+  // One finger: type touchStart or touchMove at page point (x, y), or touchEnd.
+  async touch(type, x, y) {
+    const touchPoints = type === 'touchEnd' ? [] : [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+    await this.send('Input.dispatchTouchEvent', { type, touchPoints });
   }
 
   // ---- pixels ----
@@ -218,6 +236,8 @@ const KEYS = {
   s: { key: 's', code: 'KeyS', vk: 83 }, d: { key: 'd', code: 'KeyD', vk: 68 },
   Enter: { key: 'Enter', code: 'Enter', vk: 13, text: '\r' }, Escape: { key: 'Escape', code: 'Escape', vk: 27 },
   Tab: { key: 'Tab', code: 'Tab', vk: 9 },
+  ArrowUp: { key: 'ArrowUp', code: 'ArrowUp', vk: 38 }, ArrowLeft: { key: 'ArrowLeft', code: 'ArrowLeft', vk: 37 },
+  ArrowDown: { key: 'ArrowDown', code: 'ArrowDown', vk: 40 }, ArrowRight: { key: 'ArrowRight', code: 'ArrowRight', vk: 39 },
 };
 
 // ---- PNG (8-bit RGB or RGBA, not interlaced: what the browser writes) ----
@@ -281,6 +301,30 @@ function decodePng(buf) {
   return new Image(width, height, out);
 }
 
+// ---- the game's board ----
+
+// In the page: the figure's cell [row, column], read from the canvas as the one cell of the board
+// whose picture no other cell has; null on a screen without the board.
+const FIGURE = `(() => {
+  const c = document.getElementById('qirn');
+  if (c.hidden) return null;
+  const d = c.getContext('2d').getImageData(25, 25, 750, 750).data;
+  const count = new Map(), where = new Map();
+  for (let row = 0; row < 50; row++) {
+    for (let col = 0; col < 50; col++) {
+      let h = 0;
+      for (let y = 0; y < 15; y++) {
+        const i = ((row * 15 + y) * 750 + col * 15) * 4;
+        for (let k = 0; k < 60; k++) h = (h * 31 + d[i + k]) | 0;
+      }
+      count.set(h, (count.get(h) || 0) + 1);
+      where.set(h, [row, col]);
+    }
+  }
+  const single = [...count].filter(([, n]) => n === 1);
+  return single.length === 1 ? where.get(single[0][0]) : null;
+})()`;
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Calls `probe` until it returns a truthy value; throws `what` after `ms`.
@@ -319,4 +363,4 @@ function treeCpuSeconds(rootPid) {
   return total;
 }
 
-module.exports = { Browser, serve, sleep, until, decodePng, treeCpuSeconds };
+module.exports = { Browser, serve, sleep, until, decodePng, treeCpuSeconds, FIGURE };

@@ -7,7 +7,7 @@ const assert = require('assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { Browser, serve, sleep, until } = require('./browser.js');
+const { Browser, serve, sleep, until, FIGURE } = require('./browser.js');
 
 const [outDir, caseName] = process.argv.slice(2);
 
@@ -37,13 +37,46 @@ const WALLS_MAZE = maze(ROOMS);
 const CORRIDOR = maze(['0++F']);
 // A long passage along the top row.
 const LANE = maze(['0' + '+'.repeat(49)]);
-const FIXTURES = { 'rooms.mma': WALLS_MAZE, 'corridor.mma': CORRIDOR, 'lane.mma': LANE, 'bad.mma': Buffer.from('hello labyrinth\r\n') };
+// Passages along the top row and down the left column, the figure in the corner between.
+const ELL = maze(['0' + '+'.repeat(49), ...Array(49).fill('+')]);
+// Nothing but passage around the figure.
+const FIELD = maze(['0' + '+'.repeat(49), ...Array(49).fill('+'.repeat(50))]);
+// Along the top row to the last column, and down it to the finish.
+const HOOK = maze(['0' + '+'.repeat(49), ...Array(48).fill('*'.repeat(49) + '+'), '*'.repeat(49) + 'F']);
+const FIXTURES = { 'rooms.mma': WALLS_MAZE, 'corridor.mma': CORRIDOR, 'lane.mma': LANE, 'ell.mma': ELL, 'field.mma': FIELD,
+                   'hook.mma': HOOK, 'bad.mma': Buffer.from('hello labyrinth\r\n') };
 
 function codeAt(file, row, col) {
   return String.fromCharCode(file[row * 53 + col]);
 }
 
 // ---- the page ----
+
+// In the page: for every keydown, its time stamp and the time of the first display frame whose
+// canvas differs, around the corner cell, from the canvas at the keydown (qirnPresses).
+const WATCH_PRESSES = `(() => {
+  window.qirnPresses = [];
+  const g = document.getElementById('qirn').getContext('2d');
+  const sample = () => {
+    const d = g.getImageData(25, 25, 30, 30).data;
+    let h = 0;
+    for (let i = 0; i < d.length; i++) h = (h * 31 + d[i]) | 0;
+    return h;
+  };
+  window.addEventListener('keydown', (e) => qirnPresses.push({ at: e.timeStamp, before: sample(), seen: 0 }), true);
+  const look = () => {
+    const last = qirnPresses[qirnPresses.length - 1];
+    if (last && !last.seen && sample() !== last.before) last.seen = performance.now();
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+})()`;
+
+// In the page: how the page itself has moved: scrolled, or zoomed by the browser.
+const PAGE_MOVED = `(() => {
+  const v = window.visualViewport;
+  return { scrollX, scrollY, scale: v ? v.scale : 1, left: v ? v.offsetLeft : 0, top: v ? v.offsetTop : 0 };
+})()`;
 
 class Page {
   constructor(browser, server) {
@@ -78,9 +111,14 @@ class Page {
   }
 
   // Waits until the canvas pixel (x, y) shows rgb; returns the canvas's screenshot. At another
-  // scale than 1 the pixel is read where it lands on the page, from a screenshot of the page.
+  // scale than 1 the pixel is read where it lands on the page, from a screenshot of the page; on
+  // a phone (three device pixels to a CSS pixel) from the canvas itself.
   async waitPixel(x, y, rgb, what, ms) {
     return until(async () => {
+      if (this.phone) {
+        const v = await this.b.eval(`Array.from(document.getElementById('qirn').getContext('2d').getImageData(${x}, ${y}, 1, 1).data)`);
+        return same(v, rgb);
+      }
       if (this.rect.width === 900) {
         const img = await this.shot();
         return same(img.pixel(x, y), rgb) ? img : null;
@@ -123,6 +161,69 @@ class Page {
     }
   }
 
+  figure() {
+    return this.b.eval(FIGURE);
+  }
+
+  // Waits until the figure stands in cell `to` ([row, column]).
+  async figureAt(to, what, ms = 5000) {
+    try {
+      await until(async () => sameCell(await this.figure(), to), what, ms);
+    } catch (e) {
+      throw new Error(`${what}: the figure is in ${JSON.stringify(await this.figure())}, not in ${JSON.stringify(to)}`);
+    }
+  }
+
+  // Waits until the figure has stood still for a while (longer than the game's pause after a
+  // step); returns its cell.
+  async figureStill(what, ms = 10000) {
+    let last = null, since = 0;
+    return until(async () => {
+      const now = await this.figure();
+      if (!sameCell(now, last)) {
+        last = now;
+        since = Date.now();
+        return null;
+      }
+      return now && Date.now() - since >= 400 ? now : null;
+    }, `${what}: the figure never stood still`, ms);
+  }
+
+  // A press of `key` (a name of browser.js's KEYS or a key of another layout), held 40 ms.
+  press(key) {
+    return this.b.press(key, 40);
+  }
+
+  // A finger put down on canvas pixel (x, y); it moves by canvas pixels, in several events as a
+  // real finger's moves come, and lifts.
+  async finger(x, y) {
+    let at = [x, y];
+    await this.b.touch('touchStart', ...this.at(x, y));
+    return {
+      move: async (dx, dy, moves = 4) => {
+        const [x0, y0] = at;
+        for (let i = 1; i <= moves; i++) {
+          await sleep(16);
+          await this.b.touch('touchMove', ...this.at(x0 + (dx * i) / moves, y0 + (dy * i) / moves));
+        }
+        at = [x0 + dx, y0 + dy];
+      },
+      lift: () => this.b.touch('touchEnd'),
+    };
+  }
+
+  // A tap on canvas pixel (x, y) as a finger makes it: a little drift before it lifts.
+  async tap(x, y) {
+    const f = await this.finger(x, y);
+    await f.move(6, 4, 2);
+    await f.lift();
+  }
+
+  // The page has neither scrolled nor zoomed.
+  async assertNotMoved(what) {
+    assert.deepEqual(await this.b.eval(PAGE_MOVED), { scrollX: 0, scrollY: 0, scale: 1, left: 0, top: 0 }, what);
+  }
+
   // The text of the open page dialog, or null.
   dialogText() {
     return this.b.eval(`(() => { const d = document.querySelector('dialog[open]'); return d ? d.innerText : null; })()`);
@@ -157,6 +258,8 @@ class Page {
 const HOLD_MS = 90, KEY_HOLD_MS = 100;
 
 const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+const sameCell = (a, b) => a !== null && b !== null && a[0] === b[0] && a[1] === b[1];
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const cell = (img, row, col) => img.block(25 + 15 * col, 25 + 15 * row, 15, 15);
 
 // Mean colour of a cell.
@@ -257,6 +360,51 @@ async function answerBoxes(p, how) {
   await answer('OK', 'Enter');
   await until(() => p.gameOverShown(), 'OK did not end the game');
   fs.rmSync(folder, { recursive: true, force: true });
+}
+
+// Keys pressed one after another on ELL, from the corner, and the cell the figure steps to.
+// A key that types w, a, s or d moves by its letter, wherever it sits; another key in the W, A,
+// S or D place moves by its place; arrow keys move by their arrow.
+const DIRECTION_KEYS = [
+  ['arrow right', 'ArrowRight', [0, 1]],
+  ['arrow left', 'ArrowLeft', [0, 0]],
+  ['arrow down', 'ArrowDown', [1, 0]],
+  ['arrow up', 'ArrowUp', [0, 0]],
+  ['the D place typing s (down, not right)', { code: 'KeyD', key: 's', vk: 83, text: 's' }, [1, 0]],
+  ['the W place typing z (a French Z: up)', { code: 'KeyW', key: 'z', vk: 90, text: 'z' }, [0, 0]],
+  ['the S place typing d (right, not down)', { code: 'KeyS', key: 'd', vk: 68, text: 'd' }, [0, 1]],
+  ['the A place typing q (a French Q: left)', { code: 'KeyA', key: 'q', vk: 81, text: 'q' }, [0, 0]],
+  ['the S place typing o (down by its place)', { code: 'KeyS', key: 'o', vk: 79, text: 'o' }, [1, 0]],
+  ['the Z place typing w (a W from elsewhere: up)', { code: 'KeyZ', key: 'w', vk: 87, text: 'w' }, [0, 0]],
+];
+
+// The visible screen of a phone of w x h CSS pixels holds the whole square picture, centred, at
+// half the short side or more; waits for the page to fit it there, and returns its rectangle.
+async function fitted(p, w, h) {
+  let last = null;
+  try {
+    return await until(async () => {
+      last = await p.b.eval(`(() => {
+        const r = document.getElementById('qirn').getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height };
+      })()`);
+      const r = last;
+      const fits = r.width === r.height && r.width >= Math.min(w, h) / 2 &&
+        r.x >= 0 && r.y >= 0 && r.x + r.width <= w && r.y + r.height <= h &&
+        Math.abs(r.x - (w - r.x - r.width)) <= 1 && Math.abs(r.y - (h - r.y - r.height)) <= 1;
+      return fits ? r : null;
+    }, 'no fit', 5000);
+  } catch (e) {
+    throw new Error(`at ${w} x ${h} the picture is at ${JSON.stringify(last)}`);
+  }
+}
+
+// A phone held upright, showing the rules screen of ?open=file.
+async function openPhone(p, file) {
+  await p.b.phone(390, 844);
+  p.phone = true;
+  await p.open(`?open=fixtures/${file}`);
+  p.rect = await fitted(p, 390, 844);
 }
 
 const CASES = {
@@ -565,6 +713,125 @@ const CASES = {
     // The lowest and the highest button of the side bar.
     await p.waitPixel(BAR[6].x, BAR[6].y, PINK, 'the side bar at 1366 x 768');
     await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'the side bar at 1366 x 768');
+  },
+
+  // A step is drawn and shown before the game's pause after it: the page's first display frame
+  // with the figure's cell changed comes well within the pause after the keydown.
+  async key_to_pixels(p) {
+    await p.open('?open=fixtures/ell.mma');
+    await p.back();
+    await p.b.eval(WATCH_PRESSES);
+    for (let i = 0; i < 6; i++) {
+      const [key, to] = i % 2 ? ['a', [0, 0]] : ['d', [0, 1]];
+      await p.press(key);
+      await p.figureAt(to, `press ${i + 1}`);
+      await sleep(250);
+    }
+    const presses = await p.b.eval('qirnPresses');
+    assert.equal(presses.length, 6);
+    const late = presses.map((k) => (k.seen ? k.seen - k.at : Infinity));
+    console.log(`keydown to changed pixels: ${late.map((ms) => ms.toFixed(1)).join(', ')} ms`);
+    assert.ok(median(late) < 60, `the step showed ${median(late).toFixed(1)} ms after its key (median)`);
+  },
+
+  // Ten taps of D at 13 a second, each shorter than the game's pause, make ten steps.
+  async quick_taps(p) {
+    await p.open('?open=fixtures/ell.mma');
+    await p.back();
+    for (let i = 0; i < 10; i++) {
+      await p.b.key('keyDown', 'd');
+      await sleep(20);
+      await p.b.key('keyUp', 'd');
+      await sleep(55);
+    }
+    assert.deepEqual(await p.figureStill('ten taps'), [0, 10]);
+  },
+
+  // Arrow keys, and letter keys on other layouts, step as DIRECTION_KEYS says: one cell each.
+  async direction_keys(p) {
+    await p.open('?open=fixtures/ell.mma');
+    await p.back();
+    for (const [what, key, to] of DIRECTION_KEYS) {
+      await p.press(key);
+      await p.figureAt(to, what);
+      await sleep(200);
+      assert.deepEqual(await p.figure(), to, `${what}: the figure went on`);
+    }
+  },
+
+  // On a phone the whole picture is on the visible screen, upright and on its side, and fits
+  // again when the phone turns; a tap works the rules screen's Back; the page never zooms or
+  // scrolls.
+  async phone_layout(p) {
+    await openPhone(p, 'ell.mma');
+    for (const [w, h] of [[844, 390], [390, 844], [844, 390]]) {
+      await p.b.phone(w, h);
+      p.rect = await fitted(p, w, h);
+    }
+    await p.tap(100, 750);
+    await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after tapping Back');
+    assert.deepEqual(await p.figure(), [0, 0]);
+    await p.assertNotMoved('after the tap');
+  },
+
+  // Swipes: a short one is one step; one held walks on until the finger lifts; turning the
+  // finger without lifting it turns the walk.
+  async phone_swipes(p) {
+    await openPhone(p, 'field.mma');
+    await p.tap(100, 750);
+    await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after tapping Back');
+    let f = await p.finger(400, 400);
+    await f.move(60, 0);
+    await f.lift();
+    assert.deepEqual(await p.figureStill('a short swipe right'), [0, 1]);
+
+    f = await p.finger(400, 300);
+    await f.move(0, 60);
+    await sleep(700);
+    await f.lift();
+    const [row, col] = await p.figureStill('a swipe down held 0.7 s');
+    assert.ok(row >= 4 && col === 1, `a swipe down held 0.7 s took the figure to (${row}, ${col})`);
+
+    f = await p.finger(400, 300);
+    await f.move(0, 60);
+    await sleep(300);
+    const [turnRow] = await p.figure();
+    await f.move(60, 0);
+    await sleep(400);
+    await f.lift();
+    const [endRow, endCol] = await p.figureStill('a swipe turned right');
+    assert.ok(endRow > row && endRow <= turnRow + 1, `down until the turn: rows ${row} to ${endRow} (at the turn ${turnRow})`);
+    assert.ok(endCol >= 3, `right after the turn: column ${endCol}`);
+    await p.assertNotMoved('after the swipes');
+  },
+
+  // A labyrinth walked to the finish by swipes alone; the game-over screen's "Play again",
+  // tapped, starts the page anew.
+  async phone_finish(p) {
+    await openPhone(p, 'hook.mma');
+    await p.tap(100, 750);
+    await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after tapping Back');
+    let f = await p.finger(300, 400);
+    await f.move(60, 0);
+    await p.figureAt([0, 49], 'a swipe right held', 15000);
+    await f.lift();
+    f = await p.finger(300, 300);
+    await f.move(0, 60);
+    await until(() => p.gameOverShown(), 'no game-over screen after a swipe down held', 25000);
+    await f.lift();
+    await p.assertNotMoved('at the game-over screen');
+    const centre = await p.b.eval(`(() => {
+      const r = document.getElementById('again').getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    })()`);
+    await p.b.eval(`window.qirnMark = 1`);
+    const reloaded = p.b.waitEvent('Page.loadEventFired', () => true, 20000);
+    await p.b.touch('touchStart', ...centre);
+    await sleep(60);
+    await p.b.touch('touchEnd');
+    await reloaded;
+    assert.equal(await p.b.eval(`window.qirnMark === undefined`), true, 'the page did not load again');
+    await p.started();
   },
 
   // Once loaded, the page starts again with the server gone.
