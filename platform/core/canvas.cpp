@@ -495,6 +495,7 @@ void FlushBatchDraw()
     // Counted before the present: input posted from here on ends an idle wait at once.
     const std::uint64_t posted = plat::input::posted_count();
     plat::present_now();
+    plat::input::frame_shown();
     if (!plat::pacing() || !had_previous) return;
     const std::int64_t remaining = plat::frame_interval_us - (plat::backend::now_us() - previous);
     // A frame that showed nothing new, with no input waiting and no key down, would be drawn the

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -28,7 +27,7 @@ int direction_index(int vk)
 // One direction: the physical keys holding it down, and the presses not yet seen.
 struct Direction {
     std::vector<int> held;              // ids of the keys down
-    std::deque<std::int64_t> presses;   // times of presses not yet seen by key_down
+    int presses = 0;                    // presses not yet seen by key_down
 };
 
 // The finger that gestures, while it touches.
@@ -47,7 +46,7 @@ struct State {
 
     std::array<Direction, 4> keys;
     std::array<std::vector<int>, 256> other_held;  // by virtual-key code: ids of the keys down
-    std::int64_t last_ask_us = -1;                  // last key_down, on the backend's clock
+    bool asked = false;                             // key_down was called since the last frame
 
     bool pointer_inside = false;
     Finger finger;
@@ -91,7 +90,7 @@ bool remove_id(std::vector<int>& ids, int id)
 }
 
 // Records a key going down or up under the lock. Returns whether the key's state changed.
-bool set_key(State& s, const Key& key, bool down, std::int64_t now)
+bool set_key(State& s, const Key& key, bool down)
 {
     const int d = direction_index(direction_of(key));
     std::vector<int>* held = nullptr;
@@ -108,8 +107,8 @@ bool set_key(State& s, const Key& key, bool down, std::int64_t now)
     if (std::find(held->begin(), held->end(), key.id) != held->end()) return false;  // repeat
     held->push_back(key.id);
     if (d >= 0) {
-        auto& presses = s.keys[static_cast<std::size_t>(d)].presses;
-        if (static_cast<int>(presses.size()) < max_waiting_presses) presses.push_back(now);
+        int& presses = s.keys[static_cast<std::size_t>(d)].presses;
+        presses = std::min(presses + 1, max_waiting_presses);
     }
     return true;
 }
@@ -126,9 +125,9 @@ Key swipe_key(int direction)
     return Key{-1000 - direction, places[direction], 0, 0};
 }
 
-void swipe_press(State& s, int direction, bool down, std::int64_t now)
+void swipe_press(State& s, int direction, bool down)
 {
-    set_key(s, swipe_key(direction), down, now);
+    set_key(s, swipe_key(direction), down);
 }
 
 }  // namespace
@@ -158,10 +157,9 @@ int direction_of(const Key& key)
 
 void post_key(const Key& key, bool down)
 {
-    const std::int64_t now = backend::now_us();
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (!set_key(s, key, down, now)) return;
+    if (!set_key(s, key, down)) return;
     if (key.vk > 0 && key.vk < 256) push_message(down ? WM_KEYDOWN : WM_KEYUP, 0, 0, 0, key.vk);
     notify(s);
 }
@@ -179,24 +177,26 @@ void release_all()
 bool key_down(int vk)
 {
     backend::pump();
-    const std::int64_t now = backend::now_us();
     State& s = state();
     std::lock_guard lock(s.mutex);
-    const std::int64_t previous = s.last_ask_us;
-    s.last_ask_us = now;
-    // After a long time without asking, presses made back then belong to what was on screen then.
-    if (previous < 0 || now - previous > stale_press_us) {
-        for (Direction& key : s.keys)
-            while (!key.presses.empty() && key.presses.front() < now - stale_press_us) key.presses.pop_front();
-    }
+    s.asked = true;
     const int d = direction_index(vk);
     if (d < 0) return vk > 0 && vk < 256 && !s.other_held[static_cast<std::size_t>(vk)].empty();
     Direction& key = s.keys[static_cast<std::size_t>(d)];
-    if (!key.presses.empty()) {
-        key.presses.pop_front();
+    if (key.presses > 0) {
+        --key.presses;
         return true;
     }
     return !key.held.empty();
+}
+
+void frame_shown()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.asked)
+        for (Direction& key : s.keys) key.presses = 0;
+    s.asked = false;
 }
 
 void post_mouse(unsigned short kind, std::optional<Point> at, int wheel)
@@ -220,7 +220,6 @@ void post_mouse(unsigned short kind, std::optional<Point> at, int wheel)
 
 void post_touch(TouchPhase phase, int finger, double x, double y)
 {
-    const std::int64_t now = backend::now_us();
     State& s = state();
     std::lock_guard lock(s.mutex);
     Finger& f = s.finger;
@@ -238,8 +237,8 @@ void post_touch(TouchPhase phase, int finger, double x, double y)
         }
         const int direction = dominant_direction(dx, dy);
         if (direction != f.direction) {
-            if (f.direction >= 0) swipe_press(s, f.direction, false, now);
-            swipe_press(s, direction, true, now);
+            if (f.direction >= 0) swipe_press(s, f.direction, false);
+            swipe_press(s, direction, true);
             f.direction = direction;
             notify(s);
         }
@@ -251,7 +250,7 @@ void post_touch(TouchPhase phase, int finger, double x, double y)
     const Finger ended = f;
     f = Finger{};
     if (ended.direction >= 0) {
-        swipe_press(s, ended.direction, false, now);
+        swipe_press(s, ended.direction, false);
     } else if (phase == TouchPhase::end) {
         // A tap: the game hit-tests presses at the last pointer move.
         const Point p{static_cast<int>(std::floor(ended.start_x)), static_cast<int>(std::floor(ended.start_y))};
@@ -268,7 +267,7 @@ bool keys_active()
     State& s = state();
     std::lock_guard lock(s.mutex);
     for (const auto& d : s.keys)
-        if (!d.held.empty() || !d.presses.empty()) return true;
+        if (!d.held.empty() || d.presses > 0) return true;
     for (const auto& ids : s.other_held)
         if (!ids.empty()) return true;
     return false;
@@ -295,7 +294,7 @@ void reset()
     std::lock_guard lock(s.mutex);
     for (auto& d : s.keys) d = Direction{};
     for (auto& ids : s.other_held) ids.clear();
-    s.last_ask_us = -1;
+    s.asked = false;
     s.pointer_inside = false;
     s.finger = Finger{};
     notify(s);

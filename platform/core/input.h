@@ -42,10 +42,13 @@ void release_all();
 
 // True while the key with this virtual-key code is held, and once for every press that was not
 // yet seen this way, so a press shorter than the program's pause still counts. 'W', 'A', 'S' and
-// 'D' stand for the four directions (direction_of). Presses made while nobody asked (a modal
-// screen or dialog was up) are dropped when they are older than stale_press_us at the next ask.
+// 'D' stand for the four directions (direction_of).
 bool key_down(int vk);
-inline constexpr std::int64_t stale_press_us = 250'000;
+
+// A frame was shown. When the program asked for no key since the frame before, it is on a
+// screen that does not read keys (the rules, say): the presses made meanwhile are dropped, so
+// that they do not walk the figure once the screen closes.
+void frame_shown();
 // At most this many presses of one direction wait to be seen; more are dropped.
 inline constexpr int max_waiting_presses = 16;
 

@@ -119,21 +119,29 @@ TEST_F(InputState, LosingTheFocusReleasesButKeepsPressesAlreadyMade)
     EXPECT_FALSE(sys::key_down('D'));
 }
 
-TEST_F(InputState, PressesMadeWhileNobodyAskedGoStale)
+TEST_F(InputState, PressesMadeOnAScreenThatReadsNoKeysAreDropped)
 {
+    initgraph(900, 900);
+    // Play: every frame asks for the keys, so a press waits however long the frame took.
     EXPECT_FALSE(sys::key_down('W'));
-    // A modal screen: nobody asks for a second. A tap early in it is forgotten; a tap just
-    // before it closes still counts.
-    wait(100);
     plat::input::post_key(d_key, true);
     plat::input::post_key(d_key, false);
+    FlushBatchDraw();
     wait(800);
+    EXPECT_TRUE(sys::key_down('D'));
+    FlushBatchDraw();
+    // A screen that reads no keys: its frames drop the presses made meanwhile; a press after
+    // its last frame still counts.
+    plat::input::post_key(d_key, true);
+    plat::input::post_key(d_key, false);
+    FlushBatchDraw();
+    FlushBatchDraw();
     plat::input::post_key(w_key, true);
     plat::input::post_key(w_key, false);
-    wait(50);
     EXPECT_FALSE(sys::key_down('D'));
     EXPECT_TRUE(sys::key_down('W'));
     EXPECT_FALSE(sys::key_down('W'));
+    closegraph();
 }
 
 TEST_F(InputState, WaitingPressesAreBounded)
