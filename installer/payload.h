@@ -2,6 +2,8 @@
 // arrays are generated from the built game and the payload files).
 #pragma once
 
+#include "catalogue.h"
+
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -14,6 +16,6 @@ struct PayloadItem {
     std::size_t size;
 };
 
-std::array<PayloadItem, 15> payload_items();
+std::array<PayloadItem, catalogue.size()> payload_items();
 
 }  // namespace installer

@@ -88,6 +88,9 @@ constexpr std::array<std::string_view, 9> prologue = {
     ")",
 };
 
+// A file of the game folder, below the installation root.
+std::string in_game_folder(std::string_view name) { return std::string(game_folder_suffix) + std::string(name); }
+
 }  // namespace
 
 std::string_view association_notice_line()
@@ -102,7 +105,7 @@ std::string config_script(std::string_view root, std::string_view desktop, std::
     const std::string quoted_root = double_percent(root);     // inside "..."
     const std::string unquoted_root = escape_unquoted(root);  // between \" pairs, outside quotes
     const std::string link = double_percent(desktop) + "\\Qirn.lnk";
-    const std::string game = join_root(quoted_root, "\\qirn-3.0.5\\qirn-3.0.5.exe");
+    const std::string game = join_root(quoted_root, game_suffix);
     const std::string folder = join_root(quoted_root, game_folder_suffix);
 
     std::string text;
@@ -118,20 +121,20 @@ std::string config_script(std::string_view root, std::string_view desktop, std::
     for (std::string_view l : prologue) line(l);
     line("reg add \"HKCR\\.mma\" /ve /d \"MmaFile\" /f");
     line("reg add \"HKCR\\MmaFile\" /ve /d \"MMA Format File\" /f");
-    line("reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"" + join_root(quoted_root, "\\qirn-3.0.5\\Icon\\logo.ico") +
+    line("reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"" + join_root(quoted_root, in_game_folder(icon_in_game_folder)) +
          "\" /f");
     line("reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"" +
-         join_root(unquoted_root, "\\qirn-3.0.5\\qirn-3.0.5.exe") + "\\\" \\\"%%1\\\"\" /f");
+         join_root(unquoted_root, game_suffix) + "\\\" \\\"%%1\\\"\" /f");
     // The entry in the system's list of programs, from which the user removes the game.
     entry("DisplayName", "", "Qirn");
-    entry("DisplayVersion", "", "3.0.5");
+    entry("DisplayVersion", "", std::string(version));
     entry("Publisher", "", "Qirn");
     entry("DisplayIcon", "", game);
     entry("InstallLocation", "", folder);
     entry("EstimatedSize", "REG_DWORD", std::to_string(size_kib));
     entry("NoModify", "REG_DWORD", "1");
     entry("NoRepair", "REG_DWORD", "1");
-    entry("UninstallString", "", "\\\"" + join_root(unquoted_root, "\\qirn-3.0.5\\Uninstall.bat") + "\\\"");
+    entry("UninstallString", "", "\\\"" + join_root(unquoted_root, in_game_folder(uninstall_in_game_folder)) + "\\\"");
     // Real shell links, made by Windows Script Host: one in the all-users Start menu, which the
     // script asks the shell for, and one on the desktop. The paths travel as arguments, so the
     // script file itself is plain ASCII whatever the folders are called.

@@ -2,6 +2,9 @@
 // desktop path, so that they are the same on every system and can be tested anywhere.
 #pragma once
 
+#include "catalogue.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,7 +45,13 @@ struct ScriptPathConverters {
 std::optional<std::string> script_form(const std::string& utf8_path, const ScriptPathConverters& convert,
                                        std::size_t longest_suffix = 0);
 
+// Files of the game folder that Config.bat names besides the game, below that folder.
+inline constexpr std::string_view icon_in_game_folder = "\\Icon\\logo.ico";
+inline constexpr std::string_view uninstall_in_game_folder = "\\Uninstall.bat";
+
 // The longest path that a script names below the installation root.
-inline constexpr std::size_t longest_script_suffix = sizeof "\\qirn-3.0.5\\qirn-3.0.5.exe" - 1;
+inline constexpr std::size_t longest_script_suffix =
+    std::max({game_suffix.size(), game_folder_suffix.size() + icon_in_game_folder.size(),
+              game_folder_suffix.size() + uninstall_in_game_folder.size()});
 
 }  // namespace installer

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 using namespace winharness;
 
 const std::string windows_build = QIRN_WINDOWS_BUILD_DIR;
-const std::string game_folder = windows_build + "/out/qirn-3.0.5";
-const std::string game_exe_name = "qirn-3.0.5.exe";
+const std::string game_folder = windows_build + "/out/" QIRN_GAME_NAME;
+const std::string game_exe_name = QIRN_GAME_NAME ".exe";
 const std::string probe_exe = windows_build + "/tests/wine/qirn_win32_probe.exe";
 
 // Screen colours (0xRRGGBB) of the side bar and the rules screen.
