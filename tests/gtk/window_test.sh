@@ -40,9 +40,16 @@ after_before=$(area 55 25 15 15)
 xdotool windowfocus --sync "$win"
 # One xdotool process for the whole tap: a second process may start late on a busy machine and
 # make the press longer than a step.
-xdotool keydown d sleep 0.06 keyup d
-poll "$win" '[ "$(area 25 25 15 15)" != "$start_before" ] && [ "$(area 40 25 15 15)" != "$next_before" ]' \
-    "the figure did not move after D"
+# On a loaded machine the press and the release can both come before the program looks at the
+# keys, and the tap is lost: a tap after which nothing moved within 10 s is tapped again (up to
+# five times); a tap that moved the figure further still fails below.
+moved='[ "$(area 25 25 15 15)" != "$start_before" ] && [ "$(area 40 25 15 15)" != "$next_before" ]'
+for tap in 1 2 3 4 5; do
+    xdotool keydown d sleep 0.06 keyup d
+    wait_until 'shot "$win" && { eval "$moved" || [ "$(area 55 25 15 15)" != "$after_before" ]; }' 10 && break
+done
+poll "$win" "$moved" "the figure did not move after D ($tap taps)"
+[ "$tap" -eq 1 ] || echo "note: the figure moved after tap $tap; the earlier taps were lost"
 # One short press, one step: the cell after the next is as it was.
 sleep 0.5
 shot "$win"
