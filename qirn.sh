@@ -76,14 +76,13 @@ start_wine() {
   wine cmd.exe /c exit 0 >/dev/null 2>&1 || true
 }
 
+# The tests' shared display: started and checked to answer a client by the same helper that the
+# real-window tests use (it says what it waited for when it gives up).
 start_xvfb() {
-  local fdfile
-  fdfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$fdfile")"
-  rm -f "$fdfile"
+  local started
+  started=$(bash tests/support/start_xvfb.sh 1280x1024) || { echo "qirn: no X display for the tests" >&2; exit 1; }
+  export DISPLAY=${started% *}
+  xvfb_pid=${started#* }
 }
 
 stop_all() {

@@ -53,7 +53,14 @@ std::string program_path() {
 }
 
 void hide_console() {
-    if (HWND console = GetConsoleWindow()) ShowWindow(console, SW_HIDE);
+    // Only a console that Windows made for this program (started from Explorer, a link or a
+    // file's open command) is hidden. A console shared with other processes is the user's own
+    // (a command prompt, a batch file): it stays, and the program's output and exit status
+    // still reach it.
+    HWND console = GetConsoleWindow();
+    if (!console) return;
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) == 1) ShowWindow(console, SW_HIDE);
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {

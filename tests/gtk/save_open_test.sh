@@ -32,7 +32,7 @@ xdotool windowfocus --sync "$box"
 sleep 0.3
 xdotool type --delay 10 "maze one"
 xdotool key Return
-for _ in $(seq 100); do [ -s "$work/saved/maze one.mma" ] && break; sleep 0.1; done
+wait_for_file "$work/saved/maze one.mma"
 cmp -s "$maze" "$work/saved/maze one.mma" || fail "the saved file differs from the labyrinth that was loaded"
 
 # Open: a labyrinth with the figure in cell (0, 1), its name typed without the extension.
@@ -45,6 +45,5 @@ xdotool key ctrl+a
 xdotool type --delay 10 "$work/saved/moved"
 sleep 0.3
 xdotool key Return
-for _ in $(seq 100); do grep -qx '0 1' "$work/stdout" && break; sleep 0.1; done
-grep -qx '0 1' "$work/stdout" || fail "the file chosen without its extension was not loaded"
+wait_for_line "$work/stdout" '0 1'  # the file chosen without its extension was loaded
 echo PASS

@@ -40,6 +40,7 @@ after_before=$(area 55 25 15 15)
 xdotool windowfocus --sync "$win"
 # One xdotool process for the whole tap: a second process may start late on a busy machine and
 # make the press longer than a step.
+# Every press is a step, also one that comes and goes between two looks of the program at its keys.
 xdotool keydown d sleep 0.06 keyup d
 poll "$win" '[ "$(area 25 25 15 15)" != "$start_before" ] && [ "$(area 40 25 15 15)" != "$next_before" ]' \
     "the figure did not move after D"

@@ -1,5 +1,9 @@
 # Helpers for the real-window tests: a private X display, screenshots and pixel checks.
-# Sourced by the test scripts; every helper fails the test with a message when it gives up.
+# Sourced by the test scripts; every helper fails the test with a message when it gives up,
+# naming what it waited for. Waits have deadlines in seconds (a loaded machine slows each try).
+
+# The script's own shell: a helper that fails inside $(...) ends the whole test from there.
+test_shell=$$
 
 fail() {
     echo "FAIL: $*" >&2
@@ -10,19 +14,35 @@ fail() {
     [ -s "${work:-}/stderr" ] && { echo "its standard error:"; cat "$work/stderr"; } >&2
     [ -s "${work:-}/shot.rgb" ] && [ -n "${QIRN_TEST_SHOTS:-}" ] &&
         convert -size ${shot_width}x${shot_height} -depth 8 "rgb:$work/shot.rgb" "$QIRN_TEST_SHOTS/failed.png"
+    if [ "$BASHPID" != "$test_shell" ]; then
+        # In a command substitution: exiting would end only the subshell and leave the test
+        # running on an empty answer. End the test's shell (its EXIT trap cleans up).
+        kill -TERM "$test_shell"
+    fi
     exit 1
+}
+# A test ended by a failing helper in a subshell still runs its clean-up and fails.
+trap 'exit 1' TERM
+
+# Runs the shell condition $1 until it holds, for up to $2 seconds (10 by default), every
+# $3 seconds (0.1); false when the deadline passed.
+wait_until() {
+    local condition=$1 end=$((SECONDS + ${2:-10}))
+    until eval "$condition"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep "${3:-0.1}"
+    done
 }
 
 # Starts Xvfb (screen size $1, 1280x1024 by default) on a display number of its own choosing and
-# exports DISPLAY; stopped on exit.
+# exports DISPLAY; stopped on exit. The shared start makes sure it answers clients first.
 start_xvfb() {
     work=$(mktemp -d)
-    local fdfile="$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
-    [ -s "$fdfile" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n1 "$fdfile")"
+    local started
+    started=$(bash "$(dirname "${BASH_SOURCE[0]}")/../support/start_xvfb.sh" "${1:-1280x1024}") ||
+        fail "no X display (Xvfb did not start or answer; its reason is above)"
+    export DISPLAY=${started% *}
+    xvfb_pid=${started#* }
     unset WAYLAND_DISPLAY
     # No session bus here: keep the toolkit's settings in memory and leave accessibility off.
     export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
@@ -35,21 +55,38 @@ cleanup() {
     [ -n "${work:-}" ] && rm -rf "$work"
 }
 
-# Waits until a window with this exact title is shown; prints its id.
+# Waits up to 60 s until a window with this exact title is shown; prints its id. When the
+# program started by the test ($program_pid) ends first, says so at once.
 find_window() {
-    local title=$1 id
-    for _ in $(seq 150); do
+    local title=$1 id end=$((SECONDS + ${2:-60}))
+    while :; do
         id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1)
         [ -n "$id" ] && { echo "$id"; return 0; }
+        if [ -n "${program_pid:-}" ] && ! kill -0 "$program_pid" 2>/dev/null; then
+            fail "no window titled '$title' on $DISPLAY: the program ended before showing it"
+        fi
+        [ $SECONDS -lt $end ] || fail "no window titled '$title' appeared on $DISPLAY within ${2:-60} s"
         sleep 0.1
     done
-    fail "no window titled '$title' appeared"
+}
+
+# Waits up to $2 seconds (30) until file $1 is there and not empty.
+wait_for_file() {
+    wait_until "[ -s \"$1\" ]" "${2:-30}" || fail "no file $1 within ${2:-30} s"
+}
+
+# Waits up to $3 seconds (30) until file $1 has a line that is exactly $2.
+wait_for_line() {
+    wait_until "grep -qx -- \"$2\" \"$1\" 2>/dev/null" "${3:-30}" ||
+        fail "no line '$2' in $1 within ${3:-30} s (it holds: $(head -c 200 "$1" 2>/dev/null))"
 }
 
 # Takes a screenshot of window $1 (shot_width x shot_height, 900 x 900 unless set) into
 # $work/shot.rgb: raw RGB bytes, row by row.
 shot_width=900 shot_height=900
 shot() {
+    # import without a window waits for a click on one: never let it.
+    [ -n "$1" ] || fail "a screenshot of no window was asked for"
     import -window "$1" -depth 8 "rgb:$work/shot.rgb" 2>/dev/null &&
         [ "$(stat -c %s "$work/shot.rgb")" -eq $((shot_width * shot_height * 3)) ]
 }
@@ -95,14 +132,13 @@ carea() {
     area "$left" "$top" $(($(cx $(($1 + $3))) - left)) $(($(cy $(($2 + $4))) - top))
 }
 
-# Retakes screenshots of window $1 until the shell condition $2 holds, for up to 15 s.
+# Retakes screenshots of window $1 until the shell condition $2 holds, for up to 30 s.
 poll() {
-    local window=$1 condition=$2 what=$3
-    for _ in $(seq 150); do
-        shot "$window" && eval "$condition" && return 0
+    local window=$1 condition=$2 what=$3 end=$((SECONDS + 30))
+    until shot "$window" && eval "$condition"; do
+        [ $SECONDS -lt $end ] || fail "$what within 30 s (window $window on $DISPLAY; last check: $condition)"
         sleep 0.1
     done
-    fail "$what (last check: $condition)"
 }
 
 # The game in window $1, started on a labyrinth file whose player stands at 0 0 with its
@@ -114,6 +150,5 @@ expect_game_on_file() {
     xdotool mousemove --window "$1" 100 750 click 1
     poll "$1" '[ "$(pixel 825 25)" = "$red" ]' "no board and side bar after Back"
     [ "$(pixel 800 850)" != "0 0 0" ] || fail "no background picture: the game did not find its pictures"
-    for _ in $(seq 100); do grep -q . "$work/stdout" && break; sleep 0.1; done
-    grep -qx '0 0' "$work/stdout" || fail "the game did not open the file (its output: $(head -c 200 "$work/stdout"))"
+    wait_for_line "$work/stdout" '0 0'  # the game reports the position read from the file
 }

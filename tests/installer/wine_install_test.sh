@@ -18,6 +18,7 @@
 # the command processor's own copy of the same tree instead.
 set -u
 
+here=$(cd "$(dirname "$0")" && pwd)
 setup=$(realpath "$1")
 payload=$(realpath "$2")
 game_exe=$(realpath "$3")
@@ -49,7 +50,7 @@ fail() {
     step_failures=$((step_failures + 1))
 }
 begin() { step_failures=0; }
-pass() { [ $step_failures -eq 0 ] && echo "ok: $*"; }
+pass() { [ $step_failures -eq 0 ] && echo "ok (at ${SECONDS} s): $*"; }
 
 xvfb_pid=""
 clip_pid=""
@@ -60,11 +61,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fdfile=$work/display
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$fdfile")"
+# The shared start: ready once the server answers a client; it says what it waited for otherwise.
+started=$(bash "$here/../support/start_xvfb.sh" 1280x1024) || { echo "FAIL: no X display"; exit 1; }
+export DISPLAY=${started% *}
+xvfb_pid=${started#* }
 
 wineboot -i >/dev/null 2>&1
 wineserver -p
@@ -75,7 +75,22 @@ start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Qirn'
 
 # A Windows path (UTF-8) to the Unix path wine maps it to.
-unix_path() { winepath -u "$1" 2>/dev/null; }
+# Each wine command costs a program start (about half a second, more under load): a path on
+# drive C: or Z: whose Unix twin exists is mapped here, anything else (short 8.3 names, another
+# case than on disk, a path not made yet) by winepath.
+unix_path() {
+    local mapped=""
+    case $1 in
+        [Cc]:\\*) mapped=$drive_c/${1:3} ;;
+        [Zz]:\\*) mapped=/${1:3} ;;
+    esac
+    mapped=${mapped//\\//}
+    if [ -n "$mapped" ] && [ -e "$mapped" ]; then
+        echo "$mapped"
+    else
+        winepath -u "$1" 2>/dev/null
+    fi
+}
 
 # Puts text on the X clipboard until the next call.
 set_clipboard() {
@@ -219,6 +234,24 @@ reg_value() {  # a named value of a key as reg shows it ("0x1" for a number), or
         sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
 
+# Every value of a key and its subkeys in one query, as lines "SUBKEY|NAME|DATA": SUBKEY is the
+# path below the key ("" for the key itself), NAME "(Default)" for the default value.
+reg_tree() {
+    wine reg query "$1" /s 2>/dev/null | iconv -f CP437 -t UTF-8 | tr -d '\r' | awk -v top="$2" '
+        /^HKEY_/ { key = substr($0, length(top) + 2); next }
+        /^    [^ ]/ {
+            line = substr($0, 5)
+            if (match(line, /    REG_[A-Z_]+/)) {
+                name = substr(line, 1, RSTART - 1)
+                data = substr(line, RSTART + RLENGTH)
+                sub(/^    /, "", data)
+                print key "|" name "|" data
+            }
+        }'
+}
+# The data of value NAME of SUBKEY in a reg_tree listing.
+tree_value() { printf '%s\n' "$1" | awk -F'|' -v k="$2" -v n="$3" '$1 == k && $2 == n { sub(/^[^|]*[|][^|]*[|]/, ""); print; exit }'; }
+
 # Whether wine's list of installed programs shows the game.
 listed() { wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -qx 'Qirn|||Qirn'; }
 
@@ -229,8 +262,9 @@ reg_default() {  # the default value of a key, or nothing (reg writes the consol
 # Config.bat runs in the background after the installer ends: wait for its last effect.
 wait_for_integration() {
     for _ in $(seq 120); do
-        [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && [ -f "$desktop/Qirn.lnk" ] &&
-            [ -f "$start_menu/Qirn.lnk" ] && return 0
+        # the links first: a file test costs nothing, a registry query a program start
+        [ -f "$desktop/Qirn.lnk" ] && [ -f "$start_menu/Qirn.lnk" ] &&
+            [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && return 0
         sleep 0.5
     done
     return 1
@@ -277,24 +311,25 @@ check_link() {
 
 # The uninstall entry: listed by wine, naming the installed files and their size in KiB.
 check_entry() {
-    local label=$1 folder=$2 v bytes
+    local label=$1 folder=$2 v bytes entry
     listed || fail "$label: wine's program list does not show Qirn"
+    entry=$(reg_tree "$uninstall_key" 'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Qirn')
     for v in "DisplayName=Qirn" "DisplayVersion=3.0.5" "Publisher=Qirn" "NoModify=0x1" "NoRepair=0x1"; do
-        [ "$(reg_value "$uninstall_key" "${v%%=*}")" = "${v#*=}" ] ||
-            fail "$label: ${v%%=*} is '$(reg_value "$uninstall_key" "${v%%=*}")'"
+        [ "$(tree_value "$entry" "" "${v%%=*}")" = "${v#*=}" ] ||
+            fail "$label: ${v%%=*} is '$(tree_value "$entry" "" "${v%%=*}")'"
     done
-    v=$(reg_value "$uninstall_key" DisplayIcon)
+    v=$(tree_value "$entry" "" DisplayIcon)
     same_file "$(unix_path "$v")" "$folder/qirn-3.0.5.exe" || fail "$label: DisplayIcon '$v' is not the installed game"
-    v=$(reg_value "$uninstall_key" InstallLocation)
+    v=$(tree_value "$entry" "" InstallLocation)
     same_file "$(unix_path "$v")" "$folder" || fail "$label: InstallLocation '$v' is not the game folder"
-    v=$(reg_value "$uninstall_key" UninstallString)
+    v=$(tree_value "$entry" "" UninstallString)
     case $v in
         \"*\") same_file "$(unix_path "${v:1:${#v}-2}")" "$folder/Uninstall.bat" ||
                 fail "$label: UninstallString '$v' is not the installed Uninstall.bat" ;;
         *) fail "$label: UninstallString '$v' is not quoted" ;;
     esac
     bytes=$(find "$folder" -type f -printf '%s\n' | paste -sd+ | bc)
-    v=$(reg_value "$uninstall_key" EstimatedSize)
+    v=$(tree_value "$entry" "" EstimatedSize)
     [ $((v)) -eq $(((bytes + 1023) / 1024)) ] || fail "$label: EstimatedSize $((v)) KiB for $bytes bytes"
 }
 
@@ -305,14 +340,15 @@ check_integration() {
         fail "$label: Config.bat did not register the type and make the link"
         return 1
     fi
-    local v icon command exe
+    local v icon command exe type
     v=$(reg_default 'HKCR\.mma')
     [ "$v" = "MmaFile" ] || fail "$label: HKCR\\.mma is '$v'"
-    v=$(reg_default 'HKCR\MmaFile')
+    type=$(reg_tree 'HKCR\MmaFile' 'HKEY_CLASSES_ROOT\MmaFile')
+    v=$(tree_value "$type" "" "(Default)")
     [ "$v" = "MMA Format File" ] || fail "$label: HKCR\\MmaFile is '$v'"
-    icon=$(reg_default 'HKCR\MmaFile\DefaultIcon')
+    icon=$(tree_value "$type" DefaultIcon "(Default)")
     same_file "$(unix_path "$icon")" "$folder/Icon/logo.ico" || fail "$label: DefaultIcon '$icon' is not the installed icon"
-    command=$(reg_default 'HKCR\MmaFile\shell\open\command')
+    command=$(tree_value "$type" 'shell\open\command' "(Default)")
     exe=$(printf '%s' "$command" | sed -n 's/^"\([^"]*\)" "%1"$/\1/p')
     [ -n "$exe" ] || fail "$label: open command '$command' is not '\"<game>\" \"%1\"'"
     same_file "$(unix_path "$exe")" "$folder/qirn-3.0.5.exe" || fail "$label: open command '$command' is not the installed game"
@@ -355,7 +391,7 @@ check_integration() {
         same_file "$(unix_path "$started")" "$folder/qirn-3.0.5.exe" || fail "$label: opening a .mma started '$started'"
         [ "$file" = 'C:\maze one.mma' ] || fail "$label: the game got '$file' instead of the file"
         kill "$pid" 2>/dev/null
-        sleep 1
+        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     fi
     pass "$label: keys, uninstall entry, both shell links and open command name the installed game"
 }
@@ -449,8 +485,11 @@ install_case() {
         # restarted (it would come back with the script's rights).
         # Nothing of it may hold this script's output open: the test's runner waits for that.
         (sleep 300 2>/dev/null | wine cmd /k title qirn-user-console >/dev/null 2>&1 &)
-        sleep 2
-        user_console=$(prefix_pids 'qirn-user-console' | head -n1)
+        for _ in $(seq 300); do
+            user_console=$(prefix_pids 'qirn-user-console' | head -n1)
+            [ -n "$user_console" ] && break
+            sleep 0.1
+        done
         shell_before=$(prefix_pids 'explorer\.exe' | sort | tr '\n' ' ')
     fi
     rc=$(run_installer "$root")
@@ -610,6 +649,43 @@ if want bad_arguments; then
     after=$(cd "$drive_c" && find . | LC_ALL=C sort)
     [ "$before" = "$after" ] || fail "bad_arguments: files changed: $(diff <(echo "$before") <(echo "$after") | head -5 | tr '\n' ' ')"
     pass "bad_arguments: status 5, no window, nothing created"
+fi
+
+if want from_console; then
+    # Started from a console window of the user's own (wineconsole, as a command prompt), the
+    # installer leaves that window shown, and the command processor in it reads its exit status.
+    # A console that only the program itself uses is still hidden (the unattended and dialog runs
+    # above show no window).
+    begin
+    console_dir=$drive_c/console
+    rm -rf "$console_dir" "$drive_c/From Console"
+    mkdir -p "$console_dir"
+    # The batch file writes the installer's status; the console stays open afterwards (cmd /k).
+    printf '%s\r\n' '@echo off' 'title qirn-console' \
+        "\"$(winepath -w "$setup")\" /S /D=C:\\From Console" \
+        'echo %ERRORLEVEL%> C:\console\setup-status.txt' >"$console_dir/run.bat"
+    (wineconsole cmd /k 'C:\console\run.bat' </dev/null >/dev/null 2>&1 &)
+    console_window() { xdotool search --onlyvisible --name '^qirn-console' 2>/dev/null | head -n1; }
+    console=""
+    for _ in $(seq 600); do
+        console=$(console_window)
+        [ -n "$console" ] && break
+        sleep 0.1
+    done
+    [ -n "$console" ] || fail "from_console: no console window titled qirn-console appeared within 60 s"
+    for _ in $(seq 1200); do [ -s "$console_dir/setup-status.txt" ] && break; sleep 0.1; done
+    if [ ! -s "$console_dir/setup-status.txt" ]; then
+        fail "from_console: the console read no status of the installer within 120 s"
+    else
+        [ "$(tr -d ' \r\n' <"$console_dir/setup-status.txt")" = 0 ] ||
+            fail "from_console: the console read the installer's status '$(cat "$console_dir/setup-status.txt")'"
+    fi
+    [ -n "$(console_window)" ] || fail "from_console: the installer hid the user's console window"
+    pass "from_console: the installer left the user's console shown, and it read the status 0"
+    # End the console (its command processor and wineconsole) before the next case.
+    for p in $(prefix_pids 'wineconsole|qirn-console|console\\run\.bat'); do kill "$p" 2>/dev/null; done
+    wait_for_integration
+    check_uninstall from_console "$drive_c/From Console" "$drive_c/From Console/qirn-3.0.5"
 fi
 
 if want redirected_desktop; then

@@ -65,14 +65,19 @@ std::string temp_file(const std::string& stem) {
 
 Xvfb::Xvfb(const std::string& screen_size) {
     if (const char* d = getenv("DISPLAY")) previous_display_ = d;
-    const std::string fd_file = temp_file("qirn-xvfb");
-    pid_ = trim(run("Xvfb -displayfd 3 -screen 0 " + quote(screen_size + "x24") + " -nolisten tcp 3>" + quote(fd_file) +
-                    " >/dev/null 2>&1 & echo $!"));
-    std::string number;
-    poll([&] { return !(number = trim(read_file(fd_file))).empty(); }, 10s, 50ms);
-    std::filesystem::remove(fd_file);
-    if (number.empty()) return;
-    display_ = ":" + number;
+    // The shared start: a free display number, /tmp/.X11-unix made when missing, no server reset
+    // between clients, and ready only once a client is answered. It prints ":NUMBER PID", or says
+    // on standard error what it waited for.
+    int status = 0;
+    const std::string started =
+        trim(run("bash " + quote(QIRN_START_XVFB) + " " + quote(screen_size), &status));
+    const auto blank = started.find(' ');
+    if (status != 0 || blank == std::string::npos) {
+        std::fprintf(stderr, "no X display: %s exited with %d\n", QIRN_START_XVFB, status);
+        return;
+    }
+    display_ = started.substr(0, blank);
+    pid_ = started.substr(blank + 1);
     setenv("DISPLAY", display_.c_str(), 1);
 }
 
@@ -121,7 +126,11 @@ WineProgram::~WineProgram() {
 
 std::optional<int> WineProgram::wait(std::chrono::milliseconds limit) {
     std::string text;
-    if (!poll([&] { return !(text = trim(read_file(status_file_))).empty(); }, limit, 100ms)) return std::nullopt;
+    if (!poll([&] { return !(text = trim(read_file(status_file_))).empty(); }, limit, 100ms)) {
+        std::fprintf(stderr, "the program (shell pid %s) did not end within %lld ms\n", pid_.c_str(),
+                     static_cast<long long>(limit.count()));
+        return std::nullopt;
+    }
     return std::atoi(text.c_str());
 }
 
@@ -152,7 +161,13 @@ std::optional<std::string> find_window(const std::string& title, std::chrono::mi
             return !id.empty();
         },
         limit, 200ms);
-    if (id.empty()) return std::nullopt;
+    if (id.empty()) {
+        if (limit > 0ms)
+            std::fprintf(stderr, "no window titled '%s' appeared on %s within %lld ms\n", title.c_str(),
+                         getenv("DISPLAY") ? getenv("DISPLAY") : "(no DISPLAY)",
+                         static_cast<long long>(limit.count()));
+        return std::nullopt;
+    }
     return id;
 }
 
@@ -199,6 +214,10 @@ Shot wait_for_screen(const std::string& window, const std::function<bool(const p
             return shot.matched;
         },
         limit, 250ms);
+    if (!shot.matched)
+        std::fprintf(stderr, "window %s did not show the awaited screen within %lld ms%s\n", window.c_str(),
+                     static_cast<long long>(limit.count()),
+                     shot.picture ? "" : " (no screenshot could be taken)");
     return shot;
 }
 

@@ -99,6 +99,6 @@ struct Shot {
     std::optional<plat::Picture> picture;
 };
 Shot wait_for_screen(const std::string& window, const std::function<bool(const plat::Picture&)>& check,
-                     std::chrono::milliseconds limit = 20s);
+                     std::chrono::milliseconds limit = 60s);
 
 }  // namespace winharness

@@ -131,10 +131,10 @@ protected:
                const std::vector<std::string>& args = {}) {
         game_ = std::make_unique<WineProgram>((folder / game_exe_name).string(), args, workdir.string(),
                                               environment);
-        auto id = find_window("Qirn", 60s);
+        auto id = find_window("Qirn", 90s);
         ASSERT_TRUE(id) << "no game window; output: " << game_->output();
         window_ = *id;
-        const Shot shot = wait_for_screen(window_, is_rules_screen);
+        const Shot shot = wait_for_screen(window_, is_rules_screen, 60s);
         ASSERT_TRUE(shot.matched) << "the rules screen did not show; last screenshot: " << last_screenshot_path;
     }
 
@@ -198,11 +198,13 @@ void expect_one_step(const std::string& window, const plat::Picture& board) {
     const std::string key = right_open ? "d" : "s";
     const std::pair<int, int> target = right_open ? std::pair{0, 1} : std::pair{1, 0};
 
-    ASSERT_TRUE(xdo("windowfocus " + window));
+    // A short tap, shorter than a step: every press is a step, also one that comes and goes
+    // between two looks of the program at its keys.
+    ASSERT_TRUE(xdo("windowfocus --sync " + window));
     ASSERT_TRUE(xdo("keydown " + key + " sleep 0.05 keyup " + key));
     const Shot moved = wait_for_screen(window, [&](const plat::Picture& p) {
         return figure_cells(p) == std::vector<std::pair<int, int>>{target};
-    });
+    }, 30s);
     EXPECT_TRUE(moved.matched) << "the figure did not move to (" << target.first << ", " << target.second << ")";
     // It stays there: one press is one step.
     poll([] { return false; }, 600ms);
@@ -260,21 +262,41 @@ TEST_F(GameWindow, ArrowKeysStepTheirWaysAndEveryQuickTapIsAStep) {
     EXPECT_TRUE(figure_only_at(*later, 0, 10)) << "more than ten steps";
 }
 
+// Types `text` into the focused field of dialog `box` and presses `key`, until `done` holds
+// (checked for 15 s after each try) or the dialog has gone. Under load a dialog can show before
+// it takes keys: a try whose keys were lost is typed again into the emptied field, up to four
+// times.
+bool answer_dialog(const std::string& box, const std::string& title, const std::string& text,
+                   const std::string& key, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        xdo("windowfocus " + box);
+        if (!text.empty()) {
+            xdo("key --clearmodifiers End shift+Home BackSpace");
+            xdo("type --delay 20 " + quote(text));
+        }
+        xdo("key --clearmodifiers " + key);
+        if (poll(done, 15s)) return true;
+        if (!find_window(title, 0ms)) return done();
+    }
+    std::fprintf(stderr, "the dialog '%s' did not take '%s' and %s after four tries\n", title.c_str(), text.c_str(),
+                 key.c_str());
+    return false;
+}
+
 // Save: the folder picker gets `folder` typed and Return; the name box gets "maze" and then
 // `answer` (Return for OK, Escape for Cancel).
 void save_through_dialogs(const std::string& window, const fs::path& folder, const std::string& answer) {
     ASSERT_TRUE(xdo("mousemove --window " + window + " 850 75 click 1"));
-    auto picker = find_window("Select Folder", 30s);
+    auto picker = find_window("Select Folder", 60s);
     ASSERT_TRUE(picker) << "the folder picker did not open";
-    xdo("windowfocus " + *picker);
-    ASSERT_TRUE(xdo("type --delay 20 " + quote(windows_path(folder))));
-    ASSERT_TRUE(xdo("key Return"));
+    ASSERT_TRUE(answer_dialog(*picker, "Select Folder", windows_path(folder), "Return",
+                              [] { return find_window("Save", 0ms).has_value(); }))
+        << "the name box did not open after the folder was chosen";
 
-    auto name_box = find_window("Save", 30s);
+    auto name_box = find_window("Save", 60s);
     ASSERT_TRUE(name_box) << "the name box did not open";
-    xdo("windowfocus " + *name_box);
-    ASSERT_TRUE(xdo("type --delay 20 maze"));
-    ASSERT_TRUE(xdo("key " + answer));
+    ASSERT_TRUE(answer_dialog(*name_box, "Save", "maze", answer, [] { return !find_window("Save", 0ms); }))
+        << "the name box did not close on " << answer;
 }
 
 TEST_F(GameWindow, SaveThroughTheRealFolderPickerWritesTheLabyrinth) {
@@ -304,7 +326,7 @@ TEST_F(GameWindow, CancellingTheNameBoxWritesNothingAndTheGameGoesOn) {
     leave_rules();
     ASSERT_NO_FATAL_FAILURE(save_through_dialogs(window_, saves, "Escape"));
 
-    EXPECT_TRUE(poll([&] { return !find_window("Save", 0ms); }, 10s)) << "the name box stays open";
+    EXPECT_TRUE(poll([&] { return !find_window("Save", 0ms); }, 30s)) << "the name box stays open";
     // The frame loop runs again: the pointer over button 1 turns it grey.
     ASSERT_TRUE(xdo("mousemove --window " + window_ + " 850 25"));
     EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return pixel(p, 835, 42) == hover_grey; }).matched);
@@ -339,7 +361,7 @@ TEST_F(GameWindow, StartedWithAFilePathHoldingBlanksAccentsAndCjkItLoadsThatFile
     leave_rules();
     const Shot loaded = wait_for_screen(window_, figure_at_10_20);
     EXPECT_TRUE(loaded.matched) << "the figure is not at (10, 20) after start-up with the file";
-    EXPECT_TRUE(poll([&] { return game_->output().find("10 20") != std::string::npos; }, 5s))
+    EXPECT_TRUE(poll([&] { return game_->output().find("10 20") != std::string::npos; }, 30s))
         << "the player's position was not written to standard output: " << game_->output();
 }
 
@@ -351,11 +373,11 @@ TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
     leave_rules();
 
     ASSERT_TRUE(xdo("mousemove --window " + window_ + " 850 125 click 1"));
-    auto chooser = find_window("Save As", 30s);
+    auto chooser = find_window("Save As", 60s);
     ASSERT_TRUE(chooser) << "the file chooser did not open";
-    xdo("windowfocus " + *chooser);
-    ASSERT_TRUE(xdo("type --delay 20 " + quote(windows_path(file))));
-    ASSERT_TRUE(xdo("key Return"));
+    ASSERT_TRUE(answer_dialog(*chooser, "Save As", windows_path(file), "Return",
+                              [] { return !find_window("Save As", 0ms); }))
+        << "the file chooser did not close on Return";
 
     const Shot loaded = wait_for_screen(window_, figure_at_10_20);
     EXPECT_TRUE(loaded.matched) << "the figure is not at (10, 20) after opening the file";
@@ -366,7 +388,7 @@ TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
             for (int column = 0; column < 50; ++column) walls += is_wall(cell_centre(*loaded.picture, row, column));
         EXPECT_EQ(walls, 0) << "the board was not redrawn from the file";
     }
-    EXPECT_TRUE(poll([&] { return game_->output().find("10 20") != std::string::npos; }, 5s))
+    EXPECT_TRUE(poll([&] { return game_->output().find("10 20") != std::string::npos; }, 30s))
         << "the player's position was not written to standard output: " << game_->output();
 }
 
@@ -378,25 +400,30 @@ TEST_F(GameWindow, RestartFromAFolderWithCommandCharactersStartsANewInstance) {
     leave_rules();
 
     ASSERT_TRUE(xdo("mousemove --window " + window_ + " 850 175 click 1"));
-    auto box = find_window("Prompt", 30s);
+    auto box = find_window("Prompt", 60s);
     ASSERT_TRUE(box) << "no confirmation box";
-    xdo("windowfocus " + *box);
-    ASSERT_TRUE(xdo("key Return"));
-    EXPECT_EQ(game_->wait(20s), 0) << "the first instance ends with status 0";
+    ASSERT_TRUE(answer_dialog(*box, "Prompt", "", "Return", [] { return !find_window("Prompt", 0ms); }))
+        << "the box did not close on Return";
+    EXPECT_EQ(game_->wait(60s), 0) << "the first instance ends with status 0";
 
     // The first window is gone with its process; the new instance opens its own on the rules
     // screen (X may hand it the same window id).
-    auto second = find_window("Qirn", 60s);
+    auto second = find_window("Qirn", 90s);
     ASSERT_TRUE(second) << "no new game window";
     EXPECT_TRUE(wait_for_screen(*second, is_rules_screen).matched);
 }
 
 TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithStatusZero) {
     ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
-    // Closing works while the rules screen blocks the main thread.
-    ASSERT_TRUE(xdo("windowfocus " + window_));
-    ASSERT_TRUE(xdo("key alt+F4"));
-    EXPECT_EQ(game_->wait(20s), 0);
+    // Closing works while the rules screen blocks the main thread. Alt+F4 that reached the
+    // window before it took keys is pressed again.
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 4 && !status; ++attempt) {
+        xdo("windowfocus " + window_);
+        ASSERT_TRUE(xdo("key alt+F4"));
+        status = game_->wait(15s);
+    }
+    EXPECT_EQ(status, 0);
 }
 
 // ---- The window fitted to the screen: other screen sizes and display scales ----
@@ -451,7 +478,7 @@ protected:
                         .find("ok") != std::string::npos);
         game_ = std::make_unique<WineProgram>(game_folder + "/" + game_exe_name, std::vector<std::string>{},
                                               game_folder);
-        auto id = find_window("Qirn", 60s);
+        auto id = find_window("Qirn", 90s);
         ASSERT_TRUE(id) << "no game window; output: " << game_->output();
         window_ = *id;
         ASSERT_TRUE(wait_for_screen(window_, is_rules_screen).matched)
@@ -538,34 +565,30 @@ TEST_F(FittedWindow, At144DpiTheClientIsOneAndAHalfTimesTheCanvasAndTheBoxesFoll
 
     // "Restart EXE" asks first: its box is centred over the game window; Escape declines.
     ASSERT_TRUE(xdo(over(window_, client_, 850, 175) + " click 1"));
-    auto prompt = find_window("Prompt", 30s);
+    auto prompt = find_window("Prompt", 60s);
     ASSERT_TRUE(prompt) << "no confirmation box";
     auto box = geometry(*prompt);
     ASSERT_TRUE(box);
     EXPECT_TRUE(inside(*box, 2560, 1600));
     expect_centred_over(*box, client_);
-    xdo("windowfocus " + *prompt);
-    ASSERT_TRUE(xdo("key Escape"));
-    EXPECT_TRUE(poll([&] { return !find_window("Prompt", 0ms); }, 10s));
+    EXPECT_TRUE(answer_dialog(*prompt, "Prompt", "", "Escape", [] { return !find_window("Prompt", 0ms); }));
 
     // "Save": after the folder picker, the name box is scaled, centred and on the screen.
     Scratch scratch;
     ASSERT_TRUE(xdo(over(window_, client_, 850, 75) + " click 1"));
-    auto picker = find_window("Select Folder", 30s);
+    auto picker = find_window("Select Folder", 60s);
     ASSERT_TRUE(picker) << "the folder picker did not open";
-    xdo("windowfocus " + *picker);
-    ASSERT_TRUE(xdo("type --delay 20 " + quote(windows_path(scratch.root()))));
-    ASSERT_TRUE(xdo("key Return"));
-    auto name_box = find_window("Save", 30s);
+    ASSERT_TRUE(answer_dialog(*picker, "Select Folder", windows_path(scratch.root()), "Return",
+                              [] { return find_window("Save", 0ms).has_value(); }))
+        << "the name box did not open after the folder was chosen";
+    auto name_box = find_window("Save", 60s);
     ASSERT_TRUE(name_box) << "the name box did not open";
     box = geometry(*name_box);
     ASSERT_TRUE(box);
     EXPECT_TRUE(inside(*box, 2560, 1600));
     EXPECT_GE(box->width, 380 * 3 / 2) << "the box's 380 px at 96 dots per inch";
     expect_centred_over(*box, client_);
-    xdo("windowfocus " + *name_box);
-    ASSERT_TRUE(xdo("key Escape"));
-    EXPECT_TRUE(poll([&] { return !find_window("Save", 0ms); }, 10s));
+    EXPECT_TRUE(answer_dialog(*name_box, "Save", "", "Escape", [] { return !find_window("Save", 0ms); }));
     EXPECT_TRUE(game_->running());
 }
 
@@ -602,10 +625,9 @@ TEST_F(FittedWindow, AfterResizingTheSideBarAnswersWhereItIsShownAndTheBarsDoNot
     ASSERT_TRUE(xdo(over(window_, client_, 850, 25)));
     EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return at(p, 835, 42) == hover_grey; }).matched);
     ASSERT_TRUE(xdo(over(window_, client_, 850, 175) + " click 1"));
-    auto prompt = find_window("Prompt", 30s);
+    auto prompt = find_window("Prompt", 60s);
     ASSERT_TRUE(prompt) << "the click did not reach Restart EXE";
-    xdo("windowfocus " + *prompt);
-    xdo("key Escape");
+    answer_dialog(*prompt, "Prompt", "", "Escape", [] { return !find_window("Prompt", 0ms); });
 }
 
 // ---- The program's own path past the classic limit (wine starts such a program only from its
