@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# The game's keys in a real window on a private Xvfb:
+# The game's keys in a real window on a private Xvfb with a French (AZERTY) keyboard:
 #   keys_test.sh PROGRAM CROSSING.mma
-# The labyrinth is open along row 0 and column 0, with the figure at (0, 0). The arrow keys and
-# W, A, S, D step their ways, and ten taps of D at 13 a second make ten steps. (The X server
-# here keeps its US keymap whatever setxkbmap or xmodmap ask, so other layouts are covered by
-# the key-code tests of the backend's logic.)
+# The labyrinth is open along row 0 and column 0, with the figure at (0, 0). The arrow keys step
+# their ways; the key in the W place (which types z here) steps up and the one in the A place (q)
+# steps left; the keys labelled W and A (in the Z and Q places here) step by their letters; ten
+# taps of D at 13 a second make ten steps.
 set -u
 . "$(dirname "$0")/x11_lib.sh"
 
 program=$1 maze=$2
 start_xvfb
+setxkbmap fr && [ "$(setxkbmap -query | awk '/layout/ { print $2 }')" = fr ] ||
+    fail "the X server did not take the French layout"
 
 "$program" "$maze" >"$work/stdout" 2>"$work/stderr" &
 program_pid=$!
@@ -27,11 +29,27 @@ figure_at() {
     cell=$(area $((25 + 15 * $2)) $((25 + 15 * $1)) 15 15)
     [ "$cell" != "$passage" ] && [ "$cell" != "$wall" ]
 }
-# Presses key $1 briefly (one xdotool process, so a busy machine does not lengthen it), then
+# Where the figure stands on the open row and column of the last screenshot.
+figure_cells() {
+    local k found=""
+    for ((k = 0; k < 50; k++)); do figure_at 0 $k && found+=" 0,$k"; done
+    for ((k = 1; k < 50; k++)); do figure_at $k 0 && found+=" $k,0"; done
+    echo "${found:- nowhere}"
+}
+# Waits up to 30 s for the figure to stand at row $1, column $2; else fails with $3 and where it is.
+wait_figure() {
+    local end=$((SECONDS + 30))
+    while [ $SECONDS -lt $end ]; do
+        shot "$win" && figure_at "$1" "$2" && return 0
+        sleep 0.1
+    done
+    fail "$3 (the figure is at$(figure_cells))"
+}
+# Presses key $1 briefly (one xdotool process and well short of a step, so that a busy machine does not stretch it into two), then
 # waits for the figure to stand at row $2, column $3.
 step() {
-    xdotool keydown "$1" sleep 0.06 keyup "$1"
-    poll "$win" "figure_at $2 $3" "after $1 the figure is not at $2 $3"
+    xdotool keydown "$1" sleep 0.03 keyup "$1"
+    wait_figure "$2" "$3" "after $1 the figure is not at $2 $3"
 }
 
 figure_at 0 0 || fail "the figure is not at 0 0 at the start"
@@ -40,15 +58,19 @@ step Left 0 0
 step Down 1 0
 step Up 0 0
 step s 1 0
-step w 0 0
+step z 0 0      # the W place: up
+step s 1 0
+step w 0 0      # the key labelled W, in the Z place here: up by its letter
+step Right 0 1
+step a 0 0      # the key labelled A, in the Q place here: left by its letter
 
 # Ten taps of D, 20 ms down and 55 ms up, in one process: ten steps.
 taps=()
 for _ in $(seq 10); do taps+=(keydown d sleep 0.02 keyup d sleep 0.055); done
 xdotool "${taps[@]}"
-poll "$win" "figure_at 0 10" "ten quick taps of D did not bring the figure to 0 10"
+wait_figure 0 10 "ten quick taps of D did not bring the figure to 0 10"
 sleep 0.5
 shot "$win"
 figure_at 0 11 && fail "ten taps of D made more than ten steps"
-step a 0 9
+step q 0 9      # the A place: left
 echo "PASS"

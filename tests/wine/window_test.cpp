@@ -229,10 +229,27 @@ bool figure_only_at(const plat::Picture& p, int row, int column) {
     return figure_cells(p) == std::vector<std::pair<int, int>>{{row, column}};
 }
 
+// The X keyboard set to a layout for the length of a test; the US one again afterwards.
+class KeyboardLayout {
+public:
+    explicit KeyboardLayout(const std::string& layout) { ok_ = run("setxkbmap " + layout + " && setxkbmap -query") .find(layout) != std::string::npos; }
+    ~KeyboardLayout() { run("setxkbmap us"); }
+    KeyboardLayout(const KeyboardLayout&) = delete;
+    KeyboardLayout& operator=(const KeyboardLayout&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+// On a French (AZERTY) keyboard, set before the game starts: arrows, the keys in the W and A
+// places (z and q here), the keys labelled W and A (in the Z and Q places here), and quick taps.
 TEST_F(GameWindow, ArrowKeysStepTheirWaysAndEveryQuickTapIsAStep) {
     Scratch scratch;
     const fs::path file = scratch.root() / "crossing.mma";
     write_crossing(file);
+    const KeyboardLayout french("fr");
+    ASSERT_TRUE(french.ok()) << "the X server did not take the French layout";
     ASSERT_NO_FATAL_FAILURE(start(game_folder, scratch.root(), "", {windows_path(file)}));
     leave_rules();
     ASSERT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 0); }).matched);
@@ -241,10 +258,11 @@ TEST_F(GameWindow, ArrowKeysStepTheirWaysAndEveryQuickTapIsAStep) {
     const struct {
         const char* key;
         int row, column;
-    } steps[] = {{"Right", 0, 1}, {"Left", 0, 0}, {"Down", 1, 0}, {"Up", 0, 0}};
+    } steps[] = {{"Right", 0, 1}, {"Left", 0, 0}, {"Down", 1, 0}, {"Up", 0, 0}, {"s", 1, 0}, {"z", 0, 0},
+                 {"s", 1, 0},     {"w", 0, 0},    {"Right", 0, 1}, {"a", 0, 0}};
     for (const auto& step : steps) {
         // One xdotool process for the whole press, so a busy machine does not lengthen it.
-        ASSERT_TRUE(xdo(std::string("keydown ") + step.key + " sleep 0.06 keyup " + step.key));
+        ASSERT_TRUE(xdo(std::string("keydown ") + step.key + " sleep 0.03 keyup " + step.key));
         EXPECT_TRUE(wait_for_screen(window_, [&](const plat::Picture& p) {
             return figure_only_at(p, step.row, step.column);
         }).matched) << "after " << step.key << " the figure is not at " << step.row << ", " << step.column;
@@ -260,6 +278,9 @@ TEST_F(GameWindow, ArrowKeysStepTheirWaysAndEveryQuickTapIsAStep) {
     const auto later = screenshot(window_);
     ASSERT_TRUE(later);
     EXPECT_TRUE(figure_only_at(*later, 0, 10)) << "more than ten steps";
+    ASSERT_TRUE(xdo("keydown q sleep 0.03 keyup q"));
+    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 9); }).matched)
+        << "q, in the A place, did not step left";
 }
 
 // Types `text` into the focused field of dialog `box` and presses `key`, until `done` holds
