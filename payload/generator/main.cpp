@@ -34,6 +34,8 @@ struct Options {
 
 constexpr const char* cjk_family = "Noto Sans CJK SC";
 constexpr int ui_font_px = 13;
+// The background's side: the game shows it at 900 px, upscaled; see art::background.
+constexpr int background_side = 180;
 
 void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
@@ -73,7 +75,7 @@ int run(const Options& o) {
 
     // Every output, relative to the source root, with the function that makes its bytes.
     const std::vector<std::pair<std::string, std::function<std::vector<std::uint8_t>()>>> outputs{
-        {"payload/other_image/bg.png", [&] { return png(art::background()); }},
+        {"payload/other_image/bg.png", [&] { return png(art::background(background_side)); }},
         {"payload/other_image/road/r_g.png", [&] { return png(art::tile(art::passage_colour())); }},
         {"payload/other_image/road/r_s.png", [&] { return png(art::tile(art::wall_colour())); }},
         {"payload/other_image/wait/wait1.png", [&] { return png(art::waiting(fonts, 0)); }},

@@ -20,7 +20,7 @@ struct Fonts {
 inline Color passage_colour() { return rgb(154, 205, 50); }
 inline Color wall_colour() { return rgb(214, 48, 44); }
 
-Image8 background();                                  // 750 x 750 RGB
+Image8 background(int n);                             // n x n RGB, the look of 750 x 750
 Image8 tile(Color fill);                              // 679 x 679 RGB
 Image8 waiting(Fonts& fonts, int thirds_done);        // 601 x 601 RGB, 0..3
 enum class Facing { left, up, down, right };
