@@ -91,6 +91,10 @@ int run(const Options& o) {
         {"payload/res/qirn.ico", [&] { return icon(art::labyrinth_icon); }},
         {"payload/res/setup.ico", [&] { return icon([&](int s) { return art::setup_icon(fonts, s); }); }},
         {"payload/res/about.png", [&] { return png(art::about(fonts)); }},
+        // The web page's icons (its manifest and the browser tab).
+        {"game/web/page/icon-192.png", [&] { return png(art::labyrinth_icon(192)); }},
+        {"game/web/page/icon-512.png", [&] { return png(art::labyrinth_icon(512)); }},
+        {"game/web/page/icon-maskable-512.png", [&] { return png(art::maskable_icon(512)); }},
     };
     for (const auto& [rel, make] : outputs)
         if (o.only.empty() || o.only.count(rel)) write_file(o.root / rel, make());

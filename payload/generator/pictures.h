@@ -32,6 +32,7 @@ Image8 about(Fonts& fonts);                           // 679 x 679 RGB
 inline const std::vector<int> icon_sizes{16, 24, 32, 48, 64, 72, 96, 128, 256};
 Image8 braid_icon(int size);      // file-type icon
 Image8 labyrinth_icon(int size);  // the game's icon
+Image8 maskable_icon(int size);   // the game's icon on a full square, for launchers that shape it (RGB)
 Image8 setup_icon(Fonts& fonts, int size);  // the installer's icon
 
 }  // namespace art
