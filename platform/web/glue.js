@@ -480,6 +480,9 @@ var Qirn = (function () {
     listenDrop();
     openArgument();
     Module['setStatus'] = progress;
+    // The pictures are files the program decodes itself when it draws them; the runtime need
+    // not decode them into images of the page first.
+    Module['noImageDecoding'] = true;
     Module['onRuntimeInitialized'] = () => {
       running = true;
       status('');
