@@ -20,7 +20,7 @@ packages=(
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   dpkg-dev file lintian
   libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-noto-cjk
-  emscripten nodejs chromium
+  emscripten nodejs chromium terser
 )
 
 install_packages() {

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 #include <string>
 #include <string_view>
@@ -118,11 +117,11 @@ void load(const std::string& file)
         if (cells[k] == '0') {
             role.x = row;
             role.y = col;
-            std::cout << row << ' ' << col << '\n';
+            std::printf("%d %d\n", row, col);
         }
         arr[row][col] = cells[k];
     }
-    std::cout.flush();
+    std::fflush(stdout);
     output();
 }
 

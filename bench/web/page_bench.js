@@ -85,16 +85,29 @@ async function idle() {
               `(means of ${empty.length} x 10 s); above the empty page: ${fmt(s - e, 2)} points of a core`);
 }
 
-// One first visit in a fresh profile: bytes the server wrote and ms to the rules screen (or to
-// the load event when the program is blocked).
+// The longest main-thread task (a PerformanceObserver "longtask", 50 ms and more) before the
+// rules screen shows: 0 when every task stayed below 50 ms.
+const TASK_WATCH = `(() => {
+  window.qirnLongest = 0;
+  try {
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries())
+        if (window.qirnRulesAt === undefined) window.qirnLongest = Math.max(window.qirnLongest, e.duration);
+    }).observe({ type: 'longtask', buffered: true });
+  } catch (e) {}
+})();`;
+
+// One first visit in a fresh profile with the browser's cache off: bytes the server wrote (and
+// each file's body), ms to the rules screen (or to the load event when the program is blocked)
+// and the longest task until then.
 async function visit(blockProgram) {
   const server = await serve(outDir, FIXTURES);
   const b = await Browser.launch();
   await b.send('Page.addScriptToEvaluateOnNewDocument', { source: RULES_WATCH });
-  if (blockProgram) {
-    await b.send('Network.enable');
-    await b.send('Network.setBlockedURLs', { urls: ['*qirn.js'] });
-  }
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: TASK_WATCH });
+  await b.send('Network.enable');
+  await b.send('Network.setCacheDisabled', { cacheDisabled: true });
+  if (blockProgram) await b.send('Network.setBlockedURLs', { urls: ['*qirn*.js'] });
   await b.goto(server.url);
   let ms;
   if (blockProgram) {
@@ -106,14 +119,16 @@ async function visit(blockProgram) {
     await until(() => b.eval(`navigator.serviceWorker.ready.then(async () => (await caches.keys()).length === 1)`), 'no cache');
     await sleep(1000);
   }
+  const longest = blockProgram ? 0 : await b.eval(`window.qirnLongest`);
   const bytes = server.bytesWritten();
+  const files = { ...server.bodyBytes };
   await b.close();
   await server.stop();
-  return { bytes, ms };
+  return { bytes, ms, longest, files };
 }
 
 async function visits() {
-  const runs = 3;
+  const runs = 5;
   const page = [], html = [];
   for (let i = 0; i < runs; i++) {
     html.push(await visit(true));
@@ -122,8 +137,15 @@ async function visits() {
   const pb = median(page.map((r) => r.bytes)), hb = median(html.map((r) => r.bytes));
   const pt = median(page.map((r) => r.ms)), ht = median(html.map((r) => r.ms));
   console.log(`visit: first visit ${pb} bytes, static HTML alone ${hb} bytes (ratio ${fmt(pb / hb)})`);
+  const files = page[0].files;
+  const names = Object.keys(files).sort();
+  console.log(`visit: bodies of the first run: ${names.map((n) => `${n} ${files[n]}`).join(', ')}; ` +
+              `sum ${names.reduce((s, n) => s + files[n], 0)}`);
   console.log(`visit: navigation to rules screen ${fmt(pt, 0)} ms, static HTML alone loaded in ${fmt(ht, 0)} ms ` +
               `(ratio ${fmt(pt / ht)}; medians of ${runs} fresh profiles)`);
+  const tasks = page.map((r) => r.longest);
+  console.log(`visit: longest task before the rules screen ${fmt(median(tasks), 0)} ms median ` +
+              `(max ${fmt(Math.max(...tasks), 0)}; 0 = none of 50 ms or more)`);
 }
 
 // Key press (the page's keydown event) to the first display frame in which the figure's cell

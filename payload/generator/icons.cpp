@@ -202,6 +202,28 @@ Image8 labyrinth_icon(int size) {
     return c.to_rgba();
 }
 
+Image8 maskable_icon(int size) {
+    // The whole square is paper: a launcher cuts its own shape out of it and keeps at least the
+    // centre circle of 80 % of the side. The labyrinth icon, 60 % of the side, has its corners
+    // inside that circle.
+    const int inner = size * 3 / 5;
+    const Image8 icon = labyrinth_icon(inner);
+    Image8 img{size, size, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 3)};
+    const int o = (size - inner) / 2;
+    const float paper[3] = {255, 250, 238};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const bool in = x >= o && y >= o && x < o + inner && y < o + inner;
+            const std::uint8_t* p = in ? &icon.pixels[(static_cast<std::size_t>(y - o) * inner + (x - o)) * 4] : nullptr;
+            const float a = p ? p[3] / 255.0f : 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                const float v = p ? p[k] * a + paper[k] * (1 - a) : paper[k];
+                img.pixels[(static_cast<std::size_t>(y) * size + x) * 3 + k] = static_cast<std::uint8_t>(std::lround(v));
+            }
+        }
+    return img;
+}
+
 Image8 setup_icon(Fonts& fonts, int size) {
     const float s = static_cast<float>(size);
     Canvas c(size, size);

@@ -34,6 +34,8 @@ struct Options {
 
 constexpr const char* cjk_family = "Noto Sans CJK SC";
 constexpr int ui_font_px = 13;
+// The background's side: the game shows it at 900 px, upscaled; see art::background.
+constexpr int background_side = 180;
 
 void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
@@ -73,7 +75,7 @@ int run(const Options& o) {
 
     // Every output, relative to the source root, with the function that makes its bytes.
     const std::vector<std::pair<std::string, std::function<std::vector<std::uint8_t>()>>> outputs{
-        {"payload/other_image/bg.png", [&] { return png(art::background()); }},
+        {"payload/other_image/bg.png", [&] { return png(art::background(background_side)); }},
         {"payload/other_image/road/r_g.png", [&] { return png(art::tile(art::passage_colour())); }},
         {"payload/other_image/road/r_s.png", [&] { return png(art::tile(art::wall_colour())); }},
         {"payload/other_image/wait/wait1.png", [&] { return png(art::waiting(fonts, 0)); }},
@@ -89,6 +91,10 @@ int run(const Options& o) {
         {"payload/res/qirn.ico", [&] { return icon(art::labyrinth_icon); }},
         {"payload/res/setup.ico", [&] { return icon([&](int s) { return art::setup_icon(fonts, s); }); }},
         {"payload/res/about.png", [&] { return png(art::about(fonts)); }},
+        // The web page's icons (its manifest and the browser tab).
+        {"game/web/page/icon-192.png", [&] { return png(art::labyrinth_icon(192)); }},
+        {"game/web/page/icon-512.png", [&] { return png(art::labyrinth_icon(512)); }},
+        {"game/web/page/icon-maskable-512.png", [&] { return png(art::maskable_icon(512)); }},
     };
     for (const auto& [rel, make] : outputs)
         if (o.only.empty() || o.only.count(rel)) write_file(o.root / rel, make());

@@ -39,19 +39,24 @@ std::vector<Vec2> bezier(Vec2 a, Vec2 b, Vec2 c, Vec2 d, int steps) {
 
 }  // namespace
 
-Image8 background() {
-    constexpr int n = 750;
+Image8 background(int n) {
+    // Drawn in the coordinates of a 750 px picture, so that every size shows the same blotches;
+    // the game scales it to its window. The shade is one value between two colours, kept to 256
+    // steps so that the file is a small palette picture (a step is under half a level of any
+    // channel). A small size loses nothing the game shows: the finest mottling is 38 px across
+    // at 750 px, wider than the window's bilinear upscaling can blur.
+    const float unit = 750.0f / static_cast<float>(n);
     Canvas c(n, n);
     const Color deep = rgb(16, 44, 112), light = rgb(74, 136, 214);
-    Rng grain(0x6267u);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            // Large soft blotches, with finer mottling on top and a faint grain.
-            const float broad = fbm(x / 170.0f, y / 170.0f, 3, 11u);
-            const float fine = fbm(x / 38.0f, y / 38.0f, 4, 29u);
-            float t = std::clamp(0.15f + 1.1f * (broad - 0.5f) + 0.55f * (fine - 0.5f) + 0.35f, 0.0f, 1.0f);
-            t += (grain.uniform() - 0.5f) * 0.04f;
-            c.set(x, y, mix(deep, light, std::clamp(t, 0.0f, 1.0f)));
+            // Large soft blotches with finer mottling on top, sampled at the pixel's centre.
+            const float px = (static_cast<float>(x) + 0.5f) * unit - 0.5f;
+            const float py = (static_cast<float>(y) + 0.5f) * unit - 0.5f;
+            const float broad = fbm(px / 170.0f, py / 170.0f, 3, 11u);
+            const float fine = fbm(px / 38.0f, py / 38.0f, 4, 29u);
+            const float t = std::clamp(0.15f + 1.1f * (broad - 0.5f) + 0.55f * (fine - 0.5f) + 0.35f, 0.0f, 1.0f);
+            c.set(x, y, mix(deep, light, std::round(t * 255.0f) / 255.0f));
         }
     return c.to_rgb();
 }

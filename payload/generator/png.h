@@ -1,4 +1,5 @@
-// PNG encoder: 8 bits per channel, RGB or RGBA, not interlaced, with sRGB, gAMA and pHYs.
+// PNG encoder: 8 bits per channel, RGB or RGBA (an RGB picture of at most 256 colours as a
+// palette picture where that is smaller), not interlaced, with sRGB, gAMA and pHYs.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -24,9 +24,30 @@ IMAGE::IMAGE(int width, int height) { resize(width, height); }
 
 void IMAGE::resize(int width, int height)
 {
+    png_.reset();
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+}
+
+void IMAGE::load_later(std::shared_ptr<const std::vector<std::uint8_t>> png, int width, int height)
+{
+    width_ = width;
+    height_ = height;
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+    png_ = std::move(png);
+}
+
+// The file was checked when it was loaded (chunks, checksums, header); a picture whose
+// compressed data still fails to decode shows black.
+void IMAGE::decode() const
+{
+    const auto png = std::move(png_);
+    png_.reset();
+    pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+    const auto picture = plat::decode_png(*png);
+    if (picture && picture->width > 0 && picture->height > 0) plat::scale_into(*picture, width_, height_, pixels_.data());
 }
 
 namespace plat {
@@ -260,7 +281,7 @@ void present_for_pause()
     if (c.open && !c.dirty.empty()) present_now();
 }
 
-std::optional<Picture> load_png_file(const std::string& path)
+std::optional<std::vector<std::uint8_t>> read_file(const std::string& path)
 {
     sys::File f = sys::open_file(path, "rb");
     if (!f) return std::nullopt;
@@ -285,7 +306,7 @@ std::optional<Picture> load_png_file(const std::string& path)
     }
     bytes.resize(size);
     if (std::ferror(f.get())) return std::nullopt;
-    return decode_png(bytes);
+    return bytes;
 }
 
 const std::uint32_t* framebuffer() { return canvas().frame.data(); }
@@ -307,32 +328,29 @@ void reset_canvas()
 using plat::canvas;
 using plat::Rect;
 
-// Scales a decoded picture into img; a failed decode leaves img as it was.
-static void set_picture(IMAGE* img, const std::optional<plat::Picture>& picture, int width, int height)
+// Checks a PNG file and makes it img's picture, decoded when first drawn; a file that fails the
+// check leaves img as it was. A size of 0 takes the file's own.
+static void set_picture(IMAGE* img, std::vector<std::uint8_t> png, int width, int height)
 {
-    if (!picture) return;
-    if (width <= 0) width = picture->width;
-    if (height <= 0) height = picture->height;
-    if (picture->width <= 0 || picture->height <= 0) {
-        img->resize(0, 0);
-        return;
-    }
-    img->resize(width, height);
-    plat::scale_into(*picture, width, height, img->data());
+    const auto size = plat::png_size(png);
+    if (!size) return;
+    if (width <= 0) width = size->width;
+    if (height <= 0) height = size->height;
+    img->load_later(std::make_shared<const std::vector<std::uint8_t>>(std::move(png)), width, height);
 }
 
 void loadimage(IMAGE* img, const char* file, int width, int height)
 {
     plat::enter();
     if (!img || !file) return;
-    set_picture(img, plat::load_png_file(file), width, height);
+    if (auto bytes = plat::read_file(file)) set_picture(img, std::move(*bytes), width, height);
 }
 
 void loadimage(IMAGE* img, const unsigned char* png, std::size_t size, int width, int height)
 {
     plat::enter();
     if (!img || !png) return;
-    set_picture(img, plat::decode_png(std::span<const std::uint8_t>(png, size)), width, height);
+    set_picture(img, std::vector<std::uint8_t>(png, png + size), width, height);
 }
 
 void initgraph(int width, int height, int /*flags*/)

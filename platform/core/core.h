@@ -28,8 +28,8 @@ void present_pending();
 // to be seen at once, not after the pause that sets the walking pace.
 void present_for_pause();
 
-// Loads and decodes a PNG file by UTF-8 path (through sys::open_file). Nothing on any failure.
-std::optional<Picture> load_png_file(const std::string& path);
+// Reads a whole file by UTF-8 path (through sys::open_file). Nothing on any failure.
+std::optional<std::vector<std::uint8_t>> read_file(const std::string& path);
 
 // The window's framebuffer as drawn so far (may be ahead of what was presented); empty before
 // initgraph.

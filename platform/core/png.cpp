@@ -501,45 +501,54 @@ int sample(const std::uint8_t* row, std::size_t index, int depth)
     }
 }
 
-}  // namespace
-
-std::optional<Picture> decode_png(std::span<const std::uint8_t> file)
-{
-    static constexpr std::uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    if (file.size() < 8 || std::memcmp(file.data(), signature, 8) != 0) return std::nullopt;
-
+// The chunks of a PNG file, checked: the signature, every chunk's length and CRC, the header
+// first and sound, no unknown critical chunk, image data, a palette where the colour type needs
+// one, and the end chunk. What decoding needs of them is kept.
+struct Chunks {
     Header h;
-    bool have_header = false, have_end = false;
     std::array<std::uint32_t, 256> palette{};
     int palette_size = 0;
     std::vector<std::uint8_t> idat;  // the chunks' data joined, when there are several
+    std::span<const std::uint8_t> data;
+};
+
+bool walk(std::span<const std::uint8_t> file, Chunks& c)
+{
+    static constexpr std::uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (file.size() < 8 || std::memcmp(file.data(), signature, 8) != 0) return false;
+
+    Header& h = c.h;
+    auto& palette = c.palette;
+    int& palette_size = c.palette_size;
+    std::vector<std::uint8_t>& idat = c.idat;
+    bool have_header = false, have_end = false;
     std::span<const std::uint8_t> first_idat;
     int idat_chunks = 0;
 
     std::size_t pos = 8;
     while (!have_end) {
-        if (file.size() - pos < 12) return std::nullopt;
+        if (file.size() - pos < 12) return false;
         const std::uint32_t length = be32(&file[pos]);
-        if (length > 0x7FFFFFFFu || file.size() - pos - 12 < length) return std::nullopt;
+        if (length > 0x7FFFFFFFu || file.size() - pos - 12 < length) return false;
         const std::uint8_t* type = &file[pos + 4];
         const auto body = file.subspan(pos + 8, length);
         const std::uint32_t stored_crc = be32(&file[pos + 8 + length]);
-        if (crc32(file.subspan(pos + 4, length + 4)) != stored_crc) return std::nullopt;
+        if (crc32(file.subspan(pos + 4, length + 4)) != stored_crc) return false;
         pos += 12 + static_cast<std::size_t>(length);
 
         if (std::memcmp(type, "IHDR", 4) == 0) {
-            if (have_header || length != 13) return std::nullopt;
+            if (have_header || length != 13) return false;
             h.width = be32(body.data());
             h.height = be32(body.data() + 4);
             h.depth = body[8];
             h.colour = body[9];
             h.interlace = body[12];
-            if (body[10] != 0 || body[11] != 0 || !valid_header(h)) return std::nullopt;
+            if (body[10] != 0 || body[11] != 0 || !valid_header(h)) return false;
             have_header = true;
         } else if (!have_header) {
-            return std::nullopt;  // IHDR must come first
+            return false;  // IHDR must come first
         } else if (std::memcmp(type, "PLTE", 4) == 0) {
-            if (length % 3 != 0 || length / 3 > 256 || length == 0) return std::nullopt;
+            if (length % 3 != 0 || length / 3 > 256 || length == 0) return false;
             palette_size = static_cast<int>(length / 3);
             for (int i = 0; i < palette_size; ++i)
                 palette[i] = (std::uint32_t{body[i * 3]} << 16) | (std::uint32_t{body[i * 3 + 1]} << 8) |
@@ -554,12 +563,32 @@ std::optional<Picture> decode_png(std::span<const std::uint8_t> file)
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             have_end = true;
         } else if ((type[0] & 0x20) == 0) {
-            return std::nullopt;  // an unknown critical chunk
+            return false;  // an unknown critical chunk
         }
     }
-    const std::span<const std::uint8_t> data = idat_chunks > 1 ? std::span<const std::uint8_t>(idat) : first_idat;
-    if (!have_header || data.empty()) return std::nullopt;
-    if (h.colour == 3 && palette_size == 0) return std::nullopt;
+    c.data = idat_chunks > 1 ? std::span<const std::uint8_t>(idat) : first_idat;
+    if (!have_header || c.data.empty()) return false;
+    if (h.colour == 3 && palette_size == 0) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<PngSize> png_size(std::span<const std::uint8_t> file)
+{
+    Chunks c;
+    if (!walk(file, c)) return std::nullopt;
+    return PngSize{static_cast<int>(c.h.width), static_cast<int>(c.h.height)};
+}
+
+std::optional<Picture> decode_png(std::span<const std::uint8_t> file)
+{
+    Chunks c;
+    if (!walk(file, c)) return std::nullopt;
+    const Header& h = c.h;
+    const auto& palette = c.palette;
+    const int palette_size = c.palette_size;
+    const std::span<const std::uint8_t> data = c.data;
 
     // The exact size of the filtered data, pass by pass.
     const int passes = h.interlace ? 7 : 1;

@@ -34,6 +34,15 @@ std::optional<std::vector<std::uint8_t>> zlib_decompress(std::span<const std::ui
 // depths 1 to 16, plain or Adam7 interlaced. Chunk CRCs and the zlib checksum are verified.
 std::optional<Picture> decode_png(std::span<const std::uint8_t> file);
 
+// A PNG file's picture size once the file passes every check that needs no decoding: the
+// signature, each chunk's length and CRC, a sound header, the chunks the colour type needs and
+// the end chunk. decode_png makes the same checks and then decodes.
+struct PngSize {
+    int width = 0;
+    int height = 0;
+};
+std::optional<PngSize> png_size(std::span<const std::uint8_t> file);
+
 // CRC-32 as used by PNG chunks and Adler-32 as used by zlib streams.
 std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t crc = 0);
 std::uint32_t adler32(std::span<const std::uint8_t> data, std::uint32_t adler = 1);

@@ -28,8 +28,22 @@ var Qirn = (function () {
   function status(text) {
     const s = $('status');
     if (!s) return;
-    s.textContent = text;
+    const t = $('status-text');
+    if (t) t.textContent = text;
+    else s.textContent = text;
+    const bar = $('progress');
+    if (bar && text !== 'Loading…') bar.hidden = true;
     s.hidden = !text;
+  }
+
+  // The download of the pictures, as the runtime reports it ("... (loaded/total)"): the bar
+  // fills with it; until then it only shows that the page is busy.
+  function progress(text) {
+    const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+    const bar = $('progress');
+    if (!m || !bar || +m[2] <= 0) return;
+    bar.max = +m[2];
+    bar.value = +m[1];
   }
 
   // ---- layout: the square canvas as large as fits, at a whole factor where it can be ----
@@ -465,6 +479,10 @@ var Qirn = (function () {
     listenKeys();
     listenDrop();
     openArgument();
+    Module['setStatus'] = progress;
+    // The pictures are files the program decodes itself when it draws them; the runtime need
+    // not decode them into images of the page first.
+    Module['noImageDecoding'] = true;
     Module['onRuntimeInitialized'] = () => {
       running = true;
       status('');

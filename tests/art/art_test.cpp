@@ -31,12 +31,12 @@ Png load_png(const std::string& rel) { return parse_png(read_file(payload(rel)))
 struct PngCase {
     const char* file;
     std::uint32_t size;  // square
-    int colour_type;     // 2 RGB, 6 RGBA
+    int colour_type;     // 2 RGB, 3 palette, 6 RGBA
 };
 
 const PngCase png_cases[] = {
-    {"other_image/bg.png", 750, 2},        {"other_image/road/r_g.png", 679, 2},
-    {"other_image/road/r_s.png", 679, 2},  {"other_image/wait/wait1.png", 601, 2},
+    {"other_image/bg.png", 180, 3},        {"other_image/road/r_g.png", 679, 3},
+    {"other_image/road/r_s.png", 679, 3},  {"other_image/wait/wait1.png", 601, 2},
     {"other_image/wait/wait2.png", 601, 2}, {"other_image/wait/wait3.png", 601, 2},
     {"other_image/wait/wait4.png", 601, 2}, {"role/role-left.png", 64, 6},
     {"role/role-on.png", 64, 6},           {"role/role-under.png", 64, 6},

@@ -1,5 +1,6 @@
 #include "image_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -101,7 +102,7 @@ Png parse_png(const Bytes& d) {
         png.error = "no PNG signature";
         return png;
     }
-    Bytes idat;
+    Bytes idat, palette;
     std::size_t at = 8;
     while (at + 12 <= d.size()) {
         const std::uint32_t len = be32(d, at);
@@ -126,6 +127,7 @@ Png parse_png(const Bytes& d) {
             png.colour_type = d[body + 9];
             png.interlace = d[body + 12];
         }
+        if (type == "PLTE") palette.assign(d.begin() + static_cast<long>(body), d.begin() + static_cast<long>(body + len));
         if (type == "IDAT") idat.insert(idat.end(), d.begin() + static_cast<long>(body), d.begin() + static_cast<long>(body + len));
         png.chunks.push_back(type);
         at += 12 + len;
@@ -136,18 +138,41 @@ Png parse_png(const Bytes& d) {
     else if (at != d.size()) png.error = "bytes after IEND";
     if (!png.error.empty()) return png;
 
-    if (png.bit_depth != 8 || png.interlace != 0 || (png.colour_type != 2 && png.colour_type != 6)) {
-        png.error = "not 8-bit RGB or RGBA without interlace (depth " + std::to_string(png.bit_depth) +
+    const bool indexed = png.colour_type == 3;
+    if (png.bit_depth != 8 || png.interlace != 0 || (png.colour_type != 2 && png.colour_type != 6 && !indexed)) {
+        png.error = "not 8-bit RGB, RGBA or palette without interlace (depth " + std::to_string(png.bit_depth) +
                     ", colour type " + std::to_string(png.colour_type) + ", interlace " +
                     std::to_string(png.interlace) + ")";
         return png;
     }
-    png.channels = png.colour_type == 6 ? 4 : 3;
+    if (indexed) {
+        const auto plte = std::find(png.chunks.begin(), png.chunks.end(), "PLTE");
+        if (plte == png.chunks.end() || plte > std::find(png.chunks.begin(), png.chunks.end(), "IDAT") ||
+            palette.empty() || palette.size() % 3 != 0 || palette.size() > 768) {
+            png.error = "palette picture without a sound PLTE before the image data";
+            return png;
+        }
+    }
+    png.channels = png.colour_type == 6 ? 4 : indexed ? 1 : 3;
     Bytes raw;
     if (!inflate_all(idat, raw, (png.width * static_cast<std::size_t>(png.channels) + 1) * png.height))
         png.error = "image data does not inflate to the picture's size";
     else if (!unfilter(png, raw))
         png.error = "bad filter type";
+    else if (indexed) {
+        // Palette indexes to RGB, as the rest of the tests read pictures.
+        Bytes rgb;
+        rgb.reserve(png.pixels.size() * 3);
+        for (std::uint8_t i : png.pixels) {
+            if (std::size_t{i} * 3 + 3 > palette.size()) {
+                png.error = "palette index past the palette";
+                return png;
+            }
+            rgb.insert(rgb.end(), palette.begin() + i * 3, palette.begin() + i * 3 + 3);
+        }
+        png.pixels = std::move(rgb);
+        png.channels = 3;
+    }
     return png;
 }
 

@@ -1,5 +1,5 @@
 // A small strict reader for the PNG and ICO files the art generator writes: it checks
-// structure and checksums and decodes 8-bit RGB/RGBA pixels.
+// structure and checksums and decodes 8-bit RGB/RGBA pixels (palette pictures as RGB).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,8 +25,8 @@ struct Png {
     }
 };
 
-// Parses and decodes a PNG file held in memory. Anything but sound 8-bit RGB or RGBA without
-// interlace is reported in `error`.
+// Parses and decodes a PNG file held in memory. Anything but sound 8-bit RGB, RGBA or palette
+// without interlace is reported in `error`.
 Png parse_png(const Bytes& data);
 
 struct IcoEntry {

@@ -1,11 +1,13 @@
 // PNG decoding: every pixel format against reference pixels, and malformed files.
 #include "png.h"
+#include "scale.h"
 
 #include "graphics.h"
 #include "png_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -83,8 +85,10 @@ TEST(PngMalformed, EveryTruncationIsRejected)
 {
     const auto file = read_file(data_dir + "/rgb8.png");
     ASSERT_TRUE(plat::decode_png(file));
-    for (std::size_t n = 0; n < file.size(); ++n)
+    for (std::size_t n = 0; n < file.size(); ++n) {
         EXPECT_FALSE(plat::decode_png(std::span(file).first(n))) << "cut at " << n;
+        EXPECT_FALSE(plat::png_size(std::span(file).first(n))) << "cut at " << n;
+    }
 }
 
 TEST(PngMalformed, BrokenHeadersAndChunksAreRejected)
@@ -94,6 +98,7 @@ TEST(PngMalformed, BrokenHeadersAndChunksAreRejected)
     struct Edit {
         const char* what;
         void (*apply)(std::vector<std::uint8_t>&);
+        bool found_by_check = true;  // png_size (no decoding) rejects it too
     };
     const Edit edits[] = {
         {"bad signature", [](auto& p) { p[1] = 'Q'; }},
@@ -101,7 +106,7 @@ TEST(PngMalformed, BrokenHeadersAndChunksAreRejected)
         {"huge dimensions", [](auto& p) { set_be32(p, 16, 100000); set_be32(p, 20, 100000); fix_crc(p, 8); }},
         {"too many pixels", [](auto& p) { set_be32(p, 16, 16384); set_be32(p, 20, 16384); fix_crc(p, 8); }},
         {"zero width", [](auto& p) { set_be32(p, 16, 0); fix_crc(p, 8); }},
-        {"width beyond the data", [](auto& p) { set_be32(p, 16, 38); fix_crc(p, 8); }},
+        {"width beyond the data", [](auto& p) { set_be32(p, 16, 38); fix_crc(p, 8); }, false},
         {"bad bit depth", [](auto& p) { p[24] = 7; fix_crc(p, 8); }},
         {"bad colour type", [](auto& p) { p[25] = 5; fix_crc(p, 8); }},
         {"bad interlace", [](auto& p) { p[28] = 2; fix_crc(p, 8); }},
@@ -112,7 +117,12 @@ TEST(PngMalformed, BrokenHeadersAndChunksAreRejected)
         auto png = good;
         e.apply(png);
         EXPECT_FALSE(plat::decode_png(png)) << e.what;
+        if (e.found_by_check) EXPECT_FALSE(plat::png_size(png)) << e.what;
     }
+    const auto size = plat::png_size(good);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 37);
+    EXPECT_EQ(size->height, 23);
 }
 
 TEST(PngMalformed, PaletteIndexBeyondThePaletteIsRejected)
@@ -211,6 +221,65 @@ TEST(LoadImage, FailedLoadsLeaveThePictureUnchanged)
         EXPECT_EQ(img.getwidth(), 2) << path;
         EXPECT_EQ(img.data()[0], 0x123456u) << path;
     }
+}
+
+// A picture is decoded when first drawn, from the bytes read at load: the game loads its about
+// picture from a file that it removes at once, and draws it much later.
+TEST(LoadImage, DecodesLaterWhatWasReadAtLoad)
+{
+    const auto bytes = read_file(data_dir + "/rgb8.png");
+    const auto expected = plat::scale(*plat::decode_png(bytes), 15, 9);
+    const std::string path = testing::TempDir() + "/later.png";
+    auto write = [&](const std::vector<std::uint8_t>& b) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                     static_cast<std::streamsize>(b.size()));
+    };
+    write(bytes);
+
+    IMAGE from_file, from_memory;
+    loadimage(&from_file, path.c_str(), 15, 9);
+    std::remove(path.c_str());
+    std::vector<std::uint8_t> buffer = bytes;
+    loadimage(&from_memory, buffer.data(), buffer.size(), 15, 9);
+    std::fill(buffer.begin(), buffer.end(), 0);  // the caller's buffer may go away
+    IMAGE copy = from_file;                       // copied before its first decode
+
+    for (const IMAGE* img : std::initializer_list<const IMAGE*>{&from_file, &from_memory, &copy}) {
+        ASSERT_EQ(img->getwidth(), 15);
+        ASSERT_EQ(img->getheight(), 9);
+        EXPECT_TRUE(std::equal(expected.pixels.begin(), expected.pixels.end(), img->data()));
+    }
+}
+
+TEST(LoadImage, ResizeOrAFailedLoadAfterALoad)
+{
+    const auto bytes = read_file(data_dir + "/rgb8.png");
+    IMAGE img;
+    loadimage(&img, bytes.data(), bytes.size(), 15, 9);
+    img.resize(4, 4);  // drops the picture not yet decoded
+    ASSERT_EQ(img.getwidth(), 4);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(img.data()[i], 0u);
+
+    // A second, failed load keeps the first picture, still to be decoded.
+    loadimage(&img, bytes.data(), bytes.size(), 15, 9);
+    loadimage(&img, bytes.data(), bytes.size() - 1, 30, 30);
+    EXPECT_EQ(img.getwidth(), 15);
+    const auto expected = plat::scale(*plat::decode_png(bytes), 15, 9);
+    EXPECT_TRUE(std::equal(expected.pixels.begin(), expected.pixels.end(), img.data()));
+}
+
+// A file whose chunks, checksums and header pass the check at load but whose pixel data does not
+// decode becomes a black picture of the asked size.
+TEST(LoadImage, DataThatFailsOnlyToDecodeShowsBlack)
+{
+    auto bytes = read_file(data_dir + "/rgb8.png");
+    set_be32(bytes, 16, 38);  // one column more than the data holds
+    fix_crc(bytes, 8);
+    IMAGE img(2, 2);
+    loadimage(&img, bytes.data(), bytes.size(), 6, 5);
+    ASSERT_EQ(img.getwidth(), 6);
+    ASSERT_EQ(img.getheight(), 5);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(img.data()[i], 0u);
 }
 
 TEST(LoadImage, ReadsANonAsciiPathAndScales)

@@ -41,12 +41,14 @@ function serve(root, extra = {}) {
       if (req.headers['if-modified-since'] === modified) { res.writeHead(304); res.end(); return; }
       const body = fs.readFileSync(file);
       server.bytesSent += body.length;
+      server.bodyBytes[name] = (server.bodyBytes[name] || 0) + body.length;
       res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
                            'Cache-Control': 'no-cache', 'Last-Modified': modified });
       res.end(body);
     });
   });
   server.bytesSent = 0;  // bodies of the files served from `root`
+  server.bodyBytes = {};  // the same by path
   // Every byte written to a client, headers included.
   const sockets = new Set();
   server.on('connection', (socket) => sockets.add(socket));

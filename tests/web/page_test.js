@@ -407,6 +407,23 @@ async function openPhone(p, file) {
   p.rect = await fitted(p, 390, 844);
 }
 
+// Records, from the page's first script on, what the loading status shows at every frame until
+// the canvas appears: whether it is visible, and the progress bar's value and maximum.
+const LOAD_WATCH = `(() => {
+  window.qirnLoad = [];
+  const look = () => {
+    const s = document.getElementById('status'), bar = document.getElementById('progress');
+    const c = document.getElementById('qirn');
+    if (s) {
+      window.qirnLoad.push({ shown: !s.hidden && getComputedStyle(s).display !== 'none',
+                             bar: !!bar && !bar.hidden, value: bar ? bar.value : 0,
+                             max: bar && bar.hasAttribute('max') ? bar.max : 0 });
+    }
+    if (!c || c.hidden) requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+})();`;
+
 const CASES = {
   // The rules screen, its Back button (hover red, click), then the board and the side bar.
   async rules_and_board(p) {
@@ -847,6 +864,29 @@ const CASES = {
     await p.b.send('Network.enable');
     await p.b.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
     await p.open();
+    await p.back();
+  },
+
+  // A cold first visit over a slow network: a progress bar shows while the files come, fills
+  // as the pictures download, and the rules screen and then the board after "Back" follow.
+  async slow_network(p) {
+    await p.b.send('Network.enable');
+    await p.b.send('Network.setCacheDisabled', { cacheDisabled: true });
+    // About 800 kbit/s with 150 ms of latency: a few seconds for the page.
+    await p.b.send('Network.emulateNetworkConditions',
+      { offline: false, latency: 150, downloadThroughput: 100 * 1024, uploadThroughput: 50 * 1024 });
+    await p.b.send('Page.addScriptToEvaluateOnNewDocument', { source: LOAD_WATCH });
+    await p.b.goto(p.server.url);
+    await until(() => p.b.eval(`!document.getElementById('qirn').hidden`), 'the canvas never appeared', 60000);
+    await p.started();
+    const load = await p.b.eval('window.qirnLoad');
+    assert.ok(load.length > 5, `too few frames while loading (${load.length})`);
+    assert.ok(load[0].shown && load[0].bar, 'no progress bar at the start');
+    assert.ok(load.some((f) => f.shown && f.bar && f.max > 0 && f.value > 0 && f.value < f.max),
+      'the bar never showed part of the download');
+    const values = load.filter((f) => f.max > 0).map((f) => f.value);
+    assert.ok(values.every((v, i) => i === 0 || v >= values[i - 1]), 'the bar went back');
+    assert.equal(await p.b.eval(`document.getElementById('status').hidden`), true, 'the status stayed after the start');
     await p.back();
   },
 };

@@ -1,0 +1,59 @@
+# Lays out the page in its folder with the program's files named by their content, so that a
+# static host can keep them for good (index.html, sw.js and the manifest keep their names):
+#   cmake -DPROGRAM=<folder with qirn.js, qirn.wasm, qirn.data> -DPAGE=<game/web/page>
+#         -DOUT=<page folder> -DICONS=<a.png;b.png> -P stamp.cmake
+# qirn.js names the other two, so they are hashed first and their names written into it.
+function(short_hash file out)
+  file(SHA256 ${file} hash)
+  string(SUBSTRING ${hash} 0 12 hash)
+  set(${out} ${hash} PARENT_SCOPE)
+endfunction()
+
+file(GLOB old ${OUT}/qirn.*.js ${OUT}/qirn.*.wasm ${OUT}/qirn.*.data)
+if(old)
+  file(REMOVE ${old})
+endif()
+
+short_hash(${PROGRAM}/qirn.wasm wasm_hash)
+short_hash(${PROGRAM}/qirn.data data_hash)
+set(QIRN_WASM qirn.${wasm_hash}.wasm)
+set(QIRN_DATA qirn.${data_hash}.data)
+file(COPY_FILE ${PROGRAM}/qirn.wasm ${OUT}/${QIRN_WASM})
+file(COPY_FILE ${PROGRAM}/qirn.data ${OUT}/${QIRN_DATA})
+
+file(READ ${PROGRAM}/qirn.js script)
+string(REPLACE "\"qirn.wasm\"" "\"${QIRN_WASM}\"" script "${script}")
+string(REPLACE "\"qirn.data\"" "\"${QIRN_DATA}\"" script "${script}")
+string(REPLACE "'qirn.wasm'" "'${QIRN_WASM}'" script "${script}")
+string(REPLACE "'qirn.data'" "'${QIRN_DATA}'" script "${script}")
+string(FIND "${script}" "${QIRN_WASM}" found_wasm)
+string(FIND "${script}" "${QIRN_DATA}" found_data)
+if(found_wasm EQUAL -1 OR found_data EQUAL -1)
+  message(FATAL_ERROR "qirn.js does not name qirn.wasm and qirn.data as expected")
+endif()
+string(SHA256 js_hash "${script}")
+string(SUBSTRING ${js_hash} 0 12 js_hash)
+set(QIRN_SCRIPT qirn.${js_hash}.js)
+file(WRITE ${OUT}/${QIRN_SCRIPT} "${script}")
+
+configure_file(${PAGE}/index.html.in ${OUT}/index.html @ONLY)
+configure_file(${PAGE}/manifest.webmanifest ${OUT}/manifest.webmanifest COPYONLY)
+
+# The service worker caches every file of the page; its cache is named after all of them, so a
+# new build replaces the old cache.
+set(files index.html manifest.webmanifest ${QIRN_SCRIPT} ${QIRN_WASM} ${QIRN_DATA})
+foreach(icon IN LISTS ICONS)
+  get_filename_component(name ${icon} NAME)
+  list(APPEND files ${name})
+endforeach()
+set(hashes "")
+set(quoted "'./'")
+foreach(file IN LISTS files)
+  file(SHA256 ${OUT}/${file} hash)
+  string(APPEND hashes ${hash})
+  string(APPEND quoted ", '${file}'")
+endforeach()
+string(SHA256 version "${hashes}")
+string(SUBSTRING ${version} 0 16 QIRN_WEB_VERSION)
+set(QIRN_WEB_FILES ${quoted})
+configure_file(${PAGE}/sw.js.in ${OUT}/sw.js @ONLY)
