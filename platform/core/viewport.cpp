@@ -86,10 +86,19 @@ Rect canvas_to_client(const Viewport& v, Rect canvas)
     return intersect(r, p);
 }
 
-int start_side(int canvas_side, double scale, int available_width, int available_height)
+WindowSize window_size(int canvas_width, int canvas_height, int scale_num, int scale_den, int room_width,
+                       int room_height)
 {
-    const int wanted = static_cast<int>(std::lround(canvas_side * std::max(scale, 0.0)));
-    return std::max(1, std::min({wanted, available_width, available_height}));
+    const std::int64_t num = std::max(scale_num, 0), den = std::max(scale_den, 1);
+    const auto scaled = [&](int side) { return static_cast<int>((std::int64_t{side} * num * 2 + den) / (2 * den)); };
+    const Viewport v = fit_viewport(std::min(room_width, scaled(canvas_width)),
+                                    std::min(room_height, scaled(canvas_height)), canvas_width, canvas_height);
+    WindowSize size;
+    size.width = std::max(1, v.picture.right - v.picture.left);
+    size.height = std::max(1, v.picture.bottom - v.picture.top);
+    size.min_width = std::min(scaled(min_client_side), size.width);
+    size.min_height = std::min(scaled(min_client_side), size.height);
+    return size;
 }
 
 ScaledFrame::Taps ScaledFrame::make_taps(int canvas, int picture)

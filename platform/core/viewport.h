@@ -41,9 +41,18 @@ std::optional<Point> client_to_canvas(const Viewport& v, double x, double y);
 // filter's reach and clipped to the picture.
 Rect canvas_to_client(const Viewport& v, Rect canvas);
 
-// The side of a square client area at start: the canvas side times the display's scale factor,
-// but no more than the space available (both in device pixels), and at least 1.
-int start_side(int canvas_side, double scale, int available_width, int available_height);
+// A desktop window's client area at start and the smallest it may be resized to, in device
+// pixels: the canvas at the display's scale factor (scale_num / scale_den, e.g. dpi / 96, sides
+// rounded half up), or the largest area of the canvas's shape that fits the room the screen
+// leaves for the client; the minimum is min_client_side per side at that scale, or the start
+// size where that is smaller. Every side is at least 1. Used by the win32 and gtk windows; the
+// page fits its canvas itself (glue.js), to the browser's visible area and without a minimum.
+struct WindowSize {
+    int width, height;
+    int min_width, min_height;
+};
+WindowSize window_size(int canvas_width, int canvas_height, int scale_num, int scale_den, int room_width,
+                       int room_height);
 
 // A backend's scaled copy of the frame. It keeps the last canvas it was given and the client
 // pixels (0x00RRGGBB, row-major, client_width wide) drawn from it. Each output pixel is the
