@@ -6,6 +6,7 @@
 #include "payload.h"
 #include "scripts.h"
 
+#include <installer_system.h>
 #include <system.h>
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// Picture scaling: an exact area average (box filter) along an axis that shrinks, bilinear
-// interpolation along an axis that grows, a plain copy along an axis that keeps its size.
+// Picture scaling for loading: the picture arithmetic of the resampler (resample.h), an exact
+// area average along an axis that shrinks, bilinear interpolation along an axis that grows.
 #pragma once
 
 #include "png.h"

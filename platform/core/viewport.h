@@ -7,6 +7,7 @@
 #pragma once
 
 #include "backend.h"
+#include "resample.h"
 
 #include <cstdint>
 #include <optional>
@@ -41,14 +42,22 @@ std::optional<Point> client_to_canvas(const Viewport& v, double x, double y);
 // filter's reach and clipped to the picture.
 Rect canvas_to_client(const Viewport& v, Rect canvas);
 
-// The side of a square client area at start: the canvas side times the display's scale factor,
-// but no more than the space available (both in device pixels), and at least 1.
-int start_side(int canvas_side, double scale, int available_width, int available_height);
+// A desktop window's client area at start and the smallest it may be resized to, in device
+// pixels: the canvas at the display's scale factor (scale_num / scale_den, e.g. dpi / 96, sides
+// rounded half up), or the largest area of the canvas's shape that fits the room the screen
+// leaves for the client; the minimum is min_client_side per side at that scale, or the start
+// size where that is smaller. Every side is at least 1. Used by the win32 and gtk windows; the
+// page fits its canvas itself (glue.js), to the browser's visible area and without a minimum.
+struct WindowSize {
+    int width, height;
+    int min_width, min_height;
+};
+WindowSize window_size(int canvas_width, int canvas_height, int scale_num, int scale_den, int room_width,
+                       int room_height);
 
 // A backend's scaled copy of the frame. It keeps the last canvas it was given and the client
-// pixels (0x00RRGGBB, row-major, client_width wide) drawn from it. Each output pixel is the
-// area average of the canvas pixels it covers, so scale 1 is an exact copy, whole-number
-// enlargements stay sharp, and reductions keep thin lines visible as lighter or darker rows.
+// pixels (0x00RRGGBB, row-major, client_width wide) drawn from it by the box resampler
+// (resample.h): each output pixel is the area average of the canvas pixels it covers.
 class ScaledFrame {
 public:
     // Sets the client size and redraws every client pixel from the kept canvas.
@@ -64,27 +73,12 @@ public:
     int height() const { return view_.client_height; }
 
 private:
-    // The filter along one axis. Every client index reads `stride` canvas pixels from `first`
-    // (weights past the covered ones are 0, and `first` is moved back near the end so that all
-    // reads stay inside the canvas); `count` of them, from `first`, carry weight.
-    struct Taps {
-        std::vector<int> first;
-        std::vector<int> count;
-        std::vector<std::uint16_t> weights;  // `stride` per client index, summing to 256
-        std::vector<std::uint16_t> lanes;    // the weights of four client indices side by side, per tap
-        std::vector<int> lane_taps;          // taps that carry weight for any of the four
-        std::vector<std::uint16_t> pairs;    // per client index: its first two weights, each four times
-        int stride = 0;
-    };
-    static Taps make_taps(int canvas, int picture);
     void render(Rect client);
-    void filter_across(int canvas_row, int from, int to, std::uint32_t* out) const;
 
     Viewport view_;
     std::vector<std::uint32_t> canvas_;
     std::vector<std::uint32_t> client_;
-    Taps across_, down_;
-    std::vector<std::uint32_t> rows_;  // scratch: the canvas rows one client row needs, filtered across
+    BoxResampler resampler_;  // canvas to picture
 };
 
 }  // namespace plat

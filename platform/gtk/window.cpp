@@ -319,9 +319,8 @@ struct StartSize {
     GdkRectangle work;          // the monitor's work area, logical pixels
 };
 
-// The largest client area with the canvas's shape that fits the monitor's work area (less the
-// frame), but no larger than the canvas at the monitor's scale factor: the canvas 1:1 on device
-// pixels where there is room.
+// The client sizes of plat::window_size for the monitor's work area (less the frame) at its scale
+// factor, in logical pixels: the canvas 1:1 on device pixels where there is room.
 StartSize start_size(GdkDisplay* display, int canvas_width, int canvas_height, bool with_frame)
 {
     StartSize size{canvas_width, canvas_height, canvas_width, canvas_height,
@@ -336,15 +335,12 @@ StartSize start_size(GdkDisplay* display, int canvas_width, int canvas_height, b
         room_width -= frame_allowance_width;
         room_height -= frame_allowance_height;
     }
-    room_width = std::max(1, room_width) * scale;
-    room_height = std::max(1, room_height) * scale;
-    const Viewport v = fit_viewport(std::min(room_width, canvas_width * scale),
-                                    std::min(room_height, canvas_height * scale), canvas_width,
-                                    canvas_height);
-    size.width = std::max(1, (v.picture.right - v.picture.left) / scale);
-    size.height = std::max(1, (v.picture.bottom - v.picture.top) / scale);
-    size.min_width = std::min(min_client_side, size.width);
-    size.min_height = std::min(min_client_side, size.height);
+    const WindowSize device = window_size(canvas_width, canvas_height, scale, 1, std::max(1, room_width) * scale,
+                                          std::max(1, room_height) * scale);
+    size.width = std::max(1, device.width / scale);
+    size.height = std::max(1, device.height / scale);
+    size.min_width = std::max(1, device.min_width / scale);
+    size.min_height = std::max(1, device.min_height / scale);
     return size;
 }
 

@@ -6,8 +6,8 @@
 // change, as soon as the virtual clock reaches their time.
 //
 // Owned by: platform (headless backend). Only linked into test and benchmark programs, and
-// linked into each such program directly: platform_headless is an object library, because the
-// canvas calls into it.
+// linked into each such program directly: platform_headless is an object library, as every
+// backend is, because the canvas calls into it.
 #pragma once
 
 #include "graphics.h"

@@ -1,5 +1,5 @@
 // The system facade: everything the game and the installer need from the operating system
-// besides the graphics window. All strings are UTF-8; a backend converts at its boundary
+// besides the graphics window (the installer's own calls are in platform/win32/installer). All strings are UTF-8; a backend converts at its boundary
 // (UTF-16 and the wide calls on Windows), so any file or folder name works.
 //
 // Owned by: platform (one implementation per backend). Called from the main thread.
@@ -79,24 +79,5 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
 
 // The current user's desktop folder, or "" when it cannot be had.
 std::string desktop_path();
-
-// ---- For the installer (implemented on Windows only) ----
-
-// The text in the console's OEM code page, in which the command processor reads batch files;
-// nullopt when a character has no exact form there.
-std::optional<std::string> to_console_code_page(const std::string& utf8);
-
-// The short (8.3) form of an existing path, in UTF-8; "" when the volume gives none.
-std::string short_path(const std::string& path);
-
-// The process's whole command line as it was given (the program first), read with the wide
-// call and turned into UTF-8; nullopt when it holds no valid text.
-std::optional<std::string> command_line();
-
-// Whether the folder exists.
-bool folder_exists(const std::string& folder);
-
-// Removes the folder if it is empty; false otherwise.
-bool remove_empty_folder(const std::string& folder);
 
 }  // namespace sys

@@ -58,6 +58,9 @@ var Qirn = (function () {
     return { width: root.clientWidth, height: root.clientHeight, left: 0, top: 0 };
   }
 
+  // The page's own fit, not the desktop windows' rule (plat::window_size): the picture follows
+  // the browser's visible area, which changes with its bars and the on-screen keyboard, so it has
+  // no start size and no minimum; the canvas keeps its pixels and the browser scales it.
   function fit() {
     if (!canvas) return;
     const dpr = window.devicePixelRatio || 1;

@@ -104,26 +104,23 @@ std::pair<double, double> canvas_scale_point(double x, double y) {
     return {(x - v.picture.left) * v.canvas_width / pw, (y - v.picture.top) * v.canvas_height / ph};
 }
 
-// The largest square client area that fits the work area of the window's monitor.
-int available_side(HWND hwnd, int dpi) {
+// The client sizes for the window at its scale on its monitor (plat::window_size): the room is
+// the monitor's work area less the window's frame.
+WindowSize client_sizes(HWND hwnd, int dpi) {
     const RECT area = win::work_area(hwnd);
     const SIZE frame = win::frame_size(0, 0, window_style, 0, dpi);
-    return std::max(1, std::min<int>(area.right - area.left - frame.cx, area.bottom - area.top - frame.cy));
+    Window& w = window();
+    std::lock_guard lock(w.frame_mutex);
+    const Viewport& v = w.frame.viewport();
+    return window_size(v.canvas_width, v.canvas_height, dpi, win::default_dpi, area.right - area.left - frame.cx,
+                       area.bottom - area.top - frame.cy);
 }
 
-// The smallest client side the user may size the window to: half the canvas at the window's
-// scale, or less where the screen is smaller.
-int minimum_side(HWND hwnd, int dpi) {
-    return std::min(MulDiv(min_client_side, dpi, win::default_dpi), available_side(hwnd, dpi));
-}
-
-// Gives the window its start size: the canvas at the monitor's scale, or the largest square that
-// fits the work area, and moves it inside the work area where it would stick out.
-void fit_to_monitor(HWND hwnd, int canvas_side) {
+// Gives the window its start size and moves it inside the work area where it would stick out.
+void fit_to_monitor(HWND hwnd) {
     const int dpi = win::dpi_for_window(hwnd);
-    const int side = start_side(canvas_side, static_cast<double>(dpi) / win::default_dpi, available_side(hwnd, dpi),
-                                available_side(hwnd, dpi));
-    const SIZE size = win::frame_size(side, side, window_style, 0, dpi);
+    const WindowSize client = client_sizes(hwnd, dpi);
+    const SIZE size = win::frame_size(client.width, client.height, window_style, 0, dpi);
     const RECT area = win::work_area(hwnd);
     RECT now;
     GetWindowRect(hwnd, &now);
@@ -181,8 +178,8 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         return 0;
     case WM_GETMINMAXINFO: {
         const int dpi = win::dpi_for_window(hwnd);
-        const int side = minimum_side(hwnd, dpi);
-        const SIZE size = win::frame_size(side, side, window_style, 0, dpi);
+        const WindowSize client = client_sizes(hwnd, dpi);
+        const SIZE size = win::frame_size(client.min_width, client.min_height, window_style, 0, dpi);
         reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = POINT{size.cx, size.cy};
         return 0;
     }
@@ -268,7 +265,7 @@ void window_thread(int width, int height) {
     const SIZE frame = win::frame_size(width, height, window_style, 0, win::default_dpi);
     HWND hwnd = CreateWindowExW(0, window_class, L"Qirn", window_style, CW_USEDEFAULT, CW_USEDEFAULT, frame.cx,
                                 frame.cy, nullptr, nullptr, instance, nullptr);
-    if (hwnd) fit_to_monitor(hwnd, std::max(width, height));
+    if (hwnd) fit_to_monitor(hwnd);
     {
         std::lock_guard lock(w.state_mutex);
         w.hwnd = hwnd;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,14 +63,35 @@ TEST(Viewport, PictureIsCentredAndSquare)
     EXPECT_EQ(v.picture.top, 0);
 }
 
-TEST(Viewport, StartSideFollowsScaleAndAvailableSpace)
+// The start size follows the scale and the room; the minimum is 450 at that scale, or the start
+// size where that is smaller. Scales are num / den (a window's dpi / 96).
+TEST(Viewport, WindowSizeFollowsScaleAndRoom)
 {
-    EXPECT_EQ(plat::start_side(900, 1.0, 1280, 990), 900);
-    EXPECT_EQ(plat::start_side(900, 1.5, 2560, 1500), 1350);
-    EXPECT_EQ(plat::start_side(900, 1.0, 1366, 711), 711);
-    EXPECT_EQ(plat::start_side(900, 2.0, 3840, 2000), 1800);
-    EXPECT_EQ(plat::start_side(900, 1.25, 1536, 800), 800);
-    EXPECT_EQ(plat::start_side(900, 1.0, 0, 0), 1);
+    struct Case {
+        int canvas_width, canvas_height, num, den, room_width, room_height;
+        int width, height, min_width, min_height;
+    };
+    const Case cases[] = {
+        {900, 900, 1, 1, 1280, 990, 900, 900, 450, 450},
+        {900, 900, 3, 2, 2560, 1500, 1350, 1350, 675, 675},
+        {900, 900, 1, 1, 1366, 711, 711, 711, 450, 450},
+        {900, 900, 2, 1, 3840, 2000, 1800, 1800, 900, 900},
+        {900, 900, 5, 4, 1536, 800, 800, 800, 563, 563},     // 562.5 rounds up, as MulDiv does
+        {900, 900, 104, 96, 1920, 1080, 975, 975, 488, 488},  // 487.5 and 975 exactly
+        {900, 900, 1, 1, 400, 300, 300, 300, 300, 300},       // a screen smaller than the minimum
+        {900, 900, 1, 1, 0, 0, 1, 1, 1, 1},
+        {900, 450, 1, 1, 600, 1000, 600, 300, 450, 300},      // the canvas's shape is kept
+    };
+    for (const Case& c : cases) {
+        const plat::WindowSize s =
+            plat::window_size(c.canvas_width, c.canvas_height, c.num, c.den, c.room_width, c.room_height);
+        const std::string at = std::to_string(c.num) + "/" + std::to_string(c.den) + " in " +
+                               std::to_string(c.room_width) + " x " + std::to_string(c.room_height);
+        EXPECT_EQ(s.width, c.width) << at;
+        EXPECT_EQ(s.height, c.height) << at;
+        EXPECT_EQ(s.min_width, c.min_width) << at;
+        EXPECT_EQ(s.min_height, c.min_height) << at;
+    }
 }
 
 std::vector<std::uint32_t> noise(int w, int h, unsigned seed)

@@ -1,7 +1,5 @@
-// System calls that only the installer needs: the console's code page for the batch script it
-// writes, short (8.3) names for folders that code page cannot spell, its own command line and
-// the folders that an unattended install creates.
-#include "system.h"
+// The installer's system calls (installer_system.h), with the wide calls of Windows.
+#include "installer_system.h"
 
 #include "wide.h"
 

@@ -1,14 +1,13 @@
-// The contract between the shared canvas (platform/src/core) and one backend (headless, win32,
-// gtk). A backend opens a window, presents pixels, delivers input into the shared queue and
-// reports time; everything it draws comes finished from the canvas.
+// The contract between the shared canvas (platform/core) and one backend (platform/headless,
+// win32, gtk, web). A backend opens a window, presents pixels, delivers input into the shared
+// queue and reports time; everything it draws comes finished from the canvas.
 //
 // Owned by: platform. Each backend implements every function here once; the core calls them
 // only from the game's main thread.
 //
-// Linking: platform_core calls these functions, so a backend's objects must come after the core
-// on the link line, or be linked as objects. The headless backend is an OBJECT library for this
-// reason; a static backend library can do the same, or list platform_core before itself and
-// itself again after it.
+// Linking: platform_core calls these functions and the backends call back into the core, so
+// every backend is an OBJECT library whose objects each program links directly
+// (platform/CMakeLists.txt).
 #pragma once
 
 #include <cstdint>
