@@ -194,3 +194,10 @@ void sign_in_open(std::string pa)
 {
     load(pa);
 }
+
+void sign_in_handed()
+{
+    std::string file = sys::take_handed_file();
+    if (file.empty()) return;
+    load(file);
+}

@@ -116,6 +116,8 @@ std::string path();
 void save();
 void sign_in();
 void sign_in_open(std::string pa);
+// A file dropped on the window or page, if one waits: opened as Open opens the chosen file.
+void sign_in_handed();
 // The save-file chooser; the chosen path, or "" (valid until the next call).
 const char* GetMmaFileName();
 bool containsChinese(const std::string& str);

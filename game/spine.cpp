@@ -126,6 +126,8 @@ int frame()
         }
     }
 
+    sign_in_handed();
+
     const int moved = walk();
     if (moved == WALK_BLOCKED) return FRAME_ON;  // a wall ends the frame without the flush
     if (moved == WALK_FINISHED) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace plat::input {
@@ -50,6 +51,7 @@ struct State {
 
     bool pointer_inside = false;
     Finger finger;
+    std::string handed_file;  // "" for none
 };
 
 State& state()
@@ -273,6 +275,28 @@ bool keys_active()
     return false;
 }
 
+void hand_in_file(std::string path)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.handed_file = std::move(path);
+    notify(s);
+}
+
+bool file_waiting()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return !s.handed_file.empty();
+}
+
+std::string take_handed_file()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return std::exchange(s.handed_file, std::string());
+}
+
 std::uint64_t posted_count()
 {
     State& s = state();
@@ -297,14 +321,17 @@ void reset()
     s.asked = false;
     s.pointer_inside = false;
     s.finger = Finger{};
+    s.handed_file.clear();
     notify(s);
 }
 
 }  // namespace plat::input
 
-// The facade's momentary key state is the shared one on every backend.
+// The facade's momentary key state and handed-in files are the shared ones on every backend.
 namespace sys {
 
 bool key_down(int vk) { return plat::input::key_down(vk); }
+
+std::string take_handed_file() { return plat::input::take_handed_file(); }
 
 }  // namespace sys

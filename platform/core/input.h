@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace plat::input {
 
@@ -70,6 +71,14 @@ inline constexpr double swipe_distance = 30;
 
 // Whether any key is held or any press waits to be seen.
 bool keys_active();
+
+// A file was handed to the program (dropped on the window or page): it waits for
+// sys::take_handed_file, replacing one not yet taken, and wakes a program waiting for input.
+void hand_in_file(std::string path);
+// Whether a handed-in file waits to be taken.
+bool file_waiting();
+// Takes the waiting file's path ("" for none).
+std::string take_handed_file();
 
 // Counts every post above; a waiter compares it with the count it saw before deciding to wait.
 std::uint64_t posted_count();

@@ -344,6 +344,20 @@ StartSize start_size(GdkDisplay* display, int canvas_width, int canvas_height, b
     return size;
 }
 
+// The first local file of a drop on the window is handed to the program (the shared request).
+// GTK_DEST_DEFAULT_ALL finishes the drop.
+void on_drop(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer)
+{
+    gchar** uris = gtk_selection_data_get_uris(data);
+    if (uris != nullptr && uris[0] != nullptr) {
+        if (gchar* path = g_filename_from_uri(uris[0], nullptr, nullptr)) {
+            input::hand_in_file(path);
+            g_free(path);
+        }
+    }
+    g_strfreev(uris);
+}
+
 void create_window(int width, int height)
 {
     Window& w = win();
@@ -391,6 +405,9 @@ void create_window(int width, int height)
     g_signal_connect(w.area, "scroll-event", G_CALLBACK(on_scroll), nullptr);
     g_signal_connect(w.area, "leave-notify-event", G_CALLBACK(on_leave), nullptr);
     g_signal_connect(w.area, "touch-event", G_CALLBACK(on_touch), nullptr);
+    static GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_dest_set(w.area, GTK_DEST_DEFAULT_ALL, &uri_list, 1, GDK_ACTION_COPY);
+    g_signal_connect(w.area, "drag-data-received", G_CALLBACK(on_drop), nullptr);
 
     gtk_container_add(GTK_CONTAINER(w.window), w.area);
     gtk_widget_show_all(w.window);

@@ -127,6 +127,14 @@ void Script::close_window(double at_ms)
     e.kind = Event::Kind::close;
     events.push_back(std::move(e));
 }
+void Script::hand_in_file(double at_ms, std::string path)
+{
+    Event e;
+    e.at_ms = at_ms;
+    e.kind = Event::Kind::file;
+    e.file = std::move(path);
+    events.push_back(std::move(e));
+}
 void Script::answer_message_box(int button) { box_answers.push_back(button); }
 void Script::answer_input_box(std::optional<std::string> text) { input_answers.push_back(std::move(text)); }
 void Script::answer_folder(std::string folder) { folder_answers.push_back(std::move(folder)); }
@@ -245,6 +253,7 @@ void pump()
         case headless::Script::Event::Kind::probe:
             if (e.probe) e.probe();
             break;
+        case headless::Script::Event::Kind::file: input::hand_in_file(e.file); break;
         }
     }
 }

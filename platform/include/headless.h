@@ -35,6 +35,8 @@ struct Script {
     void hold_key(int vk, double from_ms, double to_ms);
     // The window's close box, pressed at `at_ms`: the program ends with status 0.
     void close_window(double at_ms);
+    // A file dropped on the window at `at_ms` (sys::take_handed_file).
+    void hand_in_file(double at_ms, std::string path);
 
     // Answers for modal dialogs, taken in order, one per dialog of that kind. A dialog that
     // finds no answer left ends the program with status 125 (the script did not foresee it).
@@ -50,11 +52,12 @@ struct Script {
     double limit_ms = 600'000;
 
     struct Event {
-        enum class Kind { message, close, probe, key };
+        enum class Kind { message, close, probe, key, file };
         double at_ms = 0;
         Kind kind = Kind::message;
         ExMessage message{};          // Kind::message; Kind::key: vkcode, and message WM_KEYDOWN or WM_KEYUP
         std::function<void()> probe;  // Kind::probe
+        std::string file;             // Kind::file
     };
     std::vector<Event> events;  // kept sorted by time on install (equal times keep their order)
     struct KeyHold { int vk; double from_ms, to_ms; };

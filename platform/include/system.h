@@ -80,4 +80,9 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
 // The current user's desktop folder, or "" when it cannot be had.
 std::string desktop_path();
 
+// A file handed to the running program from outside (dropped on its window or page): its UTF-8
+// path, once; "" when none is waiting. A file handed in before the last one was taken replaces
+// it. Shared by every backend (platform core); the game asks once a frame.
+std::string take_handed_file();
+
 }  // namespace sys

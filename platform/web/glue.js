@@ -10,8 +10,6 @@ var Qirn = (function () {
   const WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202;
   const WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_MOUSEWHEEL = 0x020A;
   const IDOK = 1, IDCANCEL = 2;
-  // How long a dropped file waits for the chooser that the drop asks for.
-  const DROP_TTL_MS = 3000;
 
   let canvas = null, ctx = null;
   let running = false;   // the program has started and not ended
@@ -21,7 +19,7 @@ var Qirn = (function () {
   const blocked = () => choosers > 0 || document.querySelector('dialog[open]') !== null;
   let wake = null;       // ends a wait for input
   let restart = false;   // the program asked for a new start when it ends
-  let dropped = null;    // {path, at}
+  let handed = null;     // the path of a dropped file, until the program takes it
 
   const $ = (id) => document.getElementById(id);
 
@@ -288,8 +286,8 @@ var Qirn = (function () {
       e.preventDefault();
       const file = e.dataTransfer.files[0];
       if (!file || !running || blocked()) return;
-      dropped = { path: await storeFile('/dropped', file), at: performance.now() };
-      Module['_qirn_web_click_open']();
+      handed = await storeFile('/dropped', file);
+      Module['_qirn_web_hand_in']();
       wakeUp();
     });
   }
@@ -549,10 +547,10 @@ var Qirn = (function () {
         if (untilInput) wake = done;
       });
     },
-    takeDropped() {
-      const d = dropped;
-      dropped = null;
-      return d && performance.now() - d.at < DROP_TTL_MS ? d.path : null;
+    takeHanded() {
+      const path = handed;
+      handed = null;
+      return path;
     },
     messageBox,
     inputBox,

@@ -8,6 +8,7 @@
 #include "core.h"
 #include "input.h"
 #include "web.h"
+#include "web_program.h"
 
 #include <emscripten.h>
 
@@ -39,9 +40,12 @@ EM_JS(void, js_restart, (), { Qirn.restartOnExit(); });
 
 namespace {
 
-// The program's folder in the in-memory file system: the page places the pictures there.
-constexpr const char* program_file = "/qirn/qirn";
-constexpr const char* program_folder = "/qirn";
+// The folder of the program's file (web_program.h).
+std::string program_folder()
+{
+    const std::string_view file = plat::web::program_file;
+    return std::string(file.substr(0, file.find_last_of('/')));
+}
 
 struct FreeString {
     void operator()(char* p) const { std::free(p); }
@@ -54,8 +58,8 @@ std::string take(char* p)
     return owned ? std::string(owned.get()) : std::string();
 }
 
-// A labyrinth being saved: the bytes written collect here and reach the browser as one download
-// when the file is closed.
+// A file becoming a download (web_program.h): the bytes written collect here and reach the
+// browser as one download when the file is closed.
 struct Download {
     std::string name;
     std::string bytes;
@@ -72,30 +76,6 @@ int download_close(void* cookie)
     std::unique_ptr<Download> d(static_cast<Download*>(cookie));
     js_download(d->name.c_str(), d->bytes.data(), static_cast<int>(d->bytes.size()));
     return 0;
-}
-
-// Saving writes "<folder>/<name>.mma" into the folder that pick_folder gave: there is no folder
-// to write to in a browser, so such a file becomes a download named "<name>.mma" instead (a
-// name with separators too: the browser makes them part of the file's name). Each save is one
-// download holding what that save wrote.
-constexpr std::string_view download_folder = "/qirn/";  // program_folder and a separator
-
-bool is_download(const std::string& path, const char* mode)
-{
-    const bool writes = std::strchr(mode, 'w') || std::strchr(mode, 'a');
-    return writes && path.starts_with(download_folder) && path.ends_with(".mma");
-}
-
-// The download's name. The browser drops blanks and dots at the front of a name, so an empty
-// name (or one of blanks and dots only) would come out as "mma", which no longer reads as a
-// labyrinth: such a save is named "labyrinth.mma".
-std::string download_name(const std::string& path)
-{
-    constexpr std::string_view extension = ".mma";
-    std::string name = path.substr(download_folder.size());
-    const std::string_view stem(name.data(), name.size() - extension.size());
-    if (stem.find_first_not_of(" .") == std::string_view::npos) return "labyrinth.mma";
-    return name;
 }
 
 }  // namespace
@@ -115,7 +95,7 @@ void sleep_ms(unsigned milliseconds)
     plat::web::wait_ms(milliseconds);
 }
 
-std::string program_path() { return program_file; }
+std::string program_path() { return plat::web::program_file; }
 
 void hide_console() {}
 
@@ -129,7 +109,7 @@ std::vector<std::string> arguments(int argc, char** argv)
 bool start_detached(const std::string& program, const std::vector<std::string>& args)
 {
     // The only program the game starts is itself: the page loads again when this one ends.
-    if (program != program_file || !args.empty()) return false;
+    if (program != plat::web::program_file || !args.empty()) return false;
     js_restart();
     return true;
 }
@@ -139,9 +119,10 @@ bool change_directory(const std::string& folder) { return ::chdir(folder.c_str()
 File open_file(const std::string& path, const char* mode)
 {
     if (!mode) return File{};
-    if (is_download(path, mode)) {
+    const bool writes = std::strchr(mode, 'w') || std::strchr(mode, 'a');
+    if (std::optional<std::string> name = writes ? plat::web::download_name(path) : std::nullopt) {
         auto d = std::make_unique<Download>();
-        d->name = download_name(path);
+        d->name = std::move(*name);
         std::FILE* f = ::fopencookie(d.get(), mode, cookie_io_functions_t{nullptr, download_write, nullptr, download_close});
         if (f) d.release();
         return File{f};
@@ -152,13 +133,12 @@ File open_file(const std::string& path, const char* mode)
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 // The folder step of saving means nothing in a browser: the page's own folder, without asking.
-std::string pick_folder(PickerVariant) { return program_folder; }
+std::string pick_folder(PickerVariant) { return program_folder(); }
 
 std::string save_file_name(std::string_view filter, const std::string& default_extension)
 {
-    // A file dropped on the page a moment ago is the answer; otherwise the browser's chooser,
-    // offering the filter's first pattern (the browser adds "all files" itself).
-    if (std::string dropped = plat::web::take_dropped_file(); !dropped.empty()) return dropped;
+    // The browser's chooser, offering the filter's first pattern (the browser adds "all files"
+    // itself).
     const std::string_view first_description = filter.substr(0, filter.find('\0'));
     std::string_view pattern = filter.substr(std::min(filter.size(), first_description.size() + 1));
     pattern = pattern.substr(0, pattern.find('\0'));

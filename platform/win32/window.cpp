@@ -8,10 +8,12 @@
 #include "input.h"
 #include "keys.h"
 #include "viewport.h"
+#include "wide.h"
 
 #include <windows.h>
 #include <windowsx.h>
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -129,6 +131,19 @@ void fit_to_monitor(HWND hwnd) {
     SetWindowPos(hwnd, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The first file of a drop on the window is handed to the program (the shared request).
+void hand_in_dropped(HDROP drop) {
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    if (length > 0) {
+        std::wstring path(length + 1, L'\0');
+        if (DragQueryFileW(drop, 0, path.data(), length + 1) == length) {
+            path.resize(length);
+            if (std::string utf8 = win::narrow(path); !utf8.empty()) input::hand_in_file(std::move(utf8));
+        }
+    }
+    DragFinish(drop);
+}
+
 void push_pointer(UINT message, int x, int y, int wheel) {
     // In a bar a move leaves every button and a press reaches none (the shared input state).
     input::post_mouse(static_cast<unsigned short>(message), canvas_point(x, y), wheel);
@@ -181,6 +196,10 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         const WindowSize client = client_sizes(hwnd, dpi);
         const SIZE size = win::frame_size(client.min_width, client.min_height, window_style, 0, dpi);
         reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = POINT{size.cx, size.cy};
+        return 0;
+    }
+    case WM_DROPFILES: {
+        hand_in_dropped(reinterpret_cast<HDROP>(wparam));
         return 0;
     }
     case WM_DPICHANGED: {
@@ -265,7 +284,10 @@ void window_thread(int width, int height) {
     const SIZE frame = win::frame_size(width, height, window_style, 0, win::default_dpi);
     HWND hwnd = CreateWindowExW(0, window_class, L"Qirn", window_style, CW_USEDEFAULT, CW_USEDEFAULT, frame.cx,
                                 frame.cy, nullptr, nullptr, instance, nullptr);
-    if (hwnd) fit_to_monitor(hwnd);
+    if (hwnd) {
+        fit_to_monitor(hwnd);
+        DragAcceptFiles(hwnd, TRUE);
+    }
     {
         std::lock_guard lock(w.state_mutex);
         w.hwnd = hwnd;

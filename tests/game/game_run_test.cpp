@@ -785,4 +785,92 @@ INSTANTIATE_TEST_SUITE_P(
                      "maze.mma", true},
         ArgumentCase{"missing file", "game", "", "nowhere.mma", false}));
 
+// ---- a file handed in from outside (dropped on the window) ----------------------------------
+
+struct HandedRecord {
+    std::uint64_t screen = 0;
+    int role_x = -1, role_y = -1;
+    int save_dialogs = -1;
+    Boxes boxes;
+};
+
+std::uint64_t screen_hash()
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint32_t p : headless::screen()) h = (h ^ p) * 1099511628211ull;
+    return h;
+}
+
+// Starts the game on the labyrinth `start`, leaves the rules and then opens `file`: through the
+// side bar's Open with the chooser answering it, or handed in as a dropped file is.
+testsupport::ChildRun<HandedRecord> open_after_start(const fs::path& dir, const std::string& start,
+                                                     const std::string& file, bool handed)
+{
+    return play<HandedRecord>(dir, {start}, [&](headless::Script& s, HandedRecord& r) {
+        close_rules(s);
+        if (handed) {
+            s.hand_in_file(1000, file);
+        } else {
+            s.mouse_move(1000, 850, 125);  // Open
+            s.left_down(1020, 850, 125);
+            s.mouse_move(1021, 850, 125);  // ends the press after one frame
+            s.answer_save_file(file);
+        }
+        s.answer_message_box(sys::IDOK);  // the error of a file that does not open
+        s.mouse_move(1500, 400, 850);
+        s.probe(2000, [&r] {
+            r.screen = screen_hash();
+            r.role_x = role.x;
+            r.role_y = role.y;
+            r.save_dialogs = static_cast<int>(headless::save_dialogs().size());
+            r.boxes.take();
+        });
+        s.close_window(2100);
+    });
+}
+
+TEST(HandedFile, OpensAsOpenDoesWithoutTheChooser)
+{
+    struct Case {
+        const char* name;
+        std::string text;    // the handed file's content; empty: no such file
+        const char* out;     // what the game prints: the start's position, then the file's
+        const char* error;   // the message box, or nullptr
+    };
+    const Case cases[] = {
+        {"a labyrinth", maze_text(7, 3), "2 5\n7 3\n", nullptr},
+        {"a file in another format", "not a labyrinth\r\n", "2 5\n", ":( File format error!"},
+        {"a file that is gone", "", "2 5\n", ":( File cannot be opened!"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = game_folder();
+        std::ofstream(dir / "start.mma", std::ios::binary) << maze_text(2, 5);
+        const fs::path file = dir / "dropped \xC3\xA9.mma";
+        if (!c.text.empty()) std::ofstream(file, std::ios::binary) << c.text;
+
+        const auto handed = open_after_start(dir, "start.mma", file.string(), true);
+        const auto chosen = open_after_start(dir, "start.mma", file.string(), false);
+        ASSERT_EQ(handed.exit_status, 0) << c.name << ": " << handed.err;
+        ASSERT_EQ(chosen.exit_status, 0) << c.name << ": " << chosen.err;
+        EXPECT_EQ(handed.out, c.out) << c.name;
+        EXPECT_EQ(chosen.out, c.out) << c.name;
+        EXPECT_EQ(handed.data.save_dialogs, 0) << c.name << ": a handed-in file asks for no chooser";
+        EXPECT_EQ(chosen.data.save_dialogs, 1) << c.name;
+        const int boxes = c.error ? 1 : 0;
+        ASSERT_EQ(handed.data.boxes.count, boxes) << c.name;
+        ASSERT_EQ(chosen.data.boxes.count, boxes) << c.name;
+        if (c.error) {
+            EXPECT_STREQ(handed.data.boxes.text[0], c.error) << c.name;
+            EXPECT_STREQ(chosen.data.boxes.text[0], c.error) << c.name;
+        }
+        EXPECT_EQ(handed.data.role_x, chosen.data.role_x) << c.name;
+        EXPECT_EQ(handed.data.role_y, chosen.data.role_y) << c.name;
+        EXPECT_EQ(handed.data.screen, chosen.data.screen) << c.name << ": the board differs from Open's";
+        if (!c.error) {
+            EXPECT_EQ(handed.data.role_x, 7) << c.name;
+            EXPECT_EQ(handed.data.role_y, 3) << c.name;
+        }
+    }
+}
+
 }  // namespace

@@ -6,7 +6,6 @@
 #include "core.h"
 #include "graphics.h"
 #include "input.h"
-#include "input_queue.h"
 #include "web.h"
 
 #include <emscripten.h>
@@ -25,8 +24,8 @@ EM_JS(void, js_put, (const void* rgba, int left, int top, int width, int height)
       { Qirn.put(rgba, left, top, width, height); });
 // Resolves after `ms`; with until_input, when input arrives (or after a second at the latest).
 EM_ASYNC_JS(void, js_wait, (double ms, int until_input), { await Qirn.wait(ms, until_input); });
-EM_JS(char*, js_take_dropped, (), {
-    const path = Qirn.takeDropped();
+EM_JS(char*, js_take_handed, (), {
+    const path = Qirn.takeHanded();
     return path === null ? 0 : allocateUTF8(path);
 });
 // clang-format on
@@ -38,7 +37,6 @@ struct State {
     bool open = false;
     double last_yield_ms = 0;
     std::vector<std::uint8_t> rgba;  // scratch: one rectangle as the canvas wants it
-    double last_pointer_x = 0, last_pointer_y = 0;
 };
 
 State& state()
@@ -47,27 +45,11 @@ State& state()
     return s;
 }
 
-short to_short(int v) { return static_cast<short>(std::clamp(v, -32768, 32767)); }
-
-void push(unsigned short kind, int x, int y, short wheel = 0, unsigned char vk = 0)
-{
-    input_queue().push(ExMessage{.message = kind, .x = to_short(x), .y = to_short(y), .wheel = wheel, .vkcode = vk});
-}
-
 // Longest stretch the program runs without letting the page's events in: a loop that never
 // pauses (a key held against a wall) must still see the key's release.
 constexpr double max_busy_ms = 25;
 
 }  // namespace
-
-std::string take_dropped_file()
-{
-    char* path = js_take_dropped();
-    if (!path) return {};
-    std::string result(path);
-    std::free(path);
-    return result;
-}
 
 void wait_ms(double milliseconds)
 {
@@ -84,11 +66,6 @@ extern "C" {
 // A mouse message (kind is a WM_* mouse message) at canvas pixel (x, y), or beside the picture.
 EMSCRIPTEN_KEEPALIVE void qirn_web_pointer(int kind, int x, int y, int wheel, int inside)
 {
-    auto& s = plat::web::state();
-    if (kind == WM_MOUSEMOVE && inside) {
-        s.last_pointer_x = x;
-        s.last_pointer_y = y;
-    }
     std::optional<plat::Point> at;
     if (inside) at = plat::Point{x, y};
     plat::input::post_mouse(static_cast<unsigned short>(kind), at, wheel);
@@ -111,17 +88,14 @@ EMSCRIPTEN_KEEPALIVE void qirn_web_touch(int phase, int finger, double x, double
 // The page lost the focus: releases will not reach it, so every key counts as released.
 EMSCRIPTEN_KEEPALIVE void qirn_web_blur() { plat::input::release_all(); }
 
-// A file dropped on the page opens as if it had been chosen through the side bar's "Open"
-// button: the pointer goes there, presses, and returns to where it was.
-EMSCRIPTEN_KEEPALIVE void qirn_web_click_open()
+// A file dropped on the page, stored in the program's file system by the page: handed to the
+// program (sys::take_handed_file).
+EMSCRIPTEN_KEEPALIVE void qirn_web_hand_in()
 {
-    constexpr int open_x = 860, open_y = 125;  // inside the side bar's "Open" button
-    auto& s = plat::web::state();
-    const int back_x = static_cast<int>(s.last_pointer_x), back_y = static_cast<int>(s.last_pointer_y);
-    plat::web::push(WM_MOUSEMOVE, open_x, open_y);
-    plat::web::push(WM_LBUTTONDOWN, open_x, open_y);
-    plat::web::push(WM_LBUTTONUP, open_x, open_y);
-    plat::web::push(WM_MOUSEMOVE, back_x, back_y);
+    char* path = js_take_handed();
+    if (!path) return;
+    plat::input::hand_in_file(path);
+    std::free(path);
 }
 
 }  // extern "C"

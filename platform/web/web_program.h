@@ -1,0 +1,23 @@
+// What a program on the browser backend defines for it, once (game/web does): where the program
+// lies in the page's file system, and which of the files it writes reach the browser as
+// downloads, since a page has no folder to write to.
+//
+// Owned by: the program. Read by the browser backend on the page's one thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat::web {
+
+// The program's own path (sys::program_path). Its folder holds the files the page preloads, and
+// is the folder that sys::pick_folder answers without asking.
+extern const char* const program_file;
+
+// The name of the download that a file written (mode "w" or "a") at `path` becomes, or nullopt
+// for an ordinary file of the page's file system. The download holds what was written once the
+// file is closed.
+std::optional<std::string> download_name(std::string_view path);
+
+}  // namespace plat::web
