@@ -407,6 +407,13 @@ async function openPhone(p, file) {
   p.rect = await fitted(p, 390, 844);
 }
 
+// The same, with Back tapped: the board of the file.
+async function openPhoneBoard(p, file) {
+  await openPhone(p, file);
+  await p.tap(100, 750);
+  await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after tapping Back');
+}
+
 // Records, from the page's first script on, what the loading status shows at every frame until
 // the canvas appears: whether it is visible, and the progress bar's value and maximum.
 const LOAD_WATCH = `(() => {
@@ -794,9 +801,7 @@ const CASES = {
   // Swipes: a short one is one step; one held walks on until the finger lifts; turning the
   // finger without lifting it turns the walk.
   async phone_swipes(p) {
-    await openPhone(p, 'field.mma');
-    await p.tap(100, 750);
-    await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after tapping Back');
+    await openPhoneBoard(p, 'field.mma');
     let f = await p.finger(400, 400);
     await f.move(60, 0);
     await f.lift();
@@ -825,9 +830,7 @@ const CASES = {
   // A labyrinth walked to the finish by swipes alone; the game-over screen's "Play again",
   // tapped, starts the page anew.
   async phone_finish(p) {
-    await openPhone(p, 'hook.mma');
-    await p.tap(100, 750);
-    await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after tapping Back');
+    await openPhoneBoard(p, 'hook.mma');
     let f = await p.finger(300, 400);
     await f.move(60, 0);
     await p.figureAt([0, 49], 'a swipe right held', 15000);
