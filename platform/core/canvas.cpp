@@ -519,8 +519,7 @@ void FlushBatchDraw()
     // A frame that showed nothing new, with no input waiting and no key down, would be drawn the
     // same again: wait for input instead of drawing it.
     const bool idle =
-        !c.last_present_changed && plat::input_queue().size() == 0 && !plat::input::keys_active() &&
-        !plat::input::file_waiting();
+        !c.last_present_changed && plat::input_queue().size() == 0 && !plat::input::anything_waiting();
     if (idle) {
         plat::backend::idle_wait(posted, std::max<std::int64_t>(remaining, 0));
         c.last_present_us = plat::backend::now_us();

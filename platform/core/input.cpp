@@ -264,10 +264,11 @@ void post_touch(TouchPhase phase, int finger, double x, double y)
     notify(s);
 }
 
-bool keys_active()
+bool anything_waiting()
 {
     State& s = state();
     std::lock_guard lock(s.mutex);
+    if (!s.handed_file.empty()) return true;
     for (const auto& d : s.keys)
         if (!d.held.empty() || d.presses > 0) return true;
     for (const auto& ids : s.other_held)
@@ -281,13 +282,6 @@ void hand_in_file(std::string path)
     std::lock_guard lock(s.mutex);
     s.handed_file = std::move(path);
     notify(s);
-}
-
-bool file_waiting()
-{
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    return !s.handed_file.empty();
 }
 
 std::string take_handed_file()

@@ -69,14 +69,13 @@ enum class TouchPhase { begin, move, end, cancel };
 void post_touch(TouchPhase phase, int finger, double x, double y);
 inline constexpr double swipe_distance = 30;
 
-// Whether any key is held or any press waits to be seen.
-bool keys_active();
+// Whether any key is held, any press waits to be seen or a handed-in file waits to be taken:
+// the program has something to do besides waiting for input.
+bool anything_waiting();
 
 // A file was handed to the program (dropped on the window or page): it waits for
 // sys::take_handed_file, replacing one not yet taken, and wakes a program waiting for input.
 void hand_in_file(std::string path);
-// Whether a handed-in file waits to be taken.
-bool file_waiting();
 // Takes the waiting file's path ("" for none).
 std::string take_handed_file();
 

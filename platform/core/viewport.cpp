@@ -55,6 +55,13 @@ std::optional<Point> client_to_canvas(const Viewport& v, double x, double y)
     return Point{std::clamp(cx, 0, v.canvas_width - 1), std::clamp(cy, 0, v.canvas_height - 1)};
 }
 
+CanvasPoint client_to_canvas_scale(const Viewport& v, double x, double y)
+{
+    const Rect& p = v.picture;
+    if (empty(p)) return {x, y};
+    return {(x - p.left) * v.canvas_width / (p.right - p.left), (y - p.top) * v.canvas_height / (p.bottom - p.top)};
+}
+
 Rect canvas_to_client(const Viewport& v, Rect canvas)
 {
     const Rect& p = v.picture;

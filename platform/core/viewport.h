@@ -38,6 +38,13 @@ Viewport fit_viewport(int client_width, int client_height, int canvas_width, int
 // the point lies in a bar or outside the client area.
 std::optional<Point> client_to_canvas(const Viewport& v, double x, double y);
 
+// The same point on the canvas's scale, unrounded and also where it lies beside the picture (a
+// finger that slides off the picture still swipes). The point itself without a picture.
+struct CanvasPoint {
+    double x, y;
+};
+CanvasPoint client_to_canvas_scale(const Viewport& v, double x, double y);
+
 // The client rectangle whose pixels depend on a canvas rectangle, grown by a pixel for the
 // filter's reach and clipped to the picture.
 Rect canvas_to_client(const Viewport& v, Rect canvas);

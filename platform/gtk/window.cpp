@@ -88,13 +88,8 @@ Pointer to_canvas(double x, double y)
     std::lock_guard guard(f.lock);
     const Viewport& v = f.scaled.viewport();
     const double dx = x * f.scale, dy = y * f.scale;
-    Pointer p{client_to_canvas(v, dx, dy), dx, dy};
-    const int pw = v.picture.right - v.picture.left, ph = v.picture.bottom - v.picture.top;
-    if (pw > 0 && ph > 0) {
-        p.x = (dx - v.picture.left) * v.canvas_width / pw;
-        p.y = (dy - v.picture.top) * v.canvas_height / ph;
-    }
-    return p;
+    const CanvasPoint c = client_to_canvas_scale(v, dx, dy);
+    return Pointer{client_to_canvas(v, dx, dy), c.x, c.y};
 }
 
 // --- signal handlers (toolkit thread) ---

@@ -111,7 +111,6 @@ var Qirn = (function () {
   function pointer(kind, p, wheel) {
     if (!running) return;
     const within = inside(p);
-    if (kind === WM_MOUSEMOVE && within) lastMove = p;
     Module['_qirn_web_pointer'](kind, p.x, p.y, wheel || 0, within ? 1 : 0);
     wakeUp();
   }
@@ -120,18 +119,6 @@ var Qirn = (function () {
   // wherever it happens (off the picture, or over a page dialog that the press opened): the game
   // takes a press as pressed in every frame until its next message.
   const pressed = new Set();
-  // The pointer's last place on the page, and the last move the program had, in canvas pixels.
-  let lastClient = null, lastMove = null;
-
-  // A page dialog or the file chooser has closed: as a desktop window gets a pointer move when a
-  // window above it goes away, the program gets one where the pointer now is (or, off the
-  // picture, where it last was), so no press stays its last message.
-  function pointerBack() {
-    const p = lastClient && toCanvas(lastClient);
-    if (p && inside(p)) pointer(WM_MOUSEMOVE, p);
-    else if (lastMove) pointer(WM_MOUSEMOVE, lastMove);
-  }
-
   function pressKind(button, down) {
     if (button === 0) return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
     if (button === 2) return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
@@ -198,10 +185,6 @@ var Qirn = (function () {
     window.addEventListener('pointerup', (e) => {
       if (!isTouch(e) && pressed.delete(e.button)) pointer(pressKind(e.button, false), toCanvas(e));
     });
-    const track = (e) => {
-      if (!isTouch(e)) lastClient = { clientX: e.clientX, clientY: e.clientY };
-    };
-    for (const type of ['pointermove', 'pointerdown', 'pointerup']) window.addEventListener(type, track, true);
   }
 
   // Keys the browser keeps for itself: Tab, F1 to F12, and any chord with Ctrl, Alt or Meta.
@@ -348,7 +331,6 @@ var Qirn = (function () {
         const value = dialog.returnValue || escape;
         dialog.remove();
         if (canvas && running) canvas.focus();
-        pointerBack();
         resolve(result(value));
       });
       dialog.showModal();
@@ -424,7 +406,6 @@ var Qirn = (function () {
         done = true;
         input.remove();
         choosers--;
-        pointerBack();
         resolve(file ? await storeFile('/chosen', file) : null);
       };
       input.addEventListener('change', () => finish(input.files[0] || null));

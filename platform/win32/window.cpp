@@ -95,15 +95,11 @@ std::optional<Point> canvas_point(int x, int y) {
     return client_to_canvas(w.frame.viewport(), x + 0.5, y + 0.5);
 }
 
-// A client point on the canvas's scale, also where it lies beside the picture (a finger moving
-// off it still swipes).
-std::pair<double, double> canvas_scale_point(double x, double y) {
+// A client point on the canvas's scale, also where it lies beside the picture.
+CanvasPoint canvas_scale_point(double x, double y) {
     Window& w = window();
     std::lock_guard lock(w.frame_mutex);
-    const Viewport& v = w.frame.viewport();
-    const int pw = v.picture.right - v.picture.left, ph = v.picture.bottom - v.picture.top;
-    if (pw <= 0 || ph <= 0) return {x, y};
-    return {(x - v.picture.left) * v.canvas_width / pw, (y - v.picture.top) * v.canvas_height / ph};
+    return client_to_canvas_scale(w.frame.viewport(), x, y);
 }
 
 // The client sizes for the window at its scale on its monitor (plat::window_size): the room is
@@ -177,8 +173,8 @@ void post_touch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     else if (message == pointer_up) phase = input::TouchPhase::end;
     else if (message == pointer_capture_changed) phase = input::TouchPhase::cancel;
     if (phase == input::TouchPhase::begin && !canvas_point(p.x, p.y)) return;
-    const auto [x, y] = canvas_scale_point(p.x + 0.5, p.y + 0.5);
-    input::post_touch(phase, finger, x, y);
+    const CanvasPoint c = canvas_scale_point(p.x + 0.5, p.y + 0.5);
+    input::post_touch(phase, finger, c.x, c.y);
 }
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
