@@ -17,7 +17,7 @@
 # ExternalProject with the host compiler, otherwise as an ordinary executable target.
 include_guard(GLOBAL)
 
-set(QIRN_EMBED_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../payload/embed)
+set(QIRN_EMBED_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools/embed)
 cmake_path(NORMAL_PATH QIRN_EMBED_SOURCE_DIR)
 
 function(_qirn_embed_define_tool)

@@ -2,8 +2,9 @@
 #
 #   QIRN_GAME_NAME         qirn-<version>: the Windows game folder, its executable (without .exe)
 #                          and the executable's target
-#   QIRN_VERSION_QUAD      the version in four numbers, "3.0.5.0", as manifests write it
-#   QIRN_VERSION_COMMAS    the same as "3,0,5,0", as version resources write it
+#   QIRN_VERSION_QUAD      the version in four numbers, missing ones 0 (1.2.3 gives "1.2.3.0"),
+#                          as manifests write it
+#   QIRN_VERSION_COMMAS    the same with commas ("1,2,3,0"), as version resources write it
 #
 # qirn_version_resource(<output .rc> DESCRIPTION <text> FILE <file name>) writes the version
 # resource of one executable, for its own .rc to include.

@@ -200,7 +200,7 @@ BENCHMARK(BM_LoadPicturesAtGameSizesInChild)->Unit(benchmark::kMillisecond)->Use
 // presented frame (the close event is due at the first pacing wait after it).
 void BM_StartUpToFirstFrame(benchmark::State& state)
 {
-    const std::string exe = std::string(QIRN_BENCH_STAGE) + "/qirn-3.0.5";
+    const std::string exe = std::string(QIRN_BENCH_STAGE "/" QIRN_GAME_NAME);
     for (auto _ : state) {
         const auto result = testsupport::run_child(
             [&] {

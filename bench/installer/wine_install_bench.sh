@@ -2,7 +2,10 @@
 # The installer's run time under wine against the command processor's own copy (xcopy) of the
 # same tree, in one run and one throwaway prefix. Needs the Windows build.
 #   bench/installer/wine_install_bench.sh [windows build dir]
+set -e
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../windows_game.sh"
 build=${1:-$here/../../build/windows}
-exec bash "$here/../../tests/installer/wine_install_test.sh" "$build/out/qirn-setup.exe" "$here/../../payload" \
-    "$build/out/qirn-3.0.5/qirn-3.0.5.exe" "$build/installer-bench" bench
+version=$(windows_version "$build")
+QIRN_VERSION=$version exec bash "$here/../../tests/installer/wine_install_test.sh" "$build/out/qirn-setup.exe" \
+    "$here/../../payload" "$build/out/qirn-$version/qirn-$version.exe" "$build/installer-bench" bench

@@ -8,7 +8,8 @@
 #   bench/wine/idle_cpu.sh [game.exe] [seconds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-exe=$(realpath "${1:-$root/build/windows/out/qirn-3.0.5/qirn-3.0.5.exe}")
+. "$root/bench/windows_game.sh"
+exe=$(realpath "${1:-$(windows_game "$root/build/windows")}")
 seconds=${2:-10}
 [ -f "$exe" ] || { echo "no game at $exe (build the Windows preset first)" >&2; exit 2; }
 

@@ -5,6 +5,7 @@
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/gtk/x11_lib.sh"
+. "$root/bench/windows_game.sh"
 tool=$root/build/linux/bench/x11/key_latency
 maze=$root/tests/gtk/corridor.mma
 [ -x "$tool" ] || { echo "build the linux preset first (no $tool)" >&2; exit 2; }
@@ -35,7 +36,8 @@ for which in "${@:-linux wine}"; do
             export WINEPREFIX="$root/build/wine-bench-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
             mkdir -p "$WINEPREFIX"
             [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
-            (cd "$root/build/windows/out/qirn-3.0.5" && wine qirn-3.0.5.exe "Z:${maze//\//\\}" >/dev/null 2>&1) &
+            game=$(windows_game "$root/build/windows") || exit 2
+            (cd "$(dirname "$game")" && wine "$(basename "$game")" "Z:${maze//\//\\}" >/dev/null 2>&1) &
             run_on "Windows under wine"
             wineserver -k 2>/dev/null
             ;;

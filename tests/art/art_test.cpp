@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "font_data.h"
 #include "image_reader.h"
+#include "png.h"
 
 namespace {
 
@@ -133,6 +136,86 @@ TEST_P(IconFile, HoldsNineThirtyTwoBitImagesWithThe256OneAsPng) {
 INSTANTIATE_TEST_SUITE_P(Payload, IconFile,
                          ::testing::Values("Icon/logo.ico", "res/qirn.ico", "res/setup.ico"),
                          [](const auto& info) { return test_name(info.param); });
+
+// ---------------------------------------------------------------------------------------
+// The desktop theme's icons (game/linux/hicolor), installed as they are: PNG files at the
+// theme's sizes with the pixels of the icon file's image of that size.
+
+struct ThemeIcon {
+    const char* ico;  // below payload/
+    const char* context;
+    const char* name;
+};
+
+void PrintTo(const ThemeIcon& t, std::ostream* os) { *os << t.context << "/" << t.name; }
+
+const ThemeIcon theme_icons[] = {
+    {"res/qirn.ico", "apps", "qirn"},
+    {"Icon/logo.ico", "mimetypes", "application-x-qirn-labyrinth"},
+};
+const std::array<int, 8> theme_sizes{16, 24, 32, 48, 64, 96, 128, 256};
+
+std::string theme_dir() { return std::string(QIRN_SOURCE_DIR) + "/game/linux/hicolor"; }
+
+std::string theme_rel(const ThemeIcon& t, int n) {
+    return std::to_string(n) + "x" + std::to_string(n) + "/" + t.context + "/" + t.name + ".png";
+}
+
+class ThemeIconFile : public ::testing::TestWithParam<ThemeIcon> {};
+
+TEST_P(ThemeIconFile, IsAnRgbaPngOfEachSizeWithTheIconFilesPixels) {
+    const ThemeIcon& t = GetParam();
+    const Ico ico = parse_ico(read_file(payload(t.ico)));
+    ASSERT_TRUE(ico.error.empty()) << ico.error;
+    for (const int n : theme_sizes) {
+        const std::string rel = theme_rel(t, n);
+        SCOPED_TRACE(rel);
+        const Bytes data = read_file(theme_dir() + "/" + rel);
+        const Png p = parse_png(data);
+        ASSERT_TRUE(p.error.empty()) << p.error;
+        EXPECT_EQ(p.width, static_cast<std::uint32_t>(n));
+        EXPECT_EQ(p.height, static_cast<std::uint32_t>(n));
+        EXPECT_EQ(p.bit_depth, 8);
+        EXPECT_EQ(p.colour_type, 6);
+        EXPECT_EQ(p.interlace, 0);
+        expect_colour_chunks(p);
+
+        const auto entry = std::find_if(ico.entries.begin(), ico.entries.end(),
+                                        [n](const IcoEntry& e) { return e.width == n && e.height == n; });
+        ASSERT_NE(entry, ico.entries.end()) << "the icon file has no " << n << " px image";
+        const Bytes& want = entry->is_png ? entry->png.pixels : entry->rgba;
+        ASSERT_EQ(p.pixels.size(), want.size());
+        const auto diff = std::mismatch(p.pixels.begin(), p.pixels.end(), want.begin());
+        EXPECT_TRUE(diff.first == p.pixels.end())
+            << "differs from the icon file at pixel " << (diff.first - p.pixels.begin()) / 4;
+
+        // The program's own decoder, which checks every checksum, reads the same colours.
+        const auto decoded = plat::decode_png(data);
+        ASSERT_TRUE(decoded.has_value());
+        ASSERT_EQ(decoded->width, n);
+        ASSERT_EQ(decoded->height, n);
+        std::size_t same = 0;
+        for (std::size_t i = 0; i < decoded->pixels.size(); ++i) {
+            const std::uint8_t* px = &p.pixels[i * 4];
+            same += decoded->pixels[i] == ((std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2]);
+        }
+        EXPECT_EQ(same, decoded->pixels.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, ThemeIconFile, ::testing::ValuesIn(theme_icons),
+                         [](const auto& info) { return test_name(info.param.name); });
+
+// Nothing else lies in the theme folder: every file there is installed.
+TEST(ThemeIcons, FolderHoldsTheThemeSizesOfBothIconsAndNothingElse) {
+    std::set<std::string> want, found;
+    for (const ThemeIcon& t : theme_icons)
+        for (const int n : theme_sizes) want.insert(theme_rel(t, n));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(theme_dir()))
+        if (!entry.is_directory())
+            found.insert(std::filesystem::relative(entry.path(), theme_dir()).generic_string());
+    EXPECT_EQ(found, want);
+}
 
 // ---------------------------------------------------------------------------------------
 // What the board shows: tiles and figure at 15 x 15

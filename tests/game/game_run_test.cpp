@@ -54,7 +54,7 @@ fs::path game_folder(const std::string& name = "game")
     fs::create_directories(dir);
     fs::copy(QIRN_GAME_STAGE "/other_image", dir / "other_image", fs::copy_options::recursive);
     fs::copy(QIRN_GAME_STAGE "/role", dir / "role", fs::copy_options::recursive);
-    const fs::path exe = dir / "qirn-3.0.5";
+    const fs::path exe = dir / QIRN_GAME_NAME;
     std::ofstream(exe) << "#!/bin/sh\n"
                           "printf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/started.tmp\"\n"
                           "mv \"$(dirname \"$0\")/started.tmp\" \"$(dirname \"$0\")/started\"\n";
@@ -69,7 +69,7 @@ testsupport::ChildRun<T> play(const fs::path& dir, std::vector<std::string> args
                               std::function<void(headless::Script&, T&)> script_for,
                               std::function<void(T&)> after = nullptr)
 {
-    const std::string exe = (dir / "qirn-3.0.5").string();
+    const std::string exe = (dir / QIRN_GAME_NAME).string();
     return run_in_child<T>(headless::Script{}, [&](T& record) {
         headless::Script script;
         script.limit_ms = 120'000;

@@ -11,13 +11,13 @@ TEST(ProgramDirectory, FolderOfTheProgramPath)
     const struct {
         std::string program, folder;
     } cases[] = {
-        {"/opt/qirn/qirn-3.0.5", "/opt/qirn"},
-        {"C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Games\\qirn-3.0.5"},
+        {"/opt/qirn/" QIRN_GAME_NAME, "/opt/qirn"},
+        {"C:\\Games\\" QIRN_GAME_NAME "\\" QIRN_GAME_NAME ".exe", "C:\\Games\\" QIRN_GAME_NAME},
         {"C:\\Games/mixed\\qirn.exe", "C:\\Games/mixed"},
-        {deep + "/qirn-3.0.5", deep},
+        {deep + "/" QIRN_GAME_NAME, deep},
         {"/home/u/D\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7 \xF0\x9F\x98\x80/qirn", "/home/u/D\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7 \xF0\x9F\x98\x80"},
         {"/qirn", ""},
-        {"qirn-3.0.5", ""},
+        {QIRN_GAME_NAME, ""},
         {"", ""},
     };
     for (const auto& c : cases) {

@@ -4,11 +4,13 @@
 # started from there by a user who cannot write its folder, the desktop entry, the .mma file
 # type), and removal and purge, after which nothing of it is left on the system.
 # It installs into the system, so it needs root and a system where no other qirn is installed.
-#   deb_test.sh CPACK CPACK_CONFIG MAZE.mma
+#   QIRN_VERSION=<the project's version> deb_test.sh CPACK CPACK_CONFIG MAZE.mma
 set -u
 . "$(dirname "$0")/x11_lib.sh"
 
 cpack=$1 config=$2 maze=$3
+project_version=${QIRN_VERSION:-}
+[ -n "$project_version" ] || fail "QIRN_VERSION, the project's version, is not set"
 skip() { echo "SKIP: $*"; exit 77; }
 
 [ "$(id -u)" -eq 0 ] || skip "not root: this test installs the package into the system with apt"
@@ -49,7 +51,7 @@ chmod 755 "$work"   # readable by apt's download user and by the player below
 "$cpack" --config "$config" -B "$work/pkg" -D "CPACK_OUTPUT_FILE_PREFIX=$work/pkg" \
     >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
 arch=$(dpkg --print-architecture)
-deb="$work/pkg/qirn_3.0.5_$arch.deb"
+deb="$work/pkg/qirn_${project_version}_$arch.deb"
 [ -s "$deb" ] || fail "no $deb; cpack made: $(ls "$work/pkg")"
 
 # Control fields.
@@ -58,7 +60,7 @@ while read -r field pattern; do
     [[ $value =~ $pattern ]] || fail "$field is '$value', not matching $pattern"
 done <<EOF
 Package ^qirn$
-Version ^3\.0\.5$
+Version ^${project_version//./\\.}$
 Architecture ^$arch$
 Section ^games$
 Priority ^optional$
@@ -127,7 +129,7 @@ grep -q '^License: bitstream-vera$' "$root/usr/share/doc/qirn/copyright" ||
     fail "the copyright file lacks the licence of the font compiled into the game"
 zcat "$root/usr/share/doc/qirn/changelog.gz" >"$work/changelog" || fail "changelog.gz is not gzip"
 version=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)
-[ "$version" = 3.0.5 ] || fail "the changelog's latest version is '$version'"
+[ "$version" = "$project_version" ] || fail "the changelog's latest version is '$version'"
 
 # lintian: no errors (warnings and notes are shown).
 lintian --fail-on error "$deb" >"$work/lintian" 2>&1

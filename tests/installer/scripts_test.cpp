@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The game folder and the game below an install root, as the scripts name them: the folder and
+// executable are named after the project's version.
+#define GAME_DIR "\\" QIRN_GAME_NAME
+#define GAME_EXE GAME_DIR "\\" QIRN_GAME_NAME ".exe"
 
 namespace {
 
@@ -17,6 +24,17 @@ using installer::association_notice_line;
 using installer::catalogue;
 using installer::config_script;
 using installer::join_root;
+
+// The catalogue's array name of the game's executable: its file name with '_' for each
+// character other than a letter or digit.
+std::string game_array_name()
+{
+    std::string name = QIRN_GAME_NAME ".exe";
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
 
 std::vector<std::string> split_crlf(const std::string& text)
 {
@@ -44,28 +62,28 @@ const std::vector<std::string> prologue = {
 TEST(Catalogue, FifteenItemsInWriteOrderWithTheirTargets)
 {
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"bg_png", "\\qirn-3.0.5\\other_image\\bg.png"},
-        {"road_r_g_png", "\\qirn-3.0.5\\other_image\\road\\r_g.png"},
-        {"road_r_s_png", "\\qirn-3.0.5\\other_image\\road\\r_s.png"},
-        {"wait_wait1_png", "\\qirn-3.0.5\\other_image\\wait\\wait1.png"},
-        {"wait_wait2_png", "\\qirn-3.0.5\\other_image\\wait\\wait2.png"},
-        {"wait_wait3_png", "\\qirn-3.0.5\\other_image\\wait\\wait3.png"},
-        {"wait_wait4_png", "\\qirn-3.0.5\\other_image\\wait\\wait4.png"},
-        {"role_left_png", "\\qirn-3.0.5\\role\\role-left.png"},
-        {"role_on_png", "\\qirn-3.0.5\\role\\role-on.png"},
-        {"role_under_png", "\\qirn-3.0.5\\role\\role-under.png"},
-        {"role_right_png", "\\qirn-3.0.5\\role\\role-right.png"},
-        {"fif_png", "\\qirn-3.0.5\\other_image\\fif.png"},
-        {"logo_ico", "\\qirn-3.0.5\\Icon\\logo.ico"},
-        {"qirn_3_0_5_exe", "\\qirn-3.0.5\\qirn-3.0.5.exe"},
-        {"Uninstall_bat", "\\qirn-3.0.5\\Uninstall.bat"},
+        {"bg_png", GAME_DIR "\\other_image\\bg.png"},
+        {"road_r_g_png", GAME_DIR "\\other_image\\road\\r_g.png"},
+        {"road_r_s_png", GAME_DIR "\\other_image\\road\\r_s.png"},
+        {"wait_wait1_png", GAME_DIR "\\other_image\\wait\\wait1.png"},
+        {"wait_wait2_png", GAME_DIR "\\other_image\\wait\\wait2.png"},
+        {"wait_wait3_png", GAME_DIR "\\other_image\\wait\\wait3.png"},
+        {"wait_wait4_png", GAME_DIR "\\other_image\\wait\\wait4.png"},
+        {"role_left_png", GAME_DIR "\\role\\role-left.png"},
+        {"role_on_png", GAME_DIR "\\role\\role-on.png"},
+        {"role_under_png", GAME_DIR "\\role\\role-under.png"},
+        {"role_right_png", GAME_DIR "\\role\\role-right.png"},
+        {"fif_png", GAME_DIR "\\other_image\\fif.png"},
+        {"logo_ico", GAME_DIR "\\Icon\\logo.ico"},
+        {game_array_name(), GAME_EXE},
+        {"Uninstall_bat", GAME_DIR "\\Uninstall.bat"},
     };
     ASSERT_EQ(catalogue.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(catalogue[i].array_name, expected[i].first) << "write " << i + 1;
         EXPECT_EQ(catalogue[i].suffix, expected[i].second) << "write " << i + 1;
     }
-    EXPECT_EQ(installer::config_suffix, "\\qirn-3.0.5\\Config.bat");
+    EXPECT_EQ(installer::config_suffix, GAME_DIR "\\Config.bat");
 }
 
 TEST(Catalogue, EveryTargetFolderExistsBeforeTheWrites)
@@ -88,10 +106,10 @@ TEST(JoinRoot, AddsNoSecondSeparatorAfterADriveRoot)
         const char* root;
         const char* expected;
     };
-    for (const Case& c : {Case{"C:\\Games", "C:\\Games\\qirn-3.0.5\\Config.bat"},
-                          Case{"C:\\", "C:\\qirn-3.0.5\\Config.bat"},
-                          Case{"\\\\server\\share", "\\\\server\\share\\qirn-3.0.5\\Config.bat"},
-                          Case{"D:\\a b\\", "D:\\a b\\qirn-3.0.5\\Config.bat"}})
+    for (const Case& c : {Case{"C:\\Games", "C:\\Games" GAME_DIR "\\Config.bat"},
+                          Case{"C:\\", "C:" GAME_DIR "\\Config.bat"},
+                          Case{"\\\\server\\share", "\\\\server\\share" GAME_DIR "\\Config.bat"},
+                          Case{"D:\\a b\\", "D:\\a b" GAME_DIR "\\Config.bat"}})
         EXPECT_EQ(join_root(c.root, installer::config_suffix), c.expected) << c.root;
 }
 
@@ -121,38 +139,38 @@ const std::string key = "reg add \"HKLM\\Software\\Microsoft\\Windows\\CurrentVe
 
 const std::vector<ScriptCase> script_cases = {
     {"plain", "C:\\Games", "C:\\Users\\me\\Desktop",
-     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games\\qirn-3.0.5\\Icon\\logo.ico\" /f",
-     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
-     "C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Games\\qirn-3.0.5", "\\\"C:\\Games\\qirn-3.0.5\\Uninstall.bat\\\"",
-     link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Games\\qirn-3.0.5")},
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games" GAME_DIR "\\Icon\\logo.ico\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games" GAME_EXE "\\\" \\\"%%1\\\"\" /f",
+     "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR, "\\\"C:\\Games" GAME_DIR "\\Uninstall.bat\\\"",
+     link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR)},
     {"drive_root", "D:\\", "C:\\Users\\me\\Desktop",
-     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"D:\\qirn-3.0.5\\Icon\\logo.ico\" /f",
-     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"D:\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
-     "D:\\qirn-3.0.5\\qirn-3.0.5.exe", "D:\\qirn-3.0.5", "\\\"D:\\qirn-3.0.5\\Uninstall.bat\\\"",
-     link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "D:\\qirn-3.0.5\\qirn-3.0.5.exe", "D:\\qirn-3.0.5")},
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"D:" GAME_DIR "\\Icon\\logo.ico\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"D:" GAME_EXE "\\\" \\\"%%1\\\"\" /f",
+     "D:" GAME_EXE, "D:" GAME_DIR, "\\\"D:" GAME_DIR "\\Uninstall.bat\\\"",
+     link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "D:" GAME_EXE, "D:" GAME_DIR)},
     // '%' is doubled everywhere; between the \" pairs the root stands outside the command
     // processor's quotes, so '&' and '^' get a caret there as well.
     {"specials", "C:\\100% & ^up (x)!", "C:\\Users\\50%\\Desktop",
-     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\100%% & ^up (x)!\\qirn-3.0.5\\Icon\\logo.ico\" /f",
-     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\100%% ^& ^^up (x)!\\qirn-3.0.5\\qirn-3.0.5.exe\\\" "
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\100%% & ^up (x)!" GAME_DIR "\\Icon\\logo.ico\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\100%% ^& ^^up (x)!" GAME_EXE "\\\" "
      "\\\"%%1\\\"\" /f",
-     "C:\\100%% & ^up (x)!\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\100%% & ^up (x)!\\qirn-3.0.5",
-     "\\\"C:\\100%% ^& ^^up (x)!\\qirn-3.0.5\\Uninstall.bat\\\"",
-     link_line("C:\\Users\\50%%\\Desktop\\Qirn.lnk", "C:\\100%% & ^up (x)!\\qirn-3.0.5\\qirn-3.0.5.exe",
-               "C:\\100%% & ^up (x)!\\qirn-3.0.5")},
+     "C:\\100%% & ^up (x)!" GAME_EXE, "C:\\100%% & ^up (x)!" GAME_DIR,
+     "\\\"C:\\100%% ^& ^^up (x)!" GAME_DIR "\\Uninstall.bat\\\"",
+     link_line("C:\\Users\\50%%\\Desktop\\Qirn.lnk", "C:\\100%% & ^up (x)!" GAME_EXE,
+               "C:\\100%% & ^up (x)!" GAME_DIR)},
     // Bytes in the console code page pass unchanged ("\x82" is e acute in code page 437).
     {"oem_bytes", "C:\\Caf\x82", "C:\\Users\\R\x82mi\\Desktop",
-     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Caf\x82\\qirn-3.0.5\\Icon\\logo.ico\" /f",
-     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Caf\x82\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
-     "C:\\Caf\x82\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Caf\x82\\qirn-3.0.5", "\\\"C:\\Caf\x82\\qirn-3.0.5\\Uninstall.bat\\\"",
-     link_line("C:\\Users\\R\x82mi\\Desktop\\Qirn.lnk", "C:\\Caf\x82\\qirn-3.0.5\\qirn-3.0.5.exe",
-               "C:\\Caf\x82\\qirn-3.0.5")},
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Caf\x82" GAME_DIR "\\Icon\\logo.ico\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Caf\x82" GAME_EXE "\\\" \\\"%%1\\\"\" /f",
+     "C:\\Caf\x82" GAME_EXE, "C:\\Caf\x82" GAME_DIR, "\\\"C:\\Caf\x82" GAME_DIR "\\Uninstall.bat\\\"",
+     link_line("C:\\Users\\R\x82mi\\Desktop\\Qirn.lnk", "C:\\Caf\x82" GAME_EXE,
+               "C:\\Caf\x82" GAME_DIR)},
     // A failed desktop look-up leaves the link's folder empty.
     {"no_desktop", "C:\\Games", "",
-     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games\\qirn-3.0.5\\Icon\\logo.ico\" /f",
-     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe\\\" \\\"%%1\\\"\" /f",
-     "C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Games\\qirn-3.0.5", "\\\"C:\\Games\\qirn-3.0.5\\Uninstall.bat\\\"",
-     link_line("\\Qirn.lnk", "C:\\Games\\qirn-3.0.5\\qirn-3.0.5.exe", "C:\\Games\\qirn-3.0.5")},
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games" GAME_DIR "\\Icon\\logo.ico\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games" GAME_EXE "\\\" \\\"%%1\\\"\" /f",
+     "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR, "\\\"C:\\Games" GAME_DIR "\\Uninstall.bat\\\"",
+     link_line("\\Qirn.lnk", "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR)},
 };
 
 class ConfigScript : public ::testing::TestWithParam<ScriptCase> {};
@@ -173,7 +191,7 @@ TEST_P(ConfigScript, HasEveryLineExactly)
         c.icon_line,
         c.open_line,
         key + "DisplayName /d \"Qirn\" /f",
-        key + "DisplayVersion /d \"3.0.5\" /f",
+        key + "DisplayVersion /d \"" QIRN_VERSION "\" /f",
         key + "Publisher /d \"Qirn\" /f",
         key + "DisplayIcon /d \"" + c.display_icon + "\" /f",
         key + "InstallLocation /d \"" + c.install_location + "\" /f",
@@ -309,6 +327,8 @@ TEST_P(ScriptForm, NamesTheFolderOrRefusesIt)
 }
 
 const std::string long_root = "C:\\" + std::string(240 - 3, 'x');  // 240 characters
+// The longest root whose game executable path stays within 259 characters.
+const std::string at_the_limit = "C:\\" + std::string(259 - 3 - std::string_view(GAME_EXE).size(), 'y');
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, ScriptForm,
@@ -323,11 +343,9 @@ INSTANTIATE_TEST_SUITE_P(
         // With the game's path past 260 characters the short name is taken, where there is one.
         FormCase{"long_with_short_name", long_root, {{long_root, "C:\\XXXXXX~1"}}, "C:\\XXXXXX~1"},
         FormCase{"long_without_short_name", long_root, {}, long_root},
-        // The boundary: root and "\\qirn-3.0.5\\qirn-3.0.5.exe" (26) within 259 characters.
-        FormCase{"at_the_limit", "C:\\" + std::string(230, 'y'), {{"C:\\" + std::string(230, 'y'), "C:\\Y~1"}},
-                 "C:\\" + std::string(230, 'y')},
-        FormCase{"one_past_the_limit", "C:\\" + std::string(231, 'y'), {{"C:\\" + std::string(231, 'y'), "C:\\Y~1"}},
-                 "C:\\Y~1"}),
+        // The boundary: root and the game's path below it within 259 characters.
+        FormCase{"at_the_limit", at_the_limit, {{at_the_limit, "C:\\Y~1"}}, at_the_limit},
+        FormCase{"one_past_the_limit", at_the_limit + "y", {{at_the_limit + "y", "C:\\Y~1"}}, "C:\\Y~1"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

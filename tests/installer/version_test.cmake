@@ -1,12 +1,13 @@
 # The project's version is written once, in project(): a copy of the source tree with another
 # version there must give an installer that writes the same files into qirn-<that version>,
-# with scripts that differ in the version alone.
+# with scripts that differ in the version alone; the script tests pass there unchanged, and the
+# Debian package's changelog and manual page name that version.
 #
 #   cmake -DSOURCE_DIR=<source> -DWORK_DIR=<scratch> -DPRINTER=<qirn_installer_layout of this
 #         build> -DVERSION=<another version> -DGENERATOR=<generator> -P version_test.cmake
 #
-# The copy is configured as a native build and only the layout printer is built there; its
-# output is compared with this build's printer, the version replaced.
+# The copy is configured as a native build and only the layout printer and the script tests are
+# built there; the printer's output is compared with this build's printer, the version replaced.
 foreach(var SOURCE_DIR WORK_DIR PRINTER VERSION GENERATOR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is required")
@@ -53,11 +54,33 @@ file(WRITE ${copy}/CMakeLists.txt "${top}")
 
 run_checked("configuring the copy" ${CMAKE_COMMAND} -S ${copy} -B ${build} -G ${GENERATOR}
             -DCMAKE_BUILD_TYPE=Release -DQIRN_BENCHMARKS=OFF)
-run_checked("building the copy's printer" ${CMAKE_COMMAND} --build ${build} --target qirn_installer_layout
-            --parallel 1)
+run_checked("building the copy's printer and script tests" ${CMAKE_COMMAND} --build ${build}
+            --target qirn_installer_layout qirn_installer_scripts_test --parallel 1)
 file(GLOB_RECURSE printer ${build}/tests/installer/qirn_installer_layout)
 run_checked("the copy's printer" ${printer})
 set(there "${output}")
+
+# The script tests expect the copy's version, so they pass there unchanged.
+file(GLOB_RECURSE scripts_test ${build}/tests/installer/qirn_installer_scripts_test)
+run_checked("the copy's script tests" ${scripts_test})
+if(NOT output MATCHES "\\[  PASSED  \\] [0-9]+ test")
+  message(FATAL_ERROR "the copy's script tests passed nothing:\n${output}")
+endif()
+
+# The Debian package's changelog and manual page name the copy's version.
+string(REPLACE "." "\\." version_re "${VERSION}")
+foreach(check "changelog;^qirn \\(${version_re}\\) " "qirn.6;^\\.TH QIRN 6 \"[^\"]*\" \"qirn ${version_re}\"")
+  list(GET check 0 name)
+  list(GET check 1 pattern)
+  set(path ${build}/game/linux/package/${name})
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "the copy's configure wrote no ${name}")
+  endif()
+  file(STRINGS ${path} first LIMIT_COUNT 1)
+  if(NOT first MATCHES "${pattern}")
+    message(FATAL_ERROR "the copy's ${name} begins '${first}', not with version ${VERSION}")
+  endif()
+endforeach()
 
 # Expected: this build's output with the version replaced, in its dotted form and in the array
 # name of the game ("qirn_3_0_5_exe").

@@ -13,7 +13,8 @@
 #     uninstall entry removes it again; bad arguments end with status 5 and create nothing;
 #   - with the desktop moved elsewhere, the link goes there and is removed from there.
 #
-# usage: wine_install_test.sh <qirn-setup.exe> <payload dir> <built game exe> <work dir> [case...]
+# usage: QIRN_VERSION=<the project's version> \
+#        wine_install_test.sh <qirn-setup.exe> <payload dir> <built game exe> <work dir> [case...]
 # With "bench" as the only case it times an installation, with the dialog and unattended, against
 # the command processor's own copy of the same tree instead.
 set -u
@@ -25,6 +26,10 @@ game_exe=$(realpath "$3")
 work=$4
 shift 4
 cases=("$@")
+# The game folder and executable are named after the project's version.
+version=${QIRN_VERSION:-}
+[ -n "$version" ] || { echo "FAIL: QIRN_VERSION, the project's version, is not set" >&2; exit 1; }
+game=qirn-$version
 
 rm -rf "$work"
 mkdir -p "$work/home/Desktop"
@@ -198,17 +203,17 @@ other_image/wait/wait1.png
 other_image/wait/wait2.png
 other_image/wait/wait3.png
 other_image/wait/wait4.png
-qirn-3.0.5.exe
+$game.exe
 role/role-left.png
 role/role-on.png
 role/role-right.png
 role/role-under.png"
 
-deepest_suffix='\qirn-3.0.5\other_image\wait\wait1.png'
+deepest_suffix="\\$game\\other_image\\wait\\wait1.png"
 
 source_of() {
     case $1 in
-        qirn-3.0.5.exe) echo "$game_exe" ;;
+        "$game.exe") echo "$game_exe" ;;
         *) echo "$payload/$1" ;;
     esac
 }
@@ -306,7 +311,7 @@ check_link() {
     head=$(head -c 20 "$link" | od -An -tx1 | tr -d ' \n')
     [ "$head" = "4c0000000114020000000000c000000000000046" ] || fail "$label: $link is not a shell link ($head)"
     target=$(link_target "$link")
-    same_file "$(unix_path "$target")" "$folder/qirn-3.0.5.exe" || fail "$label: $link points at '$target'"
+    same_file "$(unix_path "$target")" "$folder/$game.exe" || fail "$label: $link points at '$target'"
 }
 
 # The uninstall entry: listed by wine, naming the installed files and their size in KiB.
@@ -314,12 +319,12 @@ check_entry() {
     local label=$1 folder=$2 v bytes entry
     listed || fail "$label: wine's program list does not show Qirn"
     entry=$(reg_tree "$uninstall_key" 'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Qirn')
-    for v in "DisplayName=Qirn" "DisplayVersion=3.0.5" "Publisher=Qirn" "NoModify=0x1" "NoRepair=0x1"; do
+    for v in "DisplayName=Qirn" "DisplayVersion=$version" "Publisher=Qirn" "NoModify=0x1" "NoRepair=0x1"; do
         [ "$(tree_value "$entry" "" "${v%%=*}")" = "${v#*=}" ] ||
             fail "$label: ${v%%=*} is '$(tree_value "$entry" "" "${v%%=*}")'"
     done
     v=$(tree_value "$entry" "" DisplayIcon)
-    same_file "$(unix_path "$v")" "$folder/qirn-3.0.5.exe" || fail "$label: DisplayIcon '$v' is not the installed game"
+    same_file "$(unix_path "$v")" "$folder/$game.exe" || fail "$label: DisplayIcon '$v' is not the installed game"
     v=$(tree_value "$entry" "" InstallLocation)
     same_file "$(unix_path "$v")" "$folder" || fail "$label: InstallLocation '$v' is not the game folder"
     v=$(tree_value "$entry" "" UninstallString)
@@ -351,7 +356,7 @@ check_integration() {
     command=$(tree_value "$type" 'shell\open\command' "(Default)")
     exe=$(printf '%s' "$command" | sed -n 's/^"\([^"]*\)" "%1"$/\1/p')
     [ -n "$exe" ] || fail "$label: open command '$command' is not '\"<game>\" \"%1\"'"
-    same_file "$(unix_path "$exe")" "$folder/qirn-3.0.5.exe" || fail "$label: open command '$command' is not the installed game"
+    same_file "$(unix_path "$exe")" "$folder/$game.exe" || fail "$label: open command '$command' is not the installed game"
 
     check_link "$label" "$desktop/Qirn.lnk" "$folder"
     check_link "$label" "$start_menu/Qirn.lnk" "$folder"
@@ -388,7 +393,7 @@ check_integration() {
         local started file
         started=$(printf '%s\n' "$args" | sed -n 1p)
         file=$(printf '%s\n' "$args" | sed -n 2p)
-        same_file "$(unix_path "$started")" "$folder/qirn-3.0.5.exe" || fail "$label: opening a .mma started '$started'"
+        same_file "$(unix_path "$started")" "$folder/$game.exe" || fail "$label: opening a .mma started '$started'"
         [ "$file" = 'C:\maze one.mma' ] || fail "$label: the game got '$file' instead of the file"
         kill "$pid" 2>/dev/null
         for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -416,7 +421,7 @@ check_uninstall() {
         run_batch "$folder/Uninstall.bat"
     fi
     for _ in $(seq 60); do  # the script may still be running
-        [ -e "$folder/qirn-3.0.5.exe" ] || break
+        [ -e "$folder/$game.exe" ] || break
         sleep 0.5
     done
     [ -n "$(reg_default 'HKCR\.mma')" ] && fail "$label: HKCR\\.mma still there"
@@ -429,13 +434,13 @@ check_uninstall() {
     # stay there; no file may.
     [ -d "$folder" ] && [ -n "$(find "$folder" -mindepth 1 | head -n1)" ] && fail "$label: game folder not removed"
     [ -d "$root_unix" ] || fail "$label: the chosen folder was removed"
-    [ -d "$sentinel" ] || fail "$label: a qirn-3.0.5 folder elsewhere was removed"
+    [ -d "$sentinel" ] || fail "$label: a $game folder elsewhere was removed"
     pass "$label: Uninstall.bat ($how) removed keys, entry, links and game folder"
 }
 
 # A folder that Uninstall.bat must never touch: a game folder in the working directory from
 # which the scripts are started, where a removal would land if a change of folder failed.
-sentinel=$work/cwd/qirn-3.0.5
+sentinel=$work/cwd/$game
 mkdir -p "$sentinel"
 cd "$work/cwd" || exit 1
 
@@ -478,7 +483,7 @@ install_case() {
     local root_unix
     root_unix=$(unix_path "$root")
     mkdir -p "$root_unix"
-    local folder=${root_unix%/}/qirn-3.0.5
+    local folder=${root_unix%/}/$game
     local rc user_console="" shell_before=""
     if [ "$label" = plain ]; then
         # The user's own command prompt must outlive Config.bat, and the shell must not be
@@ -535,7 +540,7 @@ if [ "${cases[*]:-}" = bench ]; then
     done
     src=$drive_c/bench-source
     mkdir -p "$src"
-    cp -r "$drive_c/Bench1/qirn-3.0.5/." "$src/"
+    cp -r "$drive_c/Bench1/$game/." "$src/"
     for i in 1 2 3; do
         t0=$(now)
         wine cmd /c xcopy /e /i /q /y 'C:\bench-source' "C:\\bench-copy$i" >/dev/null 2>&1
@@ -544,7 +549,7 @@ if [ "${cases[*]:-}" = bench ]; then
         wine cmd /c rem >/dev/null 2>&1
         empties+=("$(echo "$(now) - $t0" | bc)")
     done
-    cmp -s "$src/qirn-3.0.5.exe" "$drive_c/bench-copy1/qirn-3.0.5.exe" || echo "note: the copy differs"
+    cmp -s "$src/$game.exe" "$drive_c/bench-copy1/$game.exe" || echo "note: the copy differs"
     ti=$(best "${installs[@]}") ta=$(best "${afters[@]}") tc=$(best "${copies[@]}") te=$(best "${empties[@]}")
     ts=$(best "${silents[@]}")
     echo "tree: $(du -sb "$src" | cut -f1) bytes in $(find "$src" -type f | wc -l) files"
@@ -577,14 +582,14 @@ fi
 
 if want second_install; then
     root_unix=$drive_c/Again
-    folder=$root_unix/qirn-3.0.5
+    folder=$root_unix/$game
     mkdir -p "$root_unix"
     rc1=$(run_installer 'C:\Again')
     wait_for_integration
     cp "$folder/Config.bat" "$work/first-config.bat"
     # Damage the first installation, and leave a file the catalogue doesn't name.
     printf 'junk' >"$folder/other_image/bg.png"
-    head -c 100 "$game_exe" >"$folder/qirn-3.0.5.exe"
+    head -c 100 "$game_exe" >"$folder/$game.exe"
     printf 'old text\r\n' >>"$folder/Config.bat"
     printf 'mine' >"$folder/keep.txt"
     rm -f "$desktop/Qirn.lnk"
@@ -599,7 +604,7 @@ fi
 
 if want write_failure; then
     root_unix=$drive_c/Blocked
-    folder=$root_unix/qirn-3.0.5
+    folder=$root_unix/$game
     # A folder where a payload file has to go: that file cannot be written.
     mkdir -p "$folder/other_image/bg.png"
     rc=$(run_installer 'C:\Blocked')
@@ -617,7 +622,7 @@ if want unattended; then
     parent='C:\Silent installs'
     root="$parent\\Sans dialogue & 100% Café"
     root_unix=$(unix_path "$root")
-    folder=$root_unix/qirn-3.0.5
+    folder=$root_unix/$game
     mkdir -p "$root_unix"
     rc=$(run_installer "$root")
     if [ "$rc" != 0 ] || ! wait_for_integration; then
@@ -685,7 +690,7 @@ if want from_console; then
     # End the console (its command processor and wineconsole) before the next case.
     for p in $(prefix_pids 'wineconsole|qirn-console|console\\run\.bat'); do kill "$p" 2>/dev/null; done
     wait_for_integration
-    check_uninstall from_console "$drive_c/From Console" "$drive_c/From Console/qirn-3.0.5"
+    check_uninstall from_console "$drive_c/From Console" "$drive_c/From Console/$game"
 fi
 
 if want redirected_desktop; then
@@ -703,9 +708,9 @@ if want redirected_desktop; then
     if [ "$rc" != 0 ]; then
         fail "redirected_desktop: status '$rc'"
     else
-        check_integration redirected_desktop "$root_unix/qirn-3.0.5"
+        check_integration redirected_desktop "$root_unix/$game"
         [ -e "$home_desktop/Qirn.lnk" ] && fail "redirected_desktop: a link on the old desktop"
-        check_uninstall redirected_desktop "$root_unix" "$root_unix/qirn-3.0.5"
+        check_uninstall redirected_desktop "$root_unix" "$root_unix/$game"
     fi
     if [ -n "$old_value" ]; then
         wine reg add "$shell_folders" /v Desktop /t REG_EXPAND_SZ /d "$old_value" /f >/dev/null 2>&1

@@ -172,8 +172,8 @@ TEST(Headless, RecordsTheConsoleRequestAndTheProgramPath)
     EXPECT_EQ(headless::console_hidden_at_ms(), 7.0) << "the first request counts";
 
     const std::string real = sys::program_path();
-    headless::set_program_path("/opt/a b/qirn-3.0.5/qirn");
-    EXPECT_EQ(sys::program_path(), "/opt/a b/qirn-3.0.5/qirn");
+    headless::set_program_path("/opt/a b/qirn/qirn");
+    EXPECT_EQ(sys::program_path(), "/opt/a b/qirn/qirn");
     headless::install({});
     EXPECT_EQ(sys::program_path(), real) << "a new script forgets the override";
     EXPECT_FALSE(headless::console_hidden());

@@ -11,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "font_table.h"
@@ -45,10 +47,40 @@ void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     std::printf("%8zu  %s\n", bytes.size(), path.string().c_str());
 }
 
-std::vector<std::uint8_t> icon(const std::function<art::Image8(int)>& draw) {
-    std::vector<art::Image8> images;
-    for (int size : art::icon_sizes) images.push_back(draw(size));
-    return art::encode_ico(images);
+// One icon's pictures, each size drawn once: the icon file and the theme's PNG files of the
+// same icon hold the same pixels.
+class Icon {
+public:
+    explicit Icon(std::function<art::Image8(int)> draw) : draw_(std::move(draw)) {}
+
+    const art::Image8& at(int size) {
+        auto it = drawn_.find(size);
+        if (it == drawn_.end()) it = drawn_.emplace(size, draw_(size)).first;
+        return it->second;
+    }
+
+    std::vector<std::uint8_t> ico() {
+        std::vector<art::Image8> images;
+        for (int size : art::icon_sizes) images.push_back(at(size));
+        return art::encode_ico(images);
+    }
+
+private:
+    std::function<art::Image8(int)> draw_;
+    std::map<int, art::Image8> drawn_;
+};
+
+using Output = std::pair<std::string, std::function<std::vector<std::uint8_t>()>>;
+
+// The icon as the desktop's theme holds it: <theme>/<n>x<n>/<context>/<name>.png for each
+// size the theme has.
+void add_theme_icons(std::vector<Output>& outputs, const std::string& theme, const std::string& context,
+                     const std::string& name, Icon& icon) {
+    for (int size : art::theme_icon_sizes) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        outputs.emplace_back(theme + "/" + folder + "/" + context + "/" + name + ".png",
+                             [&icon, size] { return art::encode_png(icon.at(size)); });
+    }
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -72,9 +104,11 @@ int run(const Options& o) {
     art::Face cjk(o.cjk, cjk_family), cjk_bold(o.cjk_bold, cjk_family);
     art::Fonts fonts{latin, latin_bold, cjk, cjk_bold};
     const auto png = [](const art::Image8& img) { return art::encode_png(img); };
+    Icon braid(art::braid_icon), labyrinth(art::labyrinth_icon);
+    Icon setup([&](int s) { return art::setup_icon(fonts, s); });
 
     // Every output, relative to the source root, with the function that makes its bytes.
-    const std::vector<std::pair<std::string, std::function<std::vector<std::uint8_t>()>>> outputs{
+    std::vector<Output> outputs{
         {"payload/other_image/bg.png", [&] { return png(art::background(background_side)); }},
         {"payload/other_image/road/r_g.png", [&] { return png(art::tile(art::passage_colour())); }},
         {"payload/other_image/road/r_s.png", [&] { return png(art::tile(art::wall_colour())); }},
@@ -87,15 +121,18 @@ int run(const Options& o) {
         {"payload/role/role-under.png", [&] { return png(art::figure(art::Facing::down)); }},
         {"payload/role/role-right.png", [&] { return png(art::figure(art::Facing::right)); }},
         {"payload/other_image/fif.png", [&] { return png(art::finish(fonts)); }},
-        {"payload/Icon/logo.ico", [&] { return icon(art::braid_icon); }},
-        {"payload/res/qirn.ico", [&] { return icon(art::labyrinth_icon); }},
-        {"payload/res/setup.ico", [&] { return icon([&](int s) { return art::setup_icon(fonts, s); }); }},
+        {"payload/Icon/logo.ico", [&] { return braid.ico(); }},
+        {"payload/res/qirn.ico", [&] { return labyrinth.ico(); }},
+        {"payload/res/setup.ico", [&] { return setup.ico(); }},
         {"payload/res/about.png", [&] { return png(art::about(fonts)); }},
         // The web page's icons (its manifest and the browser tab).
         {"game/web/page/icon-192.png", [&] { return png(art::labyrinth_icon(192)); }},
         {"game/web/page/icon-512.png", [&] { return png(art::labyrinth_icon(512)); }},
         {"game/web/page/icon-maskable-512.png", [&] { return png(art::maskable_icon(512)); }},
     };
+    // The Linux desktop's icons: the game's and the labyrinth file type's.
+    add_theme_icons(outputs, "game/linux/hicolor", "apps", "qirn", labyrinth);
+    add_theme_icons(outputs, "game/linux/hicolor", "mimetypes", "application-x-qirn-labyrinth", braid);
     for (const auto& [rel, make] : outputs)
         if (o.only.empty() || o.only.count(rel)) write_file(o.root / rel, make());
 

@@ -30,6 +30,8 @@ Image8 about(Fonts& fonts);                           // 679 x 679 RGB
 
 // Icons: one image per size in icon_sizes, each RGBA.
 inline const std::vector<int> icon_sizes{16, 24, 32, 48, 64, 72, 96, 128, 256};
+// The sizes of icon_sizes that the desktop's icon theme (hicolor) has folders for.
+inline const std::vector<int> theme_icon_sizes{16, 24, 32, 48, 64, 96, 128, 256};
 Image8 braid_icon(int size);      // file-type icon
 Image8 labyrinth_icon(int size);  // the game's icon
 Image8 maskable_icon(int size);   // the game's icon on a full square, for launchers that shape it (RGB)
