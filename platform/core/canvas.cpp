@@ -27,7 +27,7 @@ void IMAGE::resize(int width, int height)
     png_.reset();
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+    plat::set_black(pixels_, static_cast<std::size_t>(width_) * height_);
 }
 
 void IMAGE::load_later(std::shared_ptr<const std::vector<std::uint8_t>> png, int width, int height)
@@ -40,14 +40,28 @@ void IMAGE::load_later(std::shared_ptr<const std::vector<std::uint8_t>> png, int
 }
 
 // The file was checked when it was loaded (chunks, checksums, header); a picture whose
-// compressed data still fails to decode shows black.
+// compressed data still fails to decode shows black. Scaled in bands, the pixels growing band by
+// band, with the backend's pump between them: a large picture holds up the window's (or page's)
+// events only briefly, also where first writes to new memory are slow.
 void IMAGE::decode() const
 {
+    constexpr int band_rows = 64;
     const auto png = std::move(png_);
     png_.reset();
-    pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+    const std::size_t row = static_cast<std::size_t>(width_);
+    pixels_.clear();
+    pixels_.reserve(row * height_);
     const auto picture = plat::decode_png(*png);
-    if (picture && picture->width > 0 && picture->height > 0) plat::scale_into(*picture, width_, height_, pixels_.data());
+    if (!picture || picture->width <= 0 || picture->height <= 0) {
+        plat::set_black(pixels_, row * height_);
+        return;
+    }
+    for (int top = 0; top < height_; top += band_rows) {
+        plat::backend::pump();
+        const int bottom = std::min(height_, top + band_rows);
+        pixels_.resize(row * bottom);
+        plat::scale_rows(*picture, width_, height_, top, bottom, pixels_.data());
+    }
 }
 
 namespace plat {
@@ -360,6 +374,12 @@ void initgraph(int width, int height, int /*flags*/)
     if (c.open) closegraph();
     width = std::max(1, width);
     height = std::max(1, height);
+    // Both black: no need to read the frame to copy it. The pumps between the two large first
+    // writes to memory keep each stretch without events short.
+    plat::set_black(c.frame, static_cast<std::size_t>(width) * height);
+    plat::backend::pump();
+    plat::set_black(c.shown, c.frame.size());
+    plat::backend::pump();
     if (!plat::backend::open_window(width, height)) {
         std::fputs("the window could not be opened\n", stderr);
         std::fflush(nullptr);
@@ -368,8 +388,6 @@ void initgraph(int width, int height, int /*flags*/)
     c.open = true;
     c.width = width;
     c.height = height;
-    c.frame.assign(static_cast<std::size_t>(width) * height, 0);
-    c.shown.assign(c.frame.size(), 0);  // both black: no need to read the frame to copy it
     c.dirty.clear();
     const Rect all{0, 0, width, height};
     plat::backend::present(c.frame.data(), width, height, &all, 1);
@@ -416,6 +434,7 @@ void getimage(IMAGE* img, int x, int y, int width, int height)
     if (!img) return;
     auto& c = canvas();
     img->resize(width, height);  // outside the window stays black
+    plat::backend::pump();
     const int left = std::max(x, 0), top = std::max(y, 0);
     const int right = std::min(x + img->getwidth(), c.width), bottom = std::min(y + img->getheight(), c.height);
     for (int row = top; row < bottom; ++row) {

@@ -23,6 +23,17 @@ var Qirn = (function () {
 
   const $ = (id) => document.getElementById(id);
 
+  // Runs `fn` in a task of its own, after what the page has pending.
+  const soon = (() => {
+    const channel = new MessageChannel();
+    const queue = [];
+    channel.port1.onmessage = () => queue.shift()();
+    return (fn) => {
+      queue.push(fn);
+      channel.port2.postMessage(0);
+    };
+  })();
+
   function status(text) {
     const s = $('status');
     if (!s) return;
@@ -87,6 +98,20 @@ var Qirn = (function () {
       window.visualViewport.addEventListener('resize', fit);
       window.visualViewport.addEventListener('scroll', fit);
     }
+  }
+
+  // The canvas stays hidden, with the loading message on, until the program first waits for
+  // time or input: the screens it draws while it starts (black, then the pictures under the
+  // first screen) are never sent to the screen, which saves the browser a full copy of the
+  // canvas for each.
+  let shown = false;
+  function reveal() {
+    if (shown || !ctx) return;
+    shown = true;
+    status('');
+    canvas.hidden = false;
+    fit();
+    canvas.focus();
   }
 
   // ---- input ----
@@ -316,6 +341,7 @@ var Qirn = (function () {
 
   // Shows a modal box; resolves with what `result` makes of the button value ('ok', 'cancel').
   function showDialog(build, escape, result) {
+    reveal();
     return new Promise((resolve) => {
       const dialog = element('dialog', 'qirn-box');
       const form = element('form');
@@ -393,6 +419,7 @@ var Qirn = (function () {
   // The browser's file chooser; resolves with the chosen file's path in the program's file
   // system, or null when nothing was chosen.
   function chooseFile(accept) {
+    reveal();
     return new Promise((resolve) => {
       const input = element('input');
       input.type = 'file';
@@ -467,7 +494,6 @@ var Qirn = (function () {
     Module['noImageDecoding'] = true;
     Module['onRuntimeInitialized'] = () => {
       running = true;
-      status('');
     };
     Module['onExit'] = () => {
       if (restart) startAgain();
@@ -503,9 +529,7 @@ var Qirn = (function () {
       canvas.width = width;
       canvas.height = height;
       ctx = canvas.getContext('2d', { alpha: false });
-      canvas.hidden = false;
-      fit();
-      canvas.focus();
+      shown = false;
     },
     closeCanvas() {
       canvas.hidden = true;
@@ -516,7 +540,16 @@ var Qirn = (function () {
       const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
       ctx.putImageData(new ImageData(pixels, width, height), left, top);
     },
+    fill(rgb, left, top, width, height) {
+      if (!ctx) return;
+      ctx.fillStyle = '#' + (rgb & 0xffffff).toString(16).padStart(6, '0');
+      ctx.fillRect(left, top, width, height);
+    },
     wait(ms, untilInput) {
+      if (ms > 0 || untilInput) reveal();
+      // A zero wait only lets the page's pending work run: a message to ourselves is the next
+      // task at once, where a timer of 0 ms would be held back to 4 ms after a few in a row.
+      if (ms <= 0 && !untilInput) return new Promise((resolve) => soon(resolve));
       return new Promise((resolve) => {
         const done = () => {
           clearTimeout(timer);
