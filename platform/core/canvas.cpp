@@ -17,6 +17,27 @@
 #include <cstring>
 #include <string_view>
 
+namespace plat {
+namespace {
+
+// Makes `pixels` `count` black pixels a quarter of a megabyte at a time, with the backend's pump
+// between the steps: first writes to new memory can be slow (a fault for every page), and a
+// page's events must not wait for a whole frame's worth of them.
+void grow_black(std::vector<std::uint32_t>& pixels, std::size_t count)
+{
+    constexpr std::size_t step = 64 * 1024;
+    pixels.clear();
+    pixels.reserve(count);
+    for (std::size_t n = std::min(count, step);; n = std::min(count, n + step)) {
+        pixels.resize(n);
+        if (n == count) break;
+        backend::pump();
+    }
+}
+
+}  // namespace
+}  // namespace plat
+
 // ---------------------------------------------------------------------------------------------
 // IMAGE
 
@@ -27,7 +48,7 @@ void IMAGE::resize(int width, int height)
     png_.reset();
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    plat::set_black(pixels_, static_cast<std::size_t>(width_) * height_);
+    plat::grow_black(pixels_, static_cast<std::size_t>(width_) * height_);
 }
 
 void IMAGE::load_later(std::shared_ptr<const std::vector<std::uint8_t>> png, int width, int height)
@@ -374,12 +395,9 @@ void initgraph(int width, int height, int /*flags*/)
     if (c.open) closegraph();
     width = std::max(1, width);
     height = std::max(1, height);
-    // Both black: no need to read the frame to copy it. The pumps between the two large first
-    // writes to memory keep each stretch without events short.
-    plat::set_black(c.frame, static_cast<std::size_t>(width) * height);
-    plat::backend::pump();
-    plat::set_black(c.shown, c.frame.size());
-    plat::backend::pump();
+    // Both black: no need to read the frame to copy it.
+    plat::grow_black(c.frame, static_cast<std::size_t>(width) * height);
+    plat::grow_black(c.shown, c.frame.size());
     if (!plat::backend::open_window(width, height)) {
         std::fputs("the window could not be opened\n", stderr);
         std::fflush(nullptr);
@@ -434,7 +452,6 @@ void getimage(IMAGE* img, int x, int y, int width, int height)
     if (!img) return;
     auto& c = canvas();
     img->resize(width, height);  // outside the window stays black
-    plat::backend::pump();
     const int left = std::max(x, 0), top = std::max(y, 0);
     const int right = std::min(x + img->getwidth(), c.width), bottom = std::min(y + img->getheight(), c.height);
     for (int row = top; row < bottom; ++row) {
