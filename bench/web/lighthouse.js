@@ -25,7 +25,7 @@ const cli = path.join(lighthouseDir, 'node_modules', 'lighthouse', 'cli', 'index
 function audit(url, formFactor) {
   const report = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'qirn-lh-')), 'report.json');
   const args = [cli, url, '--quiet', '--output=json', `--output-path=${report}`,
-                '--chrome-flags=--headless=new --no-sandbox --disable-gpu'];
+                '--chrome-flags=--headless=new --no-sandbox'];
   if (formFactor === 'desktop') args.push('--preset=desktop');
   return new Promise((resolve, reject) => {
     execFile(process.execPath, args, { env: { ...process.env, CHROME_PATH: CHROMIUM }, maxBuffer: 1 << 26 }, (err, stdout, stderr) => {
@@ -43,17 +43,24 @@ function summary(r) {
     .filter((a) => a.score !== null && a.score < 0.9 && ['binary', 'numeric', 'metricSavings'].includes(a.scoreDisplayMode))
     .map((a) => `${a.id}${a.displayValue ? ` (${a.displayValue})` : ''}`);
   const ms = (id) => (r.audits[id] ? Math.round(r.audits[id].numericValue) : NaN);
+  // The longest main-thread tasks as Lighthouse counts them (throttled on mobile), by script.
+  const long = r.audits['long-tasks'] && r.audits['long-tasks'].details ? r.audits['long-tasks'].details.items : [];
+  const tasks = long.slice(0, 6).map((t) => `${Math.round(t.duration)} ms ${String(t.url).split('/').pop() || 'page'}`);
+  const work = r.audits['mainthread-work-breakdown'] && r.audits['mainthread-work-breakdown'].details
+    ? r.audits['mainthread-work-breakdown'].details.items.slice(0, 4).map((w) => `${w.groupLabel || w.group} ${Math.round(w.duration)} ms`)
+    : [];
   return {
     performance: score('performance'), accessibility: score('accessibility'),
     bestPractices: score('best-practices'), seo: score('seo'),
     tbt: ms('total-blocking-time'), fcp: ms('first-contentful-paint'), lcp: ms('largest-contentful-paint'),
-    tti: ms('interactive'), failed,
+    tti: ms('interactive'), failed, tasks, work,
   };
 }
 
 (async () => {
   if (!fs.existsSync(cli)) throw new Error(`no Lighthouse in ${lighthouseDir} (npm i -E --prefix ${lighthouseDir} lighthouse@12.2.3)`);
-  const server = await serve(outDir);
+  // Compressed as a host would serve it (README: "let the server compress").
+  const server = await serve(outDir, {}, { compress: true });
   try {
     for (const formFactor of ['mobile', 'desktop']) {
       const results = [];
@@ -66,6 +73,7 @@ function summary(r) {
       console.log(`lighthouse ${formFactor}: total blocking time ${s.tbt} ms, first contentful paint ${s.fcp} ms, ` +
                   `largest contentful paint ${s.lcp} ms, time to interactive ${s.tti} ms`);
       console.log(`lighthouse ${formFactor}: failed audits: ${s.failed.length ? s.failed.join('; ') : 'none'}`);
+      console.log(`lighthouse ${formFactor}: longest tasks: ${s.tasks.join(', ') || 'none'}; main thread: ${s.work.join(', ')}`);
     }
   } finally {
     await server.stop();

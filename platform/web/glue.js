@@ -517,6 +517,12 @@ var Qirn = (function () {
     };
     Module['print'] = (text) => console.log(text);
     Module['printErr'] = (text) => console.warn(text);
+    // The canvas's first drawing makes its pixels, a few megabytes the browser clears: done in
+    // a task of its own while the program still downloads, not in the program's first frame.
+    soon(() => {
+      const warm = canvas.getContext('2d', { alpha: false });
+      if (warm) warm.fillRect(0, 0, canvas.width, canvas.height);
+    });
     if ('serviceWorker' in navigator && window.isSecureContext) {
       navigator.serviceWorker.register('sw.js').catch(() => {});
     }
@@ -526,8 +532,9 @@ var Qirn = (function () {
 
   return {
     openCanvas(width, height) {
-      canvas.width = width;
-      canvas.height = height;
+      // Set only when they change: setting either clears the canvas and drops its pixels.
+      if (canvas.width !== width) canvas.width = width;
+      if (canvas.height !== height) canvas.height = height;
       ctx = canvas.getContext('2d', { alpha: false });
       shown = false;
     },
