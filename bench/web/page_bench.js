@@ -29,6 +29,10 @@ function maze(rows) {
 const FIXTURES = { 'rooms.mma': maze(ROWS), 'lane.mma': maze(['0' + '+'.repeat(49)]),
                    'empty.html': Buffer.from('<!doctype html><title>empty</title>') };
 
+// The program's files, blocked for the baseline: the static HTML alone, without the script and
+// without the files the page preloads for it.
+const PROGRAM_FILES = ['*qirn*.js', '*qirn*.wasm', '*qirn*.data'];
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (x, digits = 1) => x.toFixed(digits);
 
@@ -109,7 +113,7 @@ async function visit(blockProgram) {
   await b.send('Page.addScriptToEvaluateOnNewDocument', { source: TASK_WATCH });
   await b.send('Network.enable');
   await b.send('Network.setCacheDisabled', { cacheDisabled: true });
-  if (blockProgram) await b.send('Network.setBlockedURLs', { urls: ['*qirn*.js'] });
+  if (blockProgram) await b.send('Network.setBlockedURLs', { urls: PROGRAM_FILES });
   await b.goto(server.url);
   let ms;
   if (blockProgram) {
@@ -174,7 +178,7 @@ async function traceLoad(server, blockProgram) {
   await b.send('Page.addScriptToEvaluateOnNewDocument', { source: RULES_WATCH });
   await b.send('Network.enable');
   await b.send('Network.setCacheDisabled', { cacheDisabled: true });
-  if (blockProgram) await b.send('Network.setBlockedURLs', { urls: ['*qirn*.js'] });
+  if (blockProgram) await b.send('Network.setBlockedURLs', { urls: PROGRAM_FILES });
   const events = [];
   const offData = b.on('Tracing.dataCollected', (p) => events.push(...p.value), null);
   const complete = new Promise((resolve) => b.on('Tracing.tracingComplete', resolve, null));

@@ -104,7 +104,9 @@ var Qirn = (function () {
   // time or input: the screens it draws while it starts (black, then the pictures under the
   // first screen) are never sent to the screen, which saves the browser a full copy of the
   // canvas for each.
-  let shown = false;
+  // The service worker that keeps the page for offline use is registered then too: its first
+  // install fetches every file of the page again, which must not compete with the start.
+  let shown = false, registered = false;
   function reveal() {
     if (shown || !ctx) return;
     shown = true;
@@ -112,6 +114,10 @@ var Qirn = (function () {
     canvas.hidden = false;
     fit();
     canvas.focus();
+    if (!registered && 'serviceWorker' in navigator && window.isSecureContext) {
+      registered = true;
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
   }
 
   // ---- input ----
@@ -523,9 +529,6 @@ var Qirn = (function () {
       const warm = canvas.getContext('2d', { alpha: false });
       if (warm) warm.fillRect(0, 0, canvas.width, canvas.height);
     });
-    if ('serviceWorker' in navigator && window.isSecureContext) {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
-    }
   }
 
   start();
