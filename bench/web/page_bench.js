@@ -4,6 +4,8 @@
 //            an empty page
 //   visit    bytes a first visit transfers and the time from navigation to the rules screen,
 //            against the page's static HTML alone (the program's script blocked)
+//   startup  the main thread's tasks during a cold load, from a chromium trace: the longest until
+//            the rules screen, and the time beyond 50 ms, against the static HTML's own load
 //   latency  key press (the keydown's time stamp) to the first display frame with changed pixels,
 //            median of 10, against the 100 ms pause the game makes after a move
 //   taps     steps made by ten taps of D at 13 a second (held 20 ms, 55 ms apart), against the
@@ -26,6 +28,10 @@ function maze(rows) {
 }
 const FIXTURES = { 'rooms.mma': maze(ROWS), 'lane.mma': maze(['0' + '+'.repeat(49)]),
                    'empty.html': Buffer.from('<!doctype html><title>empty</title>') };
+
+// The program's files, blocked for the baseline: the static HTML alone, without the script and
+// without the files the page preloads for it.
+const PROGRAM_FILES = ['*qirn*.js', '*qirn*.wasm', '*qirn*.data'];
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (x, digits = 1) => x.toFixed(digits);
@@ -107,7 +113,7 @@ async function visit(blockProgram) {
   await b.send('Page.addScriptToEvaluateOnNewDocument', { source: TASK_WATCH });
   await b.send('Network.enable');
   await b.send('Network.setCacheDisabled', { cacheDisabled: true });
-  if (blockProgram) await b.send('Network.setBlockedURLs', { urls: ['*qirn*.js'] });
+  if (blockProgram) await b.send('Network.setBlockedURLs', { urls: PROGRAM_FILES });
   await b.goto(server.url);
   let ms;
   if (blockProgram) {
@@ -146,6 +152,87 @@ async function visits() {
   const tasks = page.map((r) => r.longest);
   console.log(`visit: longest task before the rules screen ${fmt(median(tasks), 0)} ms median ` +
               `(max ${fmt(Math.max(...tasks), 0)}; 0 = none of 50 ms or more)`);
+}
+
+// The page's main thread during a cold load, from a chromium trace: every task until the rules
+// screen shows (or, with the program blocked, until the static HTML has loaded), its length and
+// what it was busy with.
+const TRACE_CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8', 'v8.wasm', 'loading', 'toplevel'];
+
+// What a task did, by the trace events inside it: the kind with the most time.
+function taskKind(inner) {
+  const kinds = [
+    ['wasm compile', /^(wasm\.|v8\.wasm\.)(Compile|compile|Finish|OnBytes|SyncInst|AsyncInst|Instance)/],
+    ['script load', /^(EvaluateScript|v8\.compile|v8\.produceCache)$/],
+    ['canvas to screen', /^(Canvas2DResourceProvider::|Commit$)/],
+    ['layout and paint', /^(WebFrameWidgetImpl::UpdateLifecycle|Layout|Paint|UpdateLayoutTree)$/],
+    ['page load', /^(DocumentLoader::|HTMLDocumentParser::|ResponseBodyLoader::|Receive mojo message)/],
+    ['program', /^(MessagePort::Accept|TimerFire|RunMicrotasks|v8\.callFunction|FunctionCall)$/],
+  ];
+  for (const [name, re] of kinds) if (inner.some((e) => re.test(e.name) && e.dur >= 0.3 * inner[0].dur)) return name;
+  return 'other';
+}
+
+async function traceLoad(server, blockProgram) {
+  const b = await Browser.launch();
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: RULES_WATCH });
+  await b.send('Network.enable');
+  await b.send('Network.setCacheDisabled', { cacheDisabled: true });
+  if (blockProgram) await b.send('Network.setBlockedURLs', { urls: PROGRAM_FILES });
+  const events = [];
+  const offData = b.on('Tracing.dataCollected', (p) => events.push(...p.value), null);
+  const complete = new Promise((resolve) => b.on('Tracing.tracingComplete', resolve, null));
+  await b.send('Tracing.start', { traceConfig: { includedCategories: TRACE_CATEGORIES }, transferMode: 'ReportEvents' });
+  await b.goto(server.url);
+  if (!blockProgram) await until(() => b.eval(`window.qirnRulesAt !== undefined`), 'no rules screen', 30000, 20);
+  await b.send('Tracing.end');
+  await complete;
+  offData();
+  await b.close();
+  // The renderer's main thread that ran the page: the one that committed its navigation.
+  const commit = events.find((e) => e.name === 'DocumentLoader::CommitNavigation' &&
+                                    events.some((t) => t.name === 'thread_name' && t.pid === e.pid && t.tid === e.tid && t.args.name === 'CrRendererMain'));
+  const main = events.filter((e) => e.pid === commit.pid && e.tid === commit.tid && e.ph === 'X').sort((x, y) => x.ts - y.ts || y.dur - x.dur);
+  const tasks = [];
+  for (const e of main) {
+    if (e.name !== 'ThreadControllerImpl::RunTask' || e.ts < commit.ts - 1e6) continue;
+    const last = tasks[tasks.length - 1];
+    if (last && e.ts < last.ts + last.dur) continue;  // nested
+    tasks.push(e);
+  }
+  return tasks.map((t) => {
+    const inner = main.filter((e) => e.ts >= t.ts && e.ts + e.dur <= t.ts + t.dur);
+    return { ms: t.dur / 1000, kind: taskKind(inner) };
+  });
+}
+
+async function startup() {
+  const runs = 5;
+  const server = await serve(outDir, FIXTURES);
+  const page = [], html = [];
+  for (let i = 0; i < runs; i++) {
+    html.push(await traceLoad(server, true));
+    page.push(await traceLoad(server, false));
+  }
+  await server.stop();
+  const longest = (tasks) => Math.max(...tasks.map((t) => t.ms));
+  const blocking = (tasks) => tasks.reduce((sum, t) => sum + Math.max(0, t.ms - 50), 0);
+  const pl = median(page.map(longest)), hl = median(html.map(longest));
+  console.log(`startup: longest main-thread task until the rules screen ${fmt(pl)} ms, static HTML alone ${fmt(hl)} ms ` +
+              `(ratio ${fmt(pl / hl, 2)}; medians of ${runs} cold loads)`);
+  console.log(`startup: time beyond 50 ms in tasks (blocking) ${fmt(median(page.map(blocking)), 0)} ms, static HTML alone ` +
+              `${fmt(median(html.map(blocking)), 0)} ms; tasks of 50 ms and more per load: ` +
+              `${page.map((tasks) => tasks.filter((t) => t.ms >= 50).length).join(', ')}`);
+  const kinds = new Map();
+  for (const tasks of page) {
+    for (const t of tasks.filter((x) => x.ms >= 30)) {
+      const k = kinds.get(t.kind) || [];
+      k.push(t.ms);
+      kinds.set(t.kind, k);
+    }
+  }
+  console.log(`startup: tasks of 30 ms and more, by what they did (count, longest ms): ` +
+              [...kinds].map(([k, v]) => `${k} ${v.length}, ${fmt(Math.max(...v), 0)}`).join('; '));
 }
 
 // Key press (the page's keydown event) to the first display frame in which the figure's cell
@@ -224,7 +311,7 @@ async function taps() {
               `against 10 taps: ratio ${fmt(median(steps) / 10, 2)}`);
 }
 
-const ALL = { idle, visit: visits, latency, taps };
+const ALL = { idle, visit: visits, startup, latency, taps };
 
 (async () => {
   for (const name of which.length ? which : Object.keys(ALL)) {

@@ -17,6 +17,27 @@
 #include <cstring>
 #include <string_view>
 
+namespace plat {
+namespace {
+
+// Makes `pixels` `count` black pixels a quarter of a megabyte at a time, with the backend's pump
+// between the steps: first writes to new memory can be slow (a fault for every page), and a
+// page's events must not wait for a whole frame's worth of them.
+void grow_black(std::vector<std::uint32_t>& pixels, std::size_t count)
+{
+    constexpr std::size_t step = 64 * 1024;
+    pixels.clear();
+    pixels.reserve(count);
+    for (std::size_t n = std::min(count, step);; n = std::min(count, n + step)) {
+        pixels.resize(n);
+        if (n == count) break;
+        backend::pump();
+    }
+}
+
+}  // namespace
+}  // namespace plat
+
 // ---------------------------------------------------------------------------------------------
 // IMAGE
 
@@ -27,7 +48,7 @@ void IMAGE::resize(int width, int height)
     png_.reset();
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+    plat::grow_black(pixels_, static_cast<std::size_t>(width_) * height_);
 }
 
 void IMAGE::load_later(std::shared_ptr<const std::vector<std::uint8_t>> png, int width, int height)
@@ -40,14 +61,28 @@ void IMAGE::load_later(std::shared_ptr<const std::vector<std::uint8_t>> png, int
 }
 
 // The file was checked when it was loaded (chunks, checksums, header); a picture whose
-// compressed data still fails to decode shows black.
+// compressed data still fails to decode shows black. Scaled in bands, the pixels growing band by
+// band, with the backend's pump between them: a large picture holds up the window's (or page's)
+// events only briefly, also where first writes to new memory are slow.
 void IMAGE::decode() const
 {
+    constexpr int band_rows = 64;
     const auto png = std::move(png_);
     png_.reset();
-    pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+    const std::size_t row = static_cast<std::size_t>(width_);
+    pixels_.clear();
+    pixels_.reserve(row * height_);
     const auto picture = plat::decode_png(*png);
-    if (picture && picture->width > 0 && picture->height > 0) plat::scale_into(*picture, width_, height_, pixels_.data());
+    if (!picture || picture->width <= 0 || picture->height <= 0) {
+        plat::set_black(pixels_, row * height_);
+        return;
+    }
+    for (int top = 0; top < height_; top += band_rows) {
+        plat::backend::pump();
+        const int bottom = std::min(height_, top + band_rows);
+        pixels_.resize(row * bottom);
+        plat::scale_rows(*picture, width_, height_, top, bottom, pixels_.data());
+    }
 }
 
 namespace plat {
@@ -360,6 +395,9 @@ void initgraph(int width, int height, int /*flags*/)
     if (c.open) closegraph();
     width = std::max(1, width);
     height = std::max(1, height);
+    // Both black: no need to read the frame to copy it.
+    plat::grow_black(c.frame, static_cast<std::size_t>(width) * height);
+    plat::grow_black(c.shown, c.frame.size());
     if (!plat::backend::open_window(width, height)) {
         std::fputs("the window could not be opened\n", stderr);
         std::fflush(nullptr);
@@ -368,8 +406,6 @@ void initgraph(int width, int height, int /*flags*/)
     c.open = true;
     c.width = width;
     c.height = height;
-    c.frame.assign(static_cast<std::size_t>(width) * height, 0);
-    c.shown.assign(c.frame.size(), 0);  // both black: no need to read the frame to copy it
     c.dirty.clear();
     const Rect all{0, 0, width, height};
     plat::backend::present(c.frame.data(), width, height, &all, 1);

@@ -604,7 +604,7 @@ std::optional<Picture> decode_png(std::span<const std::uint8_t> file)
     Picture pic;
     pic.width = static_cast<int>(h.width);
     pic.height = static_cast<int>(h.height);
-    pic.pixels.assign(static_cast<std::size_t>(h.width) * h.height, 0);
+    set_black(pic.pixels, static_cast<std::size_t>(h.width) * h.height);
 
     const int bpp_bytes = std::max(1, h.bits_per_pixel() / 8);
     const int grey_scale = h.depth < 8 ? 255 / ((1 << h.depth) - 1) : 1;

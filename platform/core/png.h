@@ -20,6 +20,14 @@ struct Picture {
     std::vector<std::uint32_t> pixels;
 };
 
+// Makes `pixels` `count` black pixels. Growing by value-initialisation is one block fill;
+// assigning a value is a store per pixel wherever the compiler does not see the value.
+inline void set_black(std::vector<std::uint32_t>& pixels, std::size_t count)
+{
+    pixels.clear();
+    pixels.resize(count);
+}
+
 // Largest picture the decoder accepts (each side, and in total), so that a forged header cannot
 // make it allocate gigabytes.
 inline constexpr std::uint32_t max_png_side = 16384;

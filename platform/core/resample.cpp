@@ -389,10 +389,19 @@ void BoxResampler::run(const std::uint32_t* in, Rect r, std::uint32_t* out, std:
 void resample_picture(const std::uint32_t* in, int in_width, int in_height, std::uint32_t* out, int out_width,
                       int out_height)
 {
+    resample_picture_rows(in, in_width, in_height, out, out_width, out_height, 0, out_height);
+}
+
+void resample_picture_rows(const std::uint32_t* in, int in_width, int in_height, std::uint32_t* out, int out_width,
+                           int out_height, int top, int bottom)
+{
     if (out_width <= 0 || out_height <= 0 || in_width <= 0 || in_height <= 0) return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, out_height);
+    if (top >= bottom) return;
     const std::size_t w = static_cast<std::size_t>(out_width);
     if (out_width == in_width && out_height == in_height) {
-        std::copy(in, in + w * out_height, out);
+        std::copy(in + w * top, in + w * bottom, out + w * top);
         return;
     }
     const Taps<float> across = picture_taps(in_width, out_width);
@@ -401,7 +410,7 @@ void resample_picture(const std::uint32_t* in, int in_width, int in_height, std:
     for (std::size_t k = 0; k < weights.size(); ++k) weights[k] = Pixel{} + across.weights[k];
     std::vector<Pixel> ring, unpacked, acc;
     separable(
-        down, 0, out_height, ring, w,
+        down, top, bottom, ring, w,
         [&](int row, Pixel* filtered) {
             picture_across(across, weights.data(), in + static_cast<std::size_t>(row) * in_width, in_width, unpacked,
                            filtered);

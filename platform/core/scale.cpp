@@ -9,6 +9,11 @@ void scale_into(const Picture& source, int width, int height, std::uint32_t* out
     resample_picture(source.pixels.data(), source.width, source.height, out, width, height);
 }
 
+void scale_rows(const Picture& source, int width, int height, int top, int bottom, std::uint32_t* out)
+{
+    resample_picture_rows(source.pixels.data(), source.width, source.height, out, width, height, top, bottom);
+}
+
 Picture scale(const Picture& source, int width, int height)
 {
     Picture out;

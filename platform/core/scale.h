@@ -13,4 +13,8 @@ Picture scale(const Picture& source, int width, int height);
 // size or an empty source.
 void scale_into(const Picture& source, int width, int height, std::uint32_t* out);
 
+// Only the rows [top, bottom) of that, written where scale_into puts them: a large picture can
+// be scaled in parts with other work in between.
+void scale_rows(const Picture& source, int width, int height, int top, int bottom, std::uint32_t* out);
+
 }  // namespace plat

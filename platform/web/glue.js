@@ -23,6 +23,17 @@ var Qirn = (function () {
 
   const $ = (id) => document.getElementById(id);
 
+  // Runs `fn` in a task of its own, after what the page has pending.
+  const soon = (() => {
+    const channel = new MessageChannel();
+    const queue = [];
+    channel.port1.onmessage = () => queue.shift()();
+    return (fn) => {
+      queue.push(fn);
+      channel.port2.postMessage(0);
+    };
+  })();
+
   function status(text) {
     const s = $('status');
     if (!s) return;
@@ -86,6 +97,26 @@ var Qirn = (function () {
     if (window.visualViewport) {
       window.visualViewport.addEventListener('resize', fit);
       window.visualViewport.addEventListener('scroll', fit);
+    }
+  }
+
+  // The canvas stays hidden, with the loading message on, until the program first waits for
+  // time or input: the screens it draws while it starts (black, then the pictures under the
+  // first screen) are never sent to the screen, which saves the browser a full copy of the
+  // canvas for each.
+  // The service worker that keeps the page for offline use is registered then too: its first
+  // install fetches every file of the page again, which must not compete with the start.
+  let shown = false, registered = false;
+  function reveal() {
+    if (shown || !ctx) return;
+    shown = true;
+    status('');
+    canvas.hidden = false;
+    fit();
+    canvas.focus();
+    if (!registered && 'serviceWorker' in navigator && window.isSecureContext) {
+      registered = true;
+      navigator.serviceWorker.register('sw.js').catch(() => {});
     }
   }
 
@@ -316,6 +347,7 @@ var Qirn = (function () {
 
   // Shows a modal box; resolves with what `result` makes of the button value ('ok', 'cancel').
   function showDialog(build, escape, result) {
+    reveal();
     return new Promise((resolve) => {
       const dialog = element('dialog', 'qirn-box');
       const form = element('form');
@@ -393,6 +425,7 @@ var Qirn = (function () {
   // The browser's file chooser; resolves with the chosen file's path in the program's file
   // system, or null when nothing was chosen.
   function chooseFile(accept) {
+    reveal();
     return new Promise((resolve) => {
       const input = element('input');
       input.type = 'file';
@@ -467,7 +500,6 @@ var Qirn = (function () {
     Module['noImageDecoding'] = true;
     Module['onRuntimeInitialized'] = () => {
       running = true;
-      status('');
     };
     Module['onExit'] = () => {
       if (restart) startAgain();
@@ -491,21 +523,23 @@ var Qirn = (function () {
     };
     Module['print'] = (text) => console.log(text);
     Module['printErr'] = (text) => console.warn(text);
-    if ('serviceWorker' in navigator && window.isSecureContext) {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
-    }
+    // The canvas's first drawing makes its pixels, a few megabytes the browser clears: done in
+    // a task of its own while the program still downloads, not in the program's first frame.
+    soon(() => {
+      const warm = canvas.getContext('2d', { alpha: false });
+      if (warm) warm.fillRect(0, 0, canvas.width, canvas.height);
+    });
   }
 
   start();
 
   return {
     openCanvas(width, height) {
-      canvas.width = width;
-      canvas.height = height;
+      // Set only when they change: setting either clears the canvas and drops its pixels.
+      if (canvas.width !== width) canvas.width = width;
+      if (canvas.height !== height) canvas.height = height;
       ctx = canvas.getContext('2d', { alpha: false });
-      canvas.hidden = false;
-      fit();
-      canvas.focus();
+      shown = false;
     },
     closeCanvas() {
       canvas.hidden = true;
@@ -516,7 +550,16 @@ var Qirn = (function () {
       const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
       ctx.putImageData(new ImageData(pixels, width, height), left, top);
     },
+    fill(rgb, left, top, width, height) {
+      if (!ctx) return;
+      ctx.fillStyle = '#' + (rgb & 0xffffff).toString(16).padStart(6, '0');
+      ctx.fillRect(left, top, width, height);
+    },
     wait(ms, untilInput) {
+      if (ms > 0 || untilInput) reveal();
+      // A zero wait only lets the page's pending work run: a message to ourselves is the next
+      // task at once, where a timer of 0 ms would be held back to 4 ms after a few in a row.
+      if (ms <= 0 && !untilInput) return new Promise((resolve) => soon(resolve));
       return new Promise((resolve) => {
         const done = () => {
           clearTimeout(timer);

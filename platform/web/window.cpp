@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ EM_JS(void, js_open_canvas, (int width, int height), { Qirn.openCanvas(width, he
 EM_JS(void, js_close_canvas, (), { Qirn.closeCanvas(); });
 EM_JS(void, js_put, (const void* rgba, int left, int top, int width, int height),
       { Qirn.put(rgba, left, top, width, height); });
+// A rectangle of one colour 0x00RRGGBB.
+EM_JS(void, js_fill, (int rgb, int left, int top, int width, int height),
+      { Qirn.fill(rgb, left, top, width, height); });
 // Resolves after `ms`; with until_input, when input arrives (or after a second at the latest).
 EM_ASYNC_JS(void, js_wait, (double ms, int until_input), { await Qirn.wait(ms, until_input); });
 EM_JS(char*, js_take_handed, (), {
@@ -35,7 +39,7 @@ namespace {
 struct State {
     bool open = false;
     double last_yield_ms = 0;
-    std::vector<std::uint8_t> rgba;  // scratch: one rectangle as the canvas wants it
+    std::vector<std::uint32_t> rgba;  // scratch: one rectangle as the canvas wants it
 };
 
 State& state()
@@ -45,8 +49,26 @@ State& state()
 }
 
 // Longest stretch the program runs without letting the page's events in: a loop that never
-// pauses (a key held against a wall) must still see the key's release.
-constexpr double max_busy_ms = 25;
+// pauses (a key held against a wall) must still see the key's release, and the work of the
+// start comes in pieces short enough for the page to stay responsive (tasks well under 50 ms).
+constexpr double max_busy_ms = 10;
+
+// Pixels converted for the page at a time: a quarter of a megabyte, not a whole frame's copy.
+constexpr int strip_pixels = 64 * 1024;
+
+// The one colour of every pixel of `r`, if it has one: such a rectangle (the black of a cleared
+// screen, a button's fill) is drawn as a fill, without copying its pixels to the page.
+std::optional<std::uint32_t> uniform(const std::uint32_t* pixels, int width, const Rect& r)
+{
+    const std::uint32_t first = pixels[static_cast<std::size_t>(r.top) * width + r.left];
+    for (int y = r.top; y < r.bottom; ++y) {
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+        std::uint32_t differ = 0;
+        for (int x = r.left; x < r.right; ++x) differ |= row[x] ^ first;
+        if (differ != 0) return std::nullopt;
+    }
+    return first;
+}
 
 }  // namespace
 
@@ -120,20 +142,28 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
                      std::min(changed[i].right, width), std::min(changed[i].bottom, height)};
         if (r.left >= r.right || r.top >= r.bottom) continue;
         const int w = r.right - r.left, h = r.bottom - r.top;
-        s.rgba.resize(static_cast<std::size_t>(w) * h * 4);
-        std::uint8_t* out = s.rgba.data();
-        // 0x00RRGGBB to the canvas's R, G, B, A bytes.
-        for (int y = r.top; y < r.bottom; ++y) {
-            const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width + r.left;
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t p = row[x];
-                *out++ = static_cast<std::uint8_t>(p >> 16);
-                *out++ = static_cast<std::uint8_t>(p >> 8);
-                *out++ = static_cast<std::uint8_t>(p);
-                *out++ = 0xFF;
-            }
+        if (const auto colour = web::uniform(pixels, width, r)) {
+            js_fill(static_cast<int>(*colour), r.left, r.top, w, h);
+            continue;
         }
-        js_put(s.rgba.data(), r.left, r.top, w, h);
+        // In strips of at most strip_pixels, through one small scratch buffer that stays warm.
+        const int strip = std::max(1, std::min(h, web::strip_pixels / w));
+        s.rgba.resize(static_cast<std::size_t>(w) * strip);
+        for (int top = r.top; top < r.bottom; top += strip) {
+            const int bottom = std::min(r.bottom, top + strip);
+            std::uint32_t* out = s.rgba.data();
+            // 0x00RRGGBB to the canvas's R, G, B, A bytes: one little-endian word 0xAABBGGRR,
+            // a form the compiler turns into vector code.
+            for (int y = top; y < bottom; ++y) {
+                const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width + r.left;
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t p = row[x];
+                    out[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+                }
+                out += w;
+            }
+            js_put(s.rgba.data(), r.left, top, w, bottom - top);
+        }
     }
 }
 

@@ -251,6 +251,32 @@ TEST(LoadImage, DecodesLaterWhatWasReadAtLoad)
     }
 }
 
+// A picture can be scaled in parts (bands of rows, with other work between them, as a loaded
+// picture is when first drawn): the parts make exactly the pixels of the picture scaled whole,
+// growing and shrinking, in bands that split the filter's rows anywhere.
+TEST(Scale, InPartsAsAWhole)
+{
+    const auto bytes = read_file(data_dir + "/rgb8.png");
+    const auto picture = *plat::decode_png(bytes);  // 37 x 23
+    struct Case {
+        int width, height, band;
+    };
+    for (const Case c : {Case{50, 150, 64}, Case{50, 150, 7}, Case{900, 70, 64}, Case{15, 9, 4}, Case{30, 11, 1},
+                         Case{37, 23, 5}}) {
+        const auto whole = plat::scale(picture, c.width, c.height);
+        std::vector<std::uint32_t> parts(whole.pixels.size(), 0xDEADBEEF);
+        for (int top = 0; top < c.height; top += c.band)
+            plat::scale_rows(picture, c.width, c.height, top, top + c.band, parts.data());
+        EXPECT_EQ(parts, whole.pixels) << c.width << " x " << c.height << " in bands of " << c.band;
+
+        // The same through a loaded picture, decoded when first read.
+        IMAGE img;
+        loadimage(&img, bytes.data(), bytes.size(), c.width, c.height);
+        EXPECT_TRUE(std::equal(whole.pixels.begin(), whole.pixels.end(), img.data()))
+            << c.width << " x " << c.height << " loaded";
+    }
+}
+
 TEST(LoadImage, ResizeOrAFailedLoadAfterALoad)
 {
     const auto bytes = read_file(data_dir + "/rgb8.png");

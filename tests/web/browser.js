@@ -19,8 +19,10 @@ const TYPES = {
   '.mma': 'application/octet-stream',
 };
 
-// Serves `root` and, under /fixtures/, the byte strings of `extra` (name -> Buffer).
-function serve(root, extra = {}) {
+// Serves `root` and, under /fixtures/, the byte strings of `extra` (name -> Buffer). With
+// `compress`, the program's files and the page go out gzip-encoded to a client that takes it.
+const COMPRESSED = new Set(['.html', '.js', '.wasm', '.data']);
+function serve(root, extra = {}, { compress = false } = {}) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     let name = decodeURIComponent(url.pathname);
@@ -39,11 +41,17 @@ function serve(root, extra = {}) {
       // Revalidation, as an ordinary static server does it: by the file's time.
       const modified = st.mtime.toUTCString();
       if (req.headers['if-modified-since'] === modified) { res.writeHead(304); res.end(); return; }
-      const body = fs.readFileSync(file);
+      let body = fs.readFileSync(file);
+      const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                        'Cache-Control': 'no-cache', 'Last-Modified': modified };
+      if (compress && COMPRESSED.has(path.extname(file)) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+        body = zlib.gzipSync(body, { level: 9 });
+        headers['Content-Encoding'] = 'gzip';
+        headers['Vary'] = 'Accept-Encoding';
+      }
       server.bytesSent += body.length;
       server.bodyBytes[name] = (server.bodyBytes[name] || 0) + body.length;
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                           'Cache-Control': 'no-cache', 'Last-Modified': modified });
+      res.writeHead(200, headers);
       res.end(body);
     });
   });
