@@ -36,16 +36,18 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The native build comes first: the cross builds use its embed tool instead of each building
+# their own.
 build() {
   cmake --preset linux >/dev/null
   cmake --build --preset linux
-  cmake --preset windows >/dev/null
+  cmake --preset windows -DQIRN_HOST_EMBED="$root/build/linux/payload/embed/qirn-embed" >/dev/null
   cmake --build --preset windows
-  build_web
+  build_web -DQIRN_HOST_EMBED="$root/build/linux/payload/embed/qirn-embed"
 }
 
 build_web() {
-  cmake --preset web >/dev/null
+  cmake --preset web "$@" >/dev/null
   cmake --build --preset web
 }
 
@@ -71,7 +73,8 @@ export WINEPREFIX="$root/build/wineprefix"
 # a fresh server can otherwise hang each other. wineserver -p fails when a server already runs.
 start_wine() {
   mkdir -p "$WINEPREFIX"
-  [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+  # A copy of the template prefix that the Windows tests under wine share (one wineboot for all).
+  [ -f "$WINEPREFIX/system.reg" ] || bash tests/support/wine_prefix.sh build/wineprefix-template "$WINEPREFIX" || true
   wineserver -p 2>/dev/null || true
   wine cmd.exe /c exit 0 >/dev/null 2>&1 || true
 }

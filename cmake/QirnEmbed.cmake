@@ -14,7 +14,8 @@
 # literals are limited in length.
 #
 # The tool is built for the machine that runs the build: in a cross build through an
-# ExternalProject with the host compiler, otherwise as an ordinary executable target.
+# ExternalProject with the host compiler (or QIRN_HOST_EMBED, the native build's tool, when
+# given), otherwise as an ordinary executable target.
 include_guard(GLOBAL)
 
 set(QIRN_EMBED_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools/embed)
@@ -25,7 +26,12 @@ function(_qirn_embed_define_tool)
   if(defined)
     return()
   endif()
-  if(CMAKE_CROSSCOMPILING)
+  set(QIRN_HOST_EMBED "" CACHE FILEPATH
+      "A qirn-embed already built for this machine (the native build's), used by a cross build instead of building its own")
+  if(CMAKE_CROSSCOMPILING AND QIRN_HOST_EMBED AND EXISTS "${QIRN_HOST_EMBED}")
+    set_property(GLOBAL PROPERTY QIRN_EMBED_TOOL_COMMAND ${QIRN_HOST_EMBED})
+    set_property(GLOBAL PROPERTY QIRN_EMBED_TOOL_DEPENDS ${QIRN_HOST_EMBED})
+  elseif(CMAKE_CROSSCOMPILING)
     include(ExternalProject)
     set(host_dir ${CMAKE_BINARY_DIR}/qirn-embed-host)
     set(host_exe ${host_dir}/bin/qirn-embed${CMAKE_HOST_EXECUTABLE_SUFFIX})

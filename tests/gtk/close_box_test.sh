@@ -15,7 +15,7 @@ poll "$win" '[ "$(pixel 120 730)" = "0 170 0" ]' "no rules screen"
 xdotool mousemove --window "$win" 100 750 click 1
 poll "$win" '[ "$(pixel 825 25)" = "170 0 0" ]' "no board after Back"
 
-python3 "$here/close_window.py" "$win" || fail "could not press the close box"
+python3 "$here/../support/close_window.py" "$win" || fail "could not press the close box"
 for _ in $(seq 100); do
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1

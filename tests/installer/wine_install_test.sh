@@ -14,7 +14,11 @@
 #   - with the desktop moved elsewhere, the link goes there and is removed from there.
 #
 # usage: QIRN_VERSION=<the project's version> \
-#        wine_install_test.sh <qirn-setup.exe> <payload dir> <built game exe> <work dir> [case...]
+#        wine_install_test.sh <qirn-setup.exe> <payload dir> <built game exe> <work dir>
+#                             [case... | --except case...]
+# Each work dir gets a prefix and a display of its own, so that runs with different cases can go
+# side by side. The prefix is a copy of QIRN_WINE_TEMPLATE (made by the first run that needs it;
+# by default beside the work dir), which saves a wineboot on every run.
 # With "bench" as the only case it times an installation, with the dialog and unattended, against
 # the command processor's own copy of the same tree instead.
 set -u
@@ -34,6 +38,7 @@ game=qirn-$version
 rm -rf "$work"
 mkdir -p "$work/home/Desktop"
 work=$(realpath "$work")
+template=${QIRN_WINE_TEMPLATE:-$work-prefix-template}
 # Wine maps the user's desktop to $HOME/Desktop: keep it inside the work folder.
 export HOME=$work/home
 export WINEPREFIX=$work/prefix
@@ -71,7 +76,7 @@ started=$(bash "$here/../support/start_xvfb.sh" 1280x1024) || { echo "FAIL: no X
 export DISPLAY=${started% *}
 xvfb_pid=${started#* }
 
-wineboot -i >/dev/null 2>&1
+bash "$here/../support/wine_prefix.sh" "$template" "$WINEPREFIX" || { echo "FAIL: no wine prefix"; exit 1; }
 wineserver -p
 drive_c=$WINEPREFIX/drive_c
 desktop=$(realpath "$drive_c/users/$(ls "$drive_c/users" | grep -v Public | head -n1)/Desktop")
@@ -463,11 +468,29 @@ roots=(
     "long_path|$long_root"
 )
 
-want() {  # whether a case was asked for (all when none was named)
-    [ ${#cases[@]} -eq 0 ] && return 0
+all_cases=()
+for entry in "${roots[@]}"; do all_cases+=("${entry%%|*}"); done
+all_cases+=(cancel second_install write_failure unattended bad_arguments from_console redirected_desktop)
+
+# The cases asked for: all when none is named; with "--except" first, all but the ones named.
+except=""
+if [ "${cases[0]:-}" = --except ]; then
+    except=1
+    cases=("${cases[@]:1}")
+fi
+if [ "${cases[*]:-}" != bench ]; then
+    for c in "${cases[@]}"; do
+        printf '%s\n' "${all_cases[@]}" | grep -qxF -- "$c" || { echo "FAIL: no case named '$c'"; exit 1; }
+    done
+fi
+named() {
     local c
     for c in "${cases[@]}"; do [ "$c" = "$1" ] && return 0; done
     return 1
+}
+want() {  # whether a case was asked for
+    [ ${#cases[@]} -eq 0 ] && return 0
+    if [ -n "$except" ]; then ! named "$1"; else named "$1"; fi
 }
 
 # Pids of this prefix's Windows processes whose command line matches a pattern.
@@ -489,10 +512,13 @@ install_case() {
         # The user's own command prompt must outlive Config.bat, and the shell must not be
         # restarted (it would come back with the script's rights).
         # Nothing of it may hold this script's output open: the test's runner waits for that.
-        (sleep 300 2>/dev/null | wine cmd /k title qirn-user-console >/dev/null 2>&1 &)
+        # The prompt is a console window, as a user's is: a window on the desktop keeps wine's
+        # desktop process (explorer.exe) running, which otherwise ends by itself a second after
+        # the last window of the session and comes back with a new id for the next one.
+        (wineconsole cmd /k title qirn-user-console </dev/null >/dev/null 2>&1 &)
         for _ in $(seq 300); do
             user_console=$(prefix_pids 'qirn-user-console' | head -n1)
-            [ -n "$user_console" ] && break
+            [ -n "$user_console" ] && xdotool search --onlyvisible --name '^qirn-user-console' >/dev/null 2>&1 && break
             sleep 0.1
         done
         shell_before=$(prefix_pids 'explorer\.exe' | sort | tr '\n' ' ')

@@ -61,6 +61,11 @@ std::string temp_file(const std::string& stem) {
     return trim(run("mktemp /tmp/" + stem + ".XXXXXX"));
 }
 
+// A new folder named `stem` and six random characters.
+std::string temp_folder(const std::string& stem) {
+    return trim(run("mktemp -d " + quote(stem) + ".XXXXXX"));
+}
+
 }  // namespace
 
 Xvfb::Xvfb(const std::string& screen_size) {
@@ -90,18 +95,81 @@ Xvfb::~Xvfb() {
         unsetenv("DISPLAY");
 }
 
-void start_wine(const std::string& prefix) {
-    setenv("WINEPREFIX", prefix.c_str(), 1);
+namespace {
+std::string own_prefix;  // this process's copy of the template prefix, while wine runs
+}
+
+bool make_wine_prefix(const std::string& template_prefix) {
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-    std::filesystem::create_directories(prefix);
-    if (!std::filesystem::exists(prefix + "/system.reg")) run("wineboot -i >/dev/null 2>&1");
+    if (!own_prefix.empty()) return true;
+    std::filesystem::create_directories(std::filesystem::path(template_prefix).parent_path());
+    const std::string prefix = temp_folder(template_prefix + ".run");
+    int status = 0;
+    run("bash " + quote(QIRN_WINE_PREFIX) + " " + quote(template_prefix) + " " + quote(prefix), &status);
+    if (status != 0) {
+        std::fprintf(stderr, "no wine prefix: %s exited with %d\n", QIRN_WINE_PREFIX, status);
+        std::filesystem::remove_all(prefix);
+        return false;
+    }
+    own_prefix = prefix;
+    return true;
+}
+
+bool start_wine(const std::string& template_prefix) {
+    if (!make_wine_prefix(template_prefix)) return false;
+    setenv("WINEPREFIX", own_prefix.c_str(), 1);
     run("wineserver -p >/dev/null 2>&1");
+    return true;
+}
+
+std::string wine_processes() {
+    if (own_prefix.empty()) return {};
+    const std::string script =
+        "for p in $(pgrep -f 'wine|[.]exe'); do [ \"$p\" = $$ ] && continue;"
+        " env=$(tr '\\0' '\\n' </proc/$p/environ 2>/dev/null);"
+        " printf '%s\\n' \"$env\" | grep -qxF \"WINEPREFIX=$0\" || continue;"
+        " echo \"  $p $(tr '\\0' ' ' </proc/$p/cmdline 2>/dev/null) on $(printf '%s\\n' \"$env\" | sed -n 's/^DISPLAY=//p')\";"
+        " done";
+    return run("sh -c " + quote(script) + " " + quote(own_prefix));
+}
+
+bool set_user_dword(const std::string& key, const std::string& name, unsigned value) {
+    if (own_prefix.empty()) return false;
+    const std::string path = own_prefix + "/user.reg";
+    std::istringstream in(read_file(path));
+    // A section starts with "[Key\\Path] <time>" (backslashes doubled) and ends at a blank line.
+    std::string header = "[";
+    for (char c : key) header += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    header += "] ";
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, "=dword:%08x", value);
+    const std::string entry = "\"" + name + "\"";
+    std::string out;
+    bool in_section = false, done = false;
+    for (std::string line; std::getline(in, line);) {
+        if (in_section && !done && (line.empty() || line.rfind(entry + "=", 0) == 0)) {
+            out += entry + wanted + "\n";
+            done = true;
+            if (!line.empty()) continue;  // the old value is replaced
+        }
+        if (line.rfind(header, 0) == 0) in_section = true;
+        else if (line.empty()) in_section = false;
+        out += line + "\n";
+    }
+    if (!done) return false;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
+    return true;
 }
 
 void stop_wine() {
     run("wineserver -k >/dev/null 2>&1");
     run("wineserver -w >/dev/null 2>&1");
+    if (!own_prefix.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(own_prefix, ignored);
+        own_prefix.clear();
+    }
 }
 
 WineProgram::WineProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& workdir,
@@ -145,15 +213,8 @@ void WineProgram::kill() {
     }
 }
 
-std::optional<std::string> find_window(const std::string& title, std::chrono::milliseconds limit) {
+std::optional<std::string> find_window_matching(const std::string& pattern, std::chrono::milliseconds limit) {
     std::string id;
-    // The pattern is a regular expression: match the whole title, with its special characters escaped.
-    std::string pattern = "^";
-    for (char c : title) {
-        if (std::string_view(".[]()*+?^$|\\{}").find(c) != std::string_view::npos) pattern += '\\';
-        pattern += c;
-    }
-    pattern += "$";
     poll(
         [&] {
             std::istringstream lines(run("xdotool search --onlyvisible --name " + quote(pattern) + " 2>/dev/null"));
@@ -163,12 +224,40 @@ std::optional<std::string> find_window(const std::string& title, std::chrono::mi
         limit, 200ms);
     if (id.empty()) {
         if (limit > 0ms)
-            std::fprintf(stderr, "no window titled '%s' appeared on %s within %lld ms\n", title.c_str(),
+            std::fprintf(stderr, "no window titled like '%s' appeared on %s within %lld ms\n", pattern.c_str(),
                          getenv("DISPLAY") ? getenv("DISPLAY") : "(no DISPLAY)",
                          static_cast<long long>(limit.count()));
         return std::nullopt;
     }
     return id;
+}
+
+std::optional<std::string> find_window(const std::string& title, std::chrono::milliseconds limit) {
+    // The pattern is a regular expression: match the whole title, with its special characters escaped.
+    std::string pattern = "^";
+    for (char c : title) {
+        if (std::string_view(".[]()*+?^$|\\{}").find(c) != std::string_view::npos) pattern += '\\';
+        pattern += c;
+    }
+    pattern += "$";
+    return find_window_matching(pattern, limit);
+}
+
+bool shown(const std::string& window) {
+    return run("xwininfo -id " + window + " 2>/dev/null").find("Map State: IsViewable") != std::string::npos;
+}
+
+std::optional<std::string> window_title(const std::string& window) {
+    int status = 0;
+    std::string title = run("xdotool getwindowname " + window + " 2>/dev/null", &status);
+    if (status != 0) return std::nullopt;
+    return trim(std::move(title));
+}
+
+bool press_close_box(const std::string& window) {
+    int status = 0;
+    run("python3 " + quote(QIRN_CLOSE_WINDOW) + " " + window + " >/dev/null 2>&1", &status);
+    return status == 0;
 }
 
 std::optional<plat::Picture> screenshot(const std::string& window) {

@@ -43,10 +43,25 @@ private:
     std::optional<std::string> previous_display_;
 };
 
-// Makes WINEPREFIX the harness's prefix, creates it when needed and keeps one wineserver running
-// for it until stop_wine (which ends every program in the prefix).
-void start_wine(const std::string& prefix);
+// Gives this process a wine prefix of its own, a copy of `template_prefix` (which the first caller
+// of any process makes once), makes it WINEPREFIX and keeps one wineserver running for it until
+// stop_wine, which ends every program in the prefix and removes the copy. With a prefix each,
+// tests in different processes can run side by side. False when no prefix could be made.
+bool start_wine(const std::string& template_prefix);
 void stop_wine();
+
+// This prefix's running processes, one a line with its display: for failure messages.
+std::string wine_processes();
+
+// Makes this process's prefix (as start_wine does) without starting a wineserver, so that its
+// registry files can be changed first; start_wine then uses it. False when none could be made.
+bool make_wine_prefix(const std::string& template_prefix);
+
+// Sets a DWORD value of the user's registry (HKEY_CURRENT_USER) in this process's prefix, in the
+// registry file itself: only while no wineserver runs for it, which reads the file when it starts.
+// The key must already be there. Setting it in the file, not with a wine program, keeps the test
+// program the first of its wine session. False when the key is not there.
+bool set_user_dword(const std::string& key, const std::string& name, unsigned value);
 
 // A Windows program started under wine, in the background.
 class WineProgram {
@@ -72,6 +87,16 @@ private:
 
 // The first window with exactly this title, waited for up to `limit`.
 std::optional<std::string> find_window(const std::string& title, std::chrono::milliseconds limit);
+// The first shown window whose title matches the extended regular expression, waited for up to
+// `limit`.
+std::optional<std::string> find_window_matching(const std::string& pattern, std::chrono::milliseconds limit);
+// Whether the window is mapped and viewable.
+bool shown(const std::string& window);
+// The window's title, or nothing when it is gone.
+std::optional<std::string> window_title(const std::string& window);
+// Presses the window's close box: the WM_DELETE_WINDOW message a window manager sends. It needs
+// no focus, unlike a key.
+bool press_close_box(const std::string& window);
 
 // The window's client pixels, or nothing when the capture failed. The latest capture is also
 // written to last_screenshot_path.

@@ -28,8 +28,9 @@ constexpr std::uint32_t button_one_red = 0xAA0000;
 constexpr std::uint32_t hover_grey = 0xAAAAAA;
 constexpr std::uint32_t back_green = 0x00AA00;
 
-// One display for the whole run. Each test starts the prefix's wineserver and ends it with
-// every program in the prefix, so no window outlives its test.
+// One display for the whole run (each test is a process of its own). Each test starts a
+// wineserver in a prefix of its own and ends it with every program in it, so no window outlives
+// its test.
 class WineEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { xvfb_ = std::make_unique<Xvfb>(); }
@@ -122,7 +123,7 @@ protected:
         if (!WineEnvironment::ready()) GTEST_SKIP() << "no X display could be started";
         if (!fs::exists(game_folder + "/" + game_exe_name))
             GTEST_SKIP() << "the Windows game is not built: " << game_folder;
-        start_wine(QIRN_WINE_TEST_PREFIX);
+        ASSERT_TRUE(start_wine(QIRN_WINE_TEMPLATE));
     }
 
     // Starts the game from `folder` with the working directory `workdir` and waits for its
@@ -132,7 +133,8 @@ protected:
         game_ = std::make_unique<WineProgram>((folder / game_exe_name).string(), args, workdir.string(),
                                               environment);
         auto id = find_window("Qirn", 90s);
-        ASSERT_TRUE(id) << "no game window; output: " << game_->output();
+        ASSERT_TRUE(id) << "no game window" << (game_->running() ? "" : " (the program had ended)")
+                        << "; output: " << game_->output() << "; wine processes:\n" << wine_processes();
         window_ = *id;
         const Shot shot = wait_for_screen(window_, is_rules_screen, 60s);
         ASSERT_TRUE(shot.matched) << "the rules screen did not show; last screenshot: " << last_screenshot_path;
@@ -447,6 +449,48 @@ TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithStatusZero) {
     EXPECT_EQ(status, 0);
 }
 
+// Started with a labyrinth file from a command prompt of the user's own (a console window of
+// wine's, not the program's), the game leaves that window shown, and the command processor in it
+// reads the game's exit status once its window is closed.
+TEST_F(GameWindow, StartedFromAConsoleWithAFileItLeavesTheConsoleShownAndTheConsoleReadsItsStatus) {
+    Scratch scratch;
+    const fs::path file = scratch.root() / "console maze.mma";
+    write_open_labyrinth(file);
+    const fs::path batch = scratch.root() / "from console.bat";
+    {
+        std::ofstream out(batch, std::ios::binary);
+        out << "@echo off\r\n"
+               "title qirn-console\r\n"
+               // A status other than the game's, so that the one read afterwards is the game's.
+               "cmd /c exit 7\r\n"
+            << '"' << windows_path(fs::path(game_folder) / game_exe_name) << "\" \"" << windows_path(file)
+            << "\"\r\n"
+               "echo %ERRORLEVEL%\r\n"
+               // The status the console read, also in its title, where the test can read it.
+               "title qirn-console status %ERRORLEVEL%\r\n";
+    }
+    WineProgram console("wineconsole", {"cmd", "/k", windows_path(batch)}, scratch.root().string());
+    auto console_window = find_window_matching("^qirn-console", 90s);
+    ASSERT_TRUE(console_window) << "no console window; output: " << console.output();
+
+    auto game_window = find_window("Qirn", 90s);
+    ASSERT_TRUE(game_window) << "no game window";
+    window_ = *game_window;
+    ASSERT_TRUE(wait_for_screen(window_, is_rules_screen).matched)
+        << "the rules screen did not show; last screenshot: " << last_screenshot_path;
+    leave_rules();
+    EXPECT_TRUE(wait_for_screen(window_, figure_at_10_20).matched) << "the file given on the command line is not shown";
+    EXPECT_TRUE(shown(*console_window)) << "the game hid the user's console";
+
+    ASSERT_TRUE(press_close_box(window_));
+    std::optional<std::string> title;
+    EXPECT_TRUE(poll([&] { return (title = window_title(*console_window)) && *title != "qirn-console"; }, 60s))
+        << "the game did not end within 60 s of its close box";
+    EXPECT_EQ(title, "qirn-console status 0");
+    EXPECT_TRUE(shown(*console_window)) << "the console is not shown after the game ended";
+    EXPECT_FALSE(find_window("Qirn", 0ms)) << "the game window is still there";
+}
+
 // ---- The window fitted to the screen: other screen sizes and display scales ----
 
 // The rules screen as the canvas draws it (the headless backend, the game's own screen
@@ -489,18 +533,19 @@ protected:
             GTEST_SKIP() << "the Windows game is not built: " << game_folder;
     }
 
-    void start_on(const std::string& screen, int log_pixels, const std::string& prefix) {
+    void start_on(const std::string& screen, int log_pixels) {
         xvfb_ = std::make_unique<Xvfb>(screen);
         ASSERT_TRUE(xvfb_->ok()) << "no X display";
-        start_wine(prefix);
-        // The display scale wine gives to programs, in dots per inch (96 is 100 %).
-        ASSERT_TRUE(run("wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
-                        std::to_string(log_pixels) + " /f >/dev/null 2>&1 && echo ok")
-                        .find("ok") != std::string::npos);
+        // The display scale wine gives to programs, in dots per inch (96 is 100 %). Written in the
+        // prefix before its server starts, so that the game is the first program of the session.
+        ASSERT_TRUE(make_wine_prefix(QIRN_WINE_TEMPLATE));
+        ASSERT_TRUE(set_user_dword("Control Panel\\Desktop", "LogPixels", static_cast<unsigned>(log_pixels)));
+        ASSERT_TRUE(start_wine(QIRN_WINE_TEMPLATE));
         game_ = std::make_unique<WineProgram>(game_folder + "/" + game_exe_name, std::vector<std::string>{},
                                               game_folder);
         auto id = find_window("Qirn", 90s);
-        ASSERT_TRUE(id) << "no game window; output: " << game_->output();
+        ASSERT_TRUE(id) << "no game window" << (game_->running() ? "" : " (the program had ended)")
+                        << "; output: " << game_->output() << "; wine processes:\n" << wine_processes();
         window_ = *id;
         ASSERT_TRUE(wait_for_screen(window_, is_rules_screen).matched)
             << "the rules screen did not show; last screenshot: " << last_screenshot_path;
@@ -529,9 +574,6 @@ protected:
     Geometry client_;
 };
 
-const std::string prefix_96 = QIRN_WINE_TEST_PREFIX;
-const std::string prefix_144 = std::string(QIRN_WINE_TEST_PREFIX) + "-144dpi";
-
 bool inside(const Geometry& g, int screen_width, int screen_height) {
     return g.x >= 0 && g.y >= 0 && g.x + g.width <= screen_width && g.y + g.height <= screen_height;
 }
@@ -543,7 +585,7 @@ void expect_centred_over(const Geometry& box, const Geometry& game) {
 }
 
 TEST_F(FittedWindow, OnA1366By768ScreenTheWholeClientAreaIsShownAndPlays) {
-    ASSERT_NO_FATAL_FAILURE(start_on("1366x768", 96, prefix_96));
+    ASSERT_NO_FATAL_FAILURE(start_on("1366x768", 96));
     EXPECT_TRUE(inside(client_, 1366, 768)) << client_.x << "," << client_.y << " " << client_.width << "x"
                                             << client_.height;
     EXPECT_EQ(client_.width, client_.height);
@@ -555,7 +597,7 @@ TEST_F(FittedWindow, OnA1366By768ScreenTheWholeClientAreaIsShownAndPlays) {
 TEST_F(FittedWindow, AtScaleOneOnA1280By1024ScreenTheClientIsTheCanvasPixelForPixel) {
     const std::vector<std::uint32_t> reference = rules_screen_reference();
     ASSERT_EQ(reference.size(), static_cast<std::size_t>(canvas_side) * canvas_side) << "no headless rules screen";
-    ASSERT_NO_FATAL_FAILURE(start_on("1280x1024", 96, prefix_96));
+    ASSERT_NO_FATAL_FAILURE(start_on("1280x1024", 96));
     EXPECT_EQ(client_.width, canvas_side);
     EXPECT_EQ(client_.height, canvas_side);
     EXPECT_TRUE(inside(client_, 1280, 1024));
@@ -574,7 +616,7 @@ TEST_F(FittedWindow, AtScaleOneOnA1280By1024ScreenTheClientIsTheCanvasPixelForPi
 }
 
 TEST_F(FittedWindow, At144DpiTheClientIsOneAndAHalfTimesTheCanvasAndTheBoxesFollow) {
-    ASSERT_NO_FATAL_FAILURE(start_on("2560x1600", 144, prefix_144));
+    ASSERT_NO_FATAL_FAILURE(start_on("2560x1600", 144));
     EXPECT_EQ(client_.width, 1350);
     EXPECT_EQ(client_.height, 1350);
     EXPECT_TRUE(inside(client_, 2560, 1600));
@@ -614,7 +656,7 @@ TEST_F(FittedWindow, At144DpiTheClientIsOneAndAHalfTimesTheCanvasAndTheBoxesFoll
 }
 
 TEST_F(FittedWindow, AfterResizingTheSideBarAnswersWhereItIsShownAndTheBarsDoNothing) {
-    ASSERT_NO_FATAL_FAILURE(start_on("1280x1024", 96, prefix_96));
+    ASSERT_NO_FATAL_FAILURE(start_on("1280x1024", 96));
     leave_rules();
     ASSERT_TRUE(xdo("mousemove --window " + window_ + " 450 850"));
     ASSERT_TRUE(xdo("windowsize " + window_ + " 1000 700"));
@@ -657,7 +699,10 @@ TEST_F(FittedWindow, AfterResizingTheSideBarAnswersWhereItIsShownAndTheBarsDoNot
 TEST(ProgramPath, IsWholeInAUnicodeFolderPastTheClassicLimit) {
     if (!WineEnvironment::ready()) GTEST_SKIP() << "no wine environment";
     if (!fs::exists(probe_exe)) GTEST_SKIP() << "the Windows probe is not built: " << probe_exe;
-    start_wine(QIRN_WINE_TEST_PREFIX);
+    ASSERT_TRUE(start_wine(QIRN_WINE_TEMPLATE));
+    struct Ender {
+        ~Ender() { stop_wine(); }
+    } ender;
     Scratch scratch;
     fs::path folder = scratch.root();
     const char8_t* parts[] = {u8"数据文件夹-", u8"emoji-😀-", u8"Ünïcödé-"};
@@ -675,7 +720,6 @@ TEST(ProgramPath, IsWholeInAUnicodeFolderPastTheClassicLimit) {
     std::string first;
     std::getline(in, first);
     EXPECT_EQ(first, windows_path(copy));
-    stop_wine();
 }
 
 }  // namespace
