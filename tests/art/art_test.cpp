@@ -37,6 +37,7 @@ struct PngCase {
     int colour_type;     // 2 RGB, 3 palette, 6 RGBA
 };
 
+// clang-format off
 const PngCase png_cases[] = {
     {"other_image/bg.png", 180, 3},        {"other_image/road/r_g.png", 679, 3},
     {"other_image/road/r_s.png", 679, 3},  {"other_image/wait/wait1.png", 601, 2},
@@ -46,6 +47,7 @@ const PngCase png_cases[] = {
     {"role/role-right.png", 64, 6},        {"other_image/fif.png", 679, 2},
     {"res/about.png", 679, 2},
 };
+// clang-format on
 
 // The colour chunks must precede the image data to take effect.
 void expect_colour_chunks(const Png& p) {

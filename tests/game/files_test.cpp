@@ -113,6 +113,7 @@ std::string file_with_51st(char extra)
 
 const char* const FORMAT = ":( File format error!";
 
+// clang-format off
 const ReadCase read_cases[] = {
     {"as saved", join(labyrinth(), " \r\n"), labyrinth(), {0, 0}, "0 0\n", nullptr},
     {"no blank before the line end", join(labyrinth(), "\r\n"), labyrinth(), {0, 0}, "0 0\n", nullptr},
@@ -145,6 +146,7 @@ const ReadCase read_cases[] = {
     {"blanks only", std::string(" \r\n\t\n"), std::nullopt, {10, 10}, "", ":( File is empty!"},
     {"missing", std::nullopt, std::nullopt, {10, 10}, "", ":( File cannot be opened!"},
 };
+// clang-format on
 
 class Reader : public GameFixture, public testing::WithParamInterface<ReadCase> {};
 

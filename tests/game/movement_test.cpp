@@ -40,6 +40,7 @@ std::uint32_t colour_of(char draw_code)
     return 0;
 }
 
+// clang-format off
 const MoveCase cases[] = {
     {"W in row 0 stays and pauses", {{0, 5, '0'}, {1, 5, '+'}}, {0, 5}, {'W'},
      WALK_ON, {0, 5}, "on", 100, {{0, 5, '0'}}, {}},
@@ -77,6 +78,7 @@ const MoveCase cases[] = {
     {"no key held: nothing happens", {{5, 5, '0'}, {4, 5, '+'}}, {5, 5}, {}, WALK_ON, {5, 5},
      "right", 0, {{5, 5, '0'}, {4, 5, '+'}}, {}},
 };
+// clang-format on
 
 class Movement : public GameFixture, public testing::WithParamInterface<MoveCase> {};
 

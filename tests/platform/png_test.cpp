@@ -100,6 +100,7 @@ TEST(PngMalformed, BrokenHeadersAndChunksAreRejected)
         void (*apply)(std::vector<std::uint8_t>&);
         bool found_by_check = true;  // png_size (no decoding) rejects it too
     };
+    // clang-format off
     const Edit edits[] = {
         {"bad signature", [](auto& p) { p[1] = 'Q'; }},
         {"bad CRC in IDAT", [](auto& p) { p[p.size() - 20] ^= 0x40; }},
@@ -113,6 +114,7 @@ TEST(PngMalformed, BrokenHeadersAndChunksAreRejected)
         {"unknown critical chunk", [](auto& p) { p[12] = 'X'; fix_crc(p, 8); }},
         {"chunk length past the end", [](auto& p) { set_be32(p, 8, 0x7FFFFFF0); }},
     };
+    // clang-format on
     for (const auto& e : edits) {
         auto png = good;
         e.apply(png);
