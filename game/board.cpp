@@ -21,10 +21,14 @@ void output()
             } else if (c == '*') {
                 cell(i, j, &r_stop);
             } else if (c == '0') {
-                if (role.diredtion == "right") cell(i, j, &role._right);
-                else if (role.diredtion == "left") cell(i, j, &role._left);
-                else if (role.diredtion == "on") cell(i, j, &role._on);
-                else if (role.diredtion == "under") cell(i, j, &role._under);
+                if (role.diredtion == "right")
+                    cell(i, j, &role._right);
+                else if (role.diredtion == "left")
+                    cell(i, j, &role._left);
+                else if (role.diredtion == "on")
+                    cell(i, j, &role._on);
+                else if (role.diredtion == "under")
+                    cell(i, j, &role._under);
             }
         }
     }
@@ -32,10 +36,16 @@ void output()
 
 void output2(int x, int y, char a)
 {
-    if (a == 'r') cell(x, y, &role._right);
-    else if (a == 'l') cell(x, y, &role._left);
-    else if (a == 'u') cell(x, y, &role._under);
-    else if (a == 'o') cell(x, y, &role._on);
-    else if (a == 's') cell(x, y, &r_stop);
-    else if (a == 'g') cell(x, y, &r_go);
+    if (a == 'r')
+        cell(x, y, &role._right);
+    else if (a == 'l')
+        cell(x, y, &role._left);
+    else if (a == 'u')
+        cell(x, y, &role._under);
+    else if (a == 'o')
+        cell(x, y, &role._on);
+    else if (a == 's')
+        cell(x, y, &r_stop);
+    else if (a == 'g')
+        cell(x, y, &r_go);
 }

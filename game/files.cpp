@@ -17,10 +17,7 @@ constexpr char SEPARATOR = '\\';
 constexpr char SEPARATOR = '/';
 #endif
 
-void tell(const char* text)
-{
-    sys::message_box(text, "Prompt", ERROR_STYLE);
-}
+void tell(const char* text) { sys::message_box(text, "Prompt", ERROR_STYLE); }
 
 // Every cell holds a cell code: the grid can be written as a file the reader accepts.
 bool grid_is_labyrinth()
@@ -53,7 +50,8 @@ bool read_file(const std::string& file, std::string& content)
     if (!f) return false;
     char chunk[4096];
     std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) content.append(chunk, n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
+        content.append(chunk, n);
     return !std::ferror(f.get());
 }
 
@@ -99,17 +97,10 @@ void load(const std::string& file)
     }
     std::string cells;
     switch (mma_read(text, cells)) {
-    case MMA_OK:
-        break;
-    case MMA_EMPTY:
-        tell(":( File is empty!");
-        return;
-    case MMA_OLD:
-        tell("File version is too low, please use a 3.0 version file");
-        return;
-    default:
-        tell(":( File format error!");
-        return;
+    case MMA_OK: break;
+    case MMA_EMPTY: tell(":( File is empty!"); return;
+    case MMA_OLD: tell("File version is too low, please use a 3.0 version file"); return;
+    default: tell(":( File format error!"); return;
     }
     for (int k = 0; k < MMA_CELLS; k++) {
         const int row = k / QIRN_SIZE;
@@ -127,10 +118,7 @@ void load(const std::string& file)
 
 }  // namespace
 
-bool isChineseStartByte(unsigned char c)
-{
-    return c >= 0xE0 && c <= 0xEF;
-}
+bool isChineseStartByte(unsigned char c) { return c >= 0xE0 && c <= 0xEF; }
 
 bool containsChinese(const std::string& str)
 {
@@ -144,10 +132,7 @@ bool containsChinese(const std::string& str)
     return false;
 }
 
-std::string path()
-{
-    return sys::pick_folder(sys::PickerVariant::game);
-}
+std::string path() { return sys::pick_folder(sys::PickerVariant::game); }
 
 void save()
 {
@@ -162,8 +147,7 @@ void save()
         return;
     }
     char name[1000] = {};
-    if (!InputBox(name, 1000,
-                  "Please enter a username\n(Username should not contain '~' character!)", "Save",
+    if (!InputBox(name, 1000, "Please enter a username\n(Username should not contain '~' character!)", "Save",
                   "", 500, 90, false)) {
         return;
     }
@@ -177,8 +161,7 @@ const char* GetMmaFileName()
 {
     static std::string result;
     // Two choices, each a description and a pattern, the list ended by one more zero byte.
-    static constexpr char szFilter[] =
-        "Mathematica Files (*.mma)\0*.mma\0All Files (*.*)\0*.*\0";
+    static constexpr char szFilter[] = "Mathematica Files (*.mma)\0*.mma\0All Files (*.*)\0*.*\0";
     result = sys::save_file_name(std::string_view(szFilter, sizeof szFilter), "mma");
     return result.c_str();
 }
@@ -190,10 +173,7 @@ void sign_in()
     load(file);
 }
 
-void sign_in_open(std::string pa)
-{
-    load(pa);
-}
+void sign_in_open(std::string pa) { load(pa); }
 
 void sign_in_handed()
 {

@@ -3,15 +3,9 @@
 namespace {
 
 // The separators of formatted stream input in the C locale.
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool is_code(char c)
-{
-    return c == '0' || c == '+' || c == '*' || c == 'F' || c == 'S';
-}
+bool is_code(char c) { return c == '0' || c == '+' || c == '*' || c == 'F' || c == 'S'; }
 
 constexpr std::size_t TOKEN_CHECKED = 50;
 constexpr int OLD_VERSION_LINES = 25;
@@ -25,10 +19,12 @@ int mma_read(std::string_view text, std::string& cells)
     int tokens = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && is_blank(text[i])) ++i;
+        while (i < text.size() && is_blank(text[i]))
+            ++i;
         if (i == text.size()) break;
         std::size_t end = i;
-        while (end < text.size() && !is_blank(text[end])) ++end;
+        while (end < text.size() && !is_blank(text[end]))
+            ++end;
         std::string_view token = text.substr(i, end - i);
         if (token.size() < TOKEN_CHECKED) return MMA_BAD_TOKEN;
         for (std::size_t k = 0; k < TOKEN_CHECKED; ++k) {

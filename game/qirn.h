@@ -12,11 +12,11 @@
 
 // ---- state.cpp: sizes and globals ----------------------------------------------------------
 
-inline constexpr int QIRN_SIZE = 50;       // rows and columns of the grid
+inline constexpr int QIRN_SIZE = 50;  // rows and columns of the grid
 inline constexpr int WINDOW_WIDTH = 900;
 inline constexpr int WINDOW_HEIGHT = 900;
-inline constexpr int CELL_SIZE = 15;       // one drawn cell, in pixels
-inline constexpr int MARGIN = 25;          // window edge to the first cell
+inline constexpr int CELL_SIZE = 15;  // one drawn cell, in pixels
+inline constexpr int MARGIN = 25;     // window edge to the first cell
 
 // The grid, row first: '*' wall, '+' passage, '0' the player, 'F' finish, 'S' start mark.
 // Holds zero bytes (drawn as nothing) until it is first filled.
@@ -79,9 +79,9 @@ int frame();
 // Fills the grid with a fresh labyrinth seeded with the time in seconds.
 void pl();
 // The steps of pl, for callers that seed the generator themselves.
-void pl_reset();   // every cell a wall
-void pl_carve();   // depth-first carve over the odd rooms, four draws per pass
-void pl_open();    // ten border openings, two draws each
+void pl_reset();  // every cell a wall
+void pl_carve();  // depth-first carve over the odd rooms, four draws per pass
+void pl_open();   // ten border openings, two draws each
 // The player at (0, 0), the finish at (49, 49), and the two cells next to the start opened.
 void start_marks();
 

@@ -2,15 +2,9 @@
 
 namespace {
 
-bool on_back()
-{
-    return mou.x >= 50 && mou.x <= 150 && mou.y >= 720 && mou.y <= 780;
-}
+bool on_back() { return mou.x >= 50 && mou.x <= 150 && mou.y >= 720 && mou.y <= 780; }
 
-void back_button(COLORREF fill)
-{
-    button(50, 720, 150, 780, "R", 30, 55, 745, "Back", fill);
-}
+void back_button(COLORREF fill) { button(50, 720, 150, 780, "R", 30, 55, 745, "Back", fill); }
 
 // Runs the screen's loop until "Back" is clicked, then puts the saved window back.
 void wait_for_back(IMAGE& first)

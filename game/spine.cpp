@@ -22,8 +22,7 @@ constexpr unsigned CONFIRM_STYLE = sys::MB_OKCANCEL | sys::MB_ICONEXCLAMATION;  
 
 void bar_button(int i, COLORREF fill)
 {
-    button(BAR_LEFT, BAR_TOP[i], BAR_RIGHT, BAR_BOTTOM[i], "R", 30, LABEL_X[i], LABEL_Y[i], LABEL[i],
-           fill);
+    button(BAR_LEFT, BAR_TOP[i], BAR_RIGHT, BAR_BOTTOM[i], "R", 30, LABEL_X[i], LABEL_Y[i], LABEL[i], fill);
 }
 
 // Button 1 reaches up to the window's top, so only its bottom bounds it.
@@ -47,8 +46,7 @@ void load_about()
     loadimage(&about, "about", WINDOW_WIDTH, WINDOW_HEIGHT);
     sys::remove_file("about");
     if (about.getwidth() == 0)
-        loadimage(&about, about_png, static_cast<std::size_t>(about_png_size), WINDOW_WIDTH,
-                  WINDOW_HEIGHT);
+        loadimage(&about, about_png, static_cast<std::size_t>(about_png_size), WINDOW_WIDTH, WINDOW_HEIGHT);
 }
 
 }  // namespace
@@ -93,7 +91,8 @@ int frame()
         mou.y = Mou_N.y;
     }
 
-    for (int i = 0; i < 7; i++) bar_button(i, FILL[i]);
+    for (int i = 0; i < 7; i++)
+        bar_button(i, FILL[i]);
 
     // Each button is tested against mou as it is at that moment: a screen opened by one
     // button moves mou, and two neighbours share the rows y = 50, 100, ..., 300.
@@ -110,8 +109,7 @@ int frame()
             } else if (i == 2) {
                 sign_in();
             } else if (i == 3) {
-                msb = sys::message_box("Are you sure you want to restart the EXE?", "Prompt",
-                                       CONFIRM_STYLE);
+                msb = sys::message_box("Are you sure you want to restart the EXE?", "Prompt", CONFIRM_STYLE);
                 if (msb == sys::IDOK) {
                     restart();
                     return FRAME_END;
@@ -177,7 +175,6 @@ int qirn_main(int len, char** path)
         output();
     }
 
-    while (frame() != FRAME_END) {
-    }
+    while (frame() != FRAME_END) {}
     return 0;
 }

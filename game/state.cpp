@@ -12,7 +12,4 @@ IMAGE r_stop;
 IMAGE fif;
 IMAGE about;
 
-bool is_cell_code(char c)
-{
-    return c == '*' || c == '+' || c == '0' || c == 'F' || c == 'S';
-}
+bool is_cell_code(char c) { return c == '*' || c == '+' || c == '0' || c == 'F' || c == 'S'; }

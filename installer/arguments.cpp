@@ -17,7 +17,8 @@ std::string_view after_program(std::string_view line)
         end = line.find('"', 1);
         end = end == std::string_view::npos ? line.size() : end + 1;
     } else {
-        while (end < line.size() && !blank(line[end])) ++end;
+        while (end < line.size() && !blank(line[end]))
+            ++end;
     }
     return line.substr(end);
 }
@@ -25,9 +26,8 @@ std::string_view after_program(std::string_view line)
 bool same_ignoring_case(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The length of the part that names the volume: "C:\" (3), or "\\server\share"; 0 when the
@@ -56,7 +56,8 @@ bool parts_are_kept(std::string_view below)
         std::size_t end = below.find('\\', start);
         if (end == std::string_view::npos) end = below.size();
         const std::string_view part = below.substr(start, end - start);
-        if (part.empty() || part == "." || part == ".." || part.back() == '.' || part.back() == ' ') return false;
+        if (part.empty() || part == "." || part == ".." || part.back() == '.' || part.back() == ' ')
+            return false;
         start = end + 1;
     }
     return true;
@@ -68,12 +69,14 @@ std::string installation_root(std::string_view text)
     std::string folder(text);
     std::replace(folder.begin(), folder.end(), '/', '\\');
     for (const char c : folder)
-        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\"*?<>|").find(c) != std::string_view::npos)
+        if (static_cast<unsigned char>(c) < 0x20 ||
+            std::string_view("\"*?<>|").find(c) != std::string_view::npos)
             return {};
     const std::size_t volume = volume_length(folder);
     if (volume == 0) return {};
     if (folder.find(':', volume) != std::string::npos) return {};  // a stream, not a folder
-    while (folder.size() > volume && folder.back() == '\\') folder.pop_back();
+    while (folder.size() > volume && folder.back() == '\\')
+        folder.pop_back();
     // A share keeps no separator after its name; a drive keeps it ("C:\").
     const std::size_t below = folder.size() > volume && folder[volume] == '\\' ? volume + 1 : volume;
     if (!parts_are_kept(std::string_view(folder).substr(below))) return {};
@@ -88,17 +91,20 @@ SetupRequest parse_command_line(std::string_view line)
     std::string_view rest = after_program(line);
     bool silent = false;
     for (;;) {
-        while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+        while (!rest.empty() && blank(rest.front()))
+            rest.remove_prefix(1);
         if (rest.empty()) break;
         if (same_ignoring_case(rest.substr(0, 3), "/D=")) {
             std::string_view folder = rest.substr(3);
-            while (!folder.empty() && blank(folder.back())) folder.remove_suffix(1);
+            while (!folder.empty() && blank(folder.back()))
+                folder.remove_suffix(1);
             std::string root = installation_root(folder);
             if (!silent || root.empty()) return {Mode::bad_argument, {}};
             return {Mode::unattended, std::move(root)};
         }
         std::size_t end = 0;
-        while (end < rest.size() && !blank(rest[end])) ++end;
+        while (end < rest.size() && !blank(rest[end]))
+            ++end;
         if (!same_ignoring_case(rest.substr(0, end), "/S")) return {Mode::bad_argument, {}};
         silent = true;
         rest.remove_prefix(end);

@@ -88,11 +88,13 @@ int main()
 
     // A folder given on the command line may not exist yet. It is made first, so that it has a
     // short name where the script needs one, and removed again if it is refused.
-    const std::vector<std::string> made = unattended ? missingFolders(installPath) : std::vector<std::string>{};
+    const std::vector<std::string> made =
+        unattended ? missingFolders(installPath) : std::vector<std::string>{};
     if (!made.empty()) createDirectory(installPath);
     const std::optional<std::string> scriptRoot = scriptForm(installPath, installer::longest_script_suffix);
     if (!scriptRoot) {
-        for (const std::string& folder : made) sys::remove_empty_folder(folder);
+        for (const std::string& folder : made)
+            sys::remove_empty_folder(folder);
         return status_unnameable_folder;
     }
 

@@ -25,8 +25,8 @@ std::array<PayloadItem, catalogue.size()> payload_items()
 {
     std::size_t i = 0;
     std::array<PayloadItem, catalogue.size()> items{};
-#define QIRN_ITEM(name)                                                                                       \
-    items[i] = {catalogue[i].suffix, name, static_cast<std::size_t>(name##_size)};                              \
+#define QIRN_ITEM(name)                                                            \
+    items[i] = {catalogue[i].suffix, name, static_cast<std::size_t>(name##_size)}; \
     ++i;
     QIRN_PAYLOAD(QIRN_ITEM)
 #undef QIRN_ITEM

@@ -10,7 +10,8 @@ namespace installer {
 std::string join_root(std::string_view root, std::string_view suffix)
 {
     std::string path(root);
-    if (!path.empty() && path.back() == '\\' && !suffix.empty() && suffix.front() == '\\') suffix.remove_prefix(1);
+    if (!path.empty() && path.back() == '\\' && !suffix.empty() && suffix.front() == '\\')
+        suffix.remove_prefix(1);
     path += suffix;
     return path;
 }
@@ -45,7 +46,8 @@ std::string escape_unquoted(std::string_view text)
 // SHCNF_IDLIST, null, null), the notification that installers send after changing file types.
 constexpr std::string_view notice_command =
     "Add-Type -Namespace Qirn -Name Shell -MemberDefinition '[DllImport(\"shell32.dll\")] "
-    "public static extern void SHChangeNotify(int eventId, uint flags, System.IntPtr item1, System.IntPtr item2);'; "
+    "public static extern void SHChangeNotify(int eventId, uint flags, System.IntPtr item1, System.IntPtr "
+    "item2);'; "
     "[Qirn.Shell]::SHChangeNotify(0x08000000, 0, [System.IntPtr]::Zero, [System.IntPtr]::Zero)";
 
 // -EncodedCommand takes Base64 of UTF-16LE, which keeps quotes and parentheses away from the
@@ -62,7 +64,8 @@ std::string encode_command(std::string_view ascii)
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
         out += {digits[(v >> 18) & 63], digits[(v >> 12) & 63], digits[(v >> 6) & 63], digits[v & 63]};
     }
     if (const std::size_t rest = bytes.size() - i; rest > 0) {
@@ -89,14 +92,18 @@ constexpr std::array<std::string_view, 9> prologue = {
 };
 
 // A file of the game folder, below the installation root.
-std::string in_game_folder(std::string_view name) { return std::string(game_folder_suffix) + std::string(name); }
+std::string in_game_folder(std::string_view name)
+{
+    return std::string(game_folder_suffix) + std::string(name);
+}
 
 }  // namespace
 
 std::string_view association_notice_line()
 {
-    static const std::string line = "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand " +
-                                    encode_command(notice_command) + " >nul 2>&1";
+    static const std::string line =
+        "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand " +
+        encode_command(notice_command) + " >nul 2>&1";
     return line;
 }
 
@@ -118,11 +125,12 @@ std::string config_script(std::string_view root, std::string_view desktop, std::
         line("reg add \"" + std::string(uninstall_key) + "\" /v " + std::string(name) +
              (type.empty() ? "" : " /t " + std::string(type)) + " /d \"" + data + "\" /f");
     };
-    for (std::string_view l : prologue) line(l);
+    for (std::string_view l : prologue)
+        line(l);
     line("reg add \"HKCR\\.mma\" /ve /d \"MmaFile\" /f");
     line("reg add \"HKCR\\MmaFile\" /ve /d \"MMA Format File\" /f");
-    line("reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"" + join_root(quoted_root, in_game_folder(icon_in_game_folder)) +
-         "\" /f");
+    line("reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"" +
+         join_root(quoted_root, in_game_folder(icon_in_game_folder)) + "\" /f");
     line("reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"" +
          join_root(unquoted_root, game_suffix) + "\\\" \\\"%%1\\\"\" /f");
     // The entry in the system's list of programs, from which the user removes the game.
@@ -134,15 +142,17 @@ std::string config_script(std::string_view root, std::string_view desktop, std::
     entry("EstimatedSize", "REG_DWORD", std::to_string(size_kib));
     entry("NoModify", "REG_DWORD", "1");
     entry("NoRepair", "REG_DWORD", "1");
-    entry("UninstallString", "", "\\\"" + join_root(unquoted_root, in_game_folder(uninstall_in_game_folder)) + "\\\"");
+    entry("UninstallString", "",
+          "\\\"" + join_root(unquoted_root, in_game_folder(uninstall_in_game_folder)) + "\\\"");
     // Real shell links, made by Windows Script Host: one in the all-users Start menu, which the
     // script asks the shell for, and one on the desktop. The paths travel as arguments, so the
     // script file itself is plain ASCII whatever the folders are called.
-    line("echo On Error Resume Next : Set a = WScript.Arguments : Set w = CreateObject(\"WScript.Shell\") : "
-         "For Each p In Array(w.SpecialFolders(\"AllUsersPrograms\") + \"\\Qirn.lnk\", a(0)) : "
-         "Set s = w.CreateShortcut(p) : s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save : Next "
-         "> \"%temp%\\qirn-link.vbs\" & cscript //nologo \"%temp%\\qirn-link.vbs\" \"" + link + "\" \"" + game +
-         "\" \"" + folder + "\" & del \"%temp%\\qirn-link.vbs\"");
+    line(
+        "echo On Error Resume Next : Set a = WScript.Arguments : Set w = CreateObject(\"WScript.Shell\") : "
+        "For Each p In Array(w.SpecialFolders(\"AllUsersPrograms\") + \"\\Qirn.lnk\", a(0)) : "
+        "Set s = w.CreateShortcut(p) : s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save : Next "
+        "> \"%temp%\\qirn-link.vbs\" & cscript //nologo \"%temp%\\qirn-link.vbs\" \"" +
+        link + "\" \"" + game + "\" \"" + folder + "\" & del \"%temp%\\qirn-link.vbs\"");
     line(association_notice_line());
     line("exit");
     return text;

@@ -19,7 +19,8 @@ namespace installer {
 std::string join_root(std::string_view root, std::string_view suffix);
 
 // The key of the game's entry in the system's list of installed programs.
-inline constexpr std::string_view uninstall_key = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qirn";
+inline constexpr std::string_view uninstall_key =
+    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qirn";
 
 // The text of Config.bat, each line ended by CR LF. `root` and `desktop` are given as the command
 // processor is to read them (in its code page, see script_form), and are written so that it

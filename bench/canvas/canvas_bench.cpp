@@ -22,10 +22,10 @@ struct Source {
     int width, height;  // size the game loads it at
 };
 const Source sources[] = {
-    {"other_image/fif.png", 900, 900},         {"other_image/road/r_g.png", 15, 15},
-    {"other_image/road/r_s.png", 15, 15},      {"role/role-on.png", 15, 15},
-    {"role/role-left.png", 15, 15},            {"role/role-under.png", 15, 15},
-    {"role/role-right.png", 15, 15},           {"res/about.png", 900, 900},
+    {"other_image/fif.png", 900, 900},    {"other_image/road/r_g.png", 15, 15},
+    {"other_image/road/r_s.png", 15, 15}, {"role/role-on.png", 15, 15},
+    {"role/role-left.png", 15, 15},       {"role/role-under.png", 15, 15},
+    {"role/role-right.png", 15, 15},      {"res/about.png", 900, 900},
     {"other_image/bg.png", 900, 900},
 };
 
@@ -46,7 +46,8 @@ const std::vector<std::vector<std::uint8_t>>& files()
 void BM_Decode(benchmark::State& state)
 {
     for (auto _ : state)
-        for (const auto& f : files()) benchmark::DoNotOptimize(plat::decode_png(f));
+        for (const auto& f : files())
+            benchmark::DoNotOptimize(plat::decode_png(f));
 }
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 
@@ -65,8 +66,10 @@ struct Board {
     IMAGE bg{900, 900}, tile{15, 15};
     Board()
     {
-        for (int i = 0; i < 900 * 900; ++i) bg.data()[i] = static_cast<std::uint32_t>(i) * 2654435761u & 0xFFFFFF;
-        for (int i = 0; i < 15 * 15; ++i) tile.data()[i] = 0x9ACD32 + static_cast<std::uint32_t>(i);
+        for (int i = 0; i < 900 * 900; ++i)
+            bg.data()[i] = static_cast<std::uint32_t>(i) * 2654435761u & 0xFFFFFF;
+        for (int i = 0; i < 15 * 15; ++i)
+            tile.data()[i] = 0x9ACD32 + static_cast<std::uint32_t>(i);
     }
 };
 
@@ -90,7 +93,8 @@ void BM_BoardMemcpy(benchmark::State& state)
     for (auto _ : state) {
         copy(b.bg, 0, 0);
         for (int i = 0; i < 50; ++i)
-            for (int j = 0; j < 50; ++j) copy(b.tile, 25 + 15 * j, 25 + 15 * i);
+            for (int j = 0; j < 50; ++j)
+                copy(b.tile, 25 + 15 * j, 25 + 15 * i);
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
@@ -105,7 +109,8 @@ void BM_BoardPutimage(benchmark::State& state)
     for (auto _ : state) {
         putimage(0, 0, &b.bg);
         for (int i = 0; i < 50; ++i)
-            for (int j = 0; j < 50; ++j) putimage(25 + 15 * j, 25 + 15 * i, &b.tile);
+            for (int j = 0; j < 50; ++j)
+                putimage(25 + 15 * j, 25 + 15 * i, &b.tile);
         benchmark::ClobberMemory();
     }
     EndBatchDraw();
@@ -133,7 +138,8 @@ void BM_BareFlush(benchmark::State& state)
 {
     open_window();
     BeginBatchDraw();
-    for (auto _ : state) FlushBatchDraw();
+    for (auto _ : state)
+        FlushBatchDraw();
     EndBatchDraw();
     closegraph();
 }

@@ -33,7 +33,8 @@ void BM_RandDraws(benchmark::State& state)
     for (auto _ : state) {
         std::srand(seed++);
         int sum = 0;
-        for (int k = 0; k < 5016; k++) sum += std::rand();
+        for (int k = 0; k < 5016; k++)
+            sum += std::rand();
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -110,7 +111,8 @@ void BM_BareFlush(benchmark::State& state)
     open_window();
     output();
     BeginBatchDraw();
-    for (auto _ : state) FlushBatchDraw();
+    for (auto _ : state)
+        FlushBatchDraw();
     EndBatchDraw();
 }
 BENCHMARK(BM_BareFlush);
@@ -121,7 +123,8 @@ void BM_IdleFrame(benchmark::State& state)
     output();
     mou = {100, 100};
     Mou_N = {};
-    for (auto _ : state) benchmark::DoNotOptimize(frame());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(frame());
     EndBatchDraw();
 }
 BENCHMARK(BM_IdleFrame);
@@ -129,15 +132,15 @@ BENCHMARK(BM_IdleFrame);
 // ---- start-up --------------------------------------------------------------------------------
 
 const char* const pictures[] = {
-    "other_image/fif.png", "other_image/road/r_g.png", "other_image/road/r_s.png",
-    "role/role-on.png",    "role/role-left.png",       "role/role-under.png",
-    "role/role-right.png", "other_image/bg.png",
+    "other_image/fif.png", "other_image/road/r_g.png", "other_image/road/r_s.png", "role/role-on.png",
+    "role/role-left.png",  "role/role-under.png",      "role/role-right.png",      "other_image/bg.png",
 };
 
 void read_and_decode_pictures()
 {
     std::vector<std::string> paths;
-    for (const char* p : pictures) paths.push_back(std::string(QIRN_BENCH_STAGE) + "/" + p);
+    for (const char* p : pictures)
+        paths.push_back(std::string(QIRN_BENCH_STAGE) + "/" + p);
     paths.push_back(QIRN_ABOUT_PNG);
     for (const auto& p : paths) {
         std::ifstream in(p, std::ios::binary);
@@ -180,7 +183,8 @@ void in_child(benchmark::State& state, void (*work)())
 
 void BM_ReadAndDecodePictures(benchmark::State& state)
 {
-    for (auto _ : state) read_and_decode_pictures();
+    for (auto _ : state)
+        read_and_decode_pictures();
 }
 BENCHMARK(BM_ReadAndDecodePictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -189,11 +193,15 @@ BENCHMARK(BM_ReadAndDecodePicturesInChild)->Unit(benchmark::kMillisecond)->UseRe
 
 void BM_LoadPicturesAtGameSizes(benchmark::State& state)
 {
-    for (auto _ : state) load_pictures_at_game_sizes();
+    for (auto _ : state)
+        load_pictures_at_game_sizes();
 }
 BENCHMARK(BM_LoadPicturesAtGameSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadPicturesAtGameSizesInChild(benchmark::State& state) { in_child(state, load_pictures_at_game_sizes); }
+void BM_LoadPicturesAtGameSizesInChild(benchmark::State& state)
+{
+    in_child(state, load_pictures_at_game_sizes);
+}
 BENCHMARK(BM_LoadPicturesAtGameSizesInChild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The real main in a forked child, ended by the close box just after the rules screen's first
@@ -229,8 +237,9 @@ public:
     {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] =
-                    run.benchmark_name().find("real_time") != std::string::npos ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+                times[run.benchmark_name()] = run.benchmark_name().find("real_time") != std::string::npos
+                                                  ? run.GetAdjustedRealTime()
+                                                  : run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

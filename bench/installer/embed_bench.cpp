@@ -36,7 +36,8 @@ struct ChildResult {
 ChildResult run_child(const std::vector<std::string>& argv)
 {
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -60,9 +61,11 @@ void write_payload()
 {
     std::mt19937 gen(20261215);
     std::string bytes(payload_bytes, '\0');
-    for (char& c : bytes) c = static_cast<char>(gen() & 0xff);
+    for (char& c : bytes)
+        c = static_cast<char>(gen() & 0xff);
     fs::create_directories(work_dir);
-    std::ofstream(work_dir / "payload.bin", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(work_dir / "payload.bin", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool prepare(const std::string& form)
@@ -94,8 +97,8 @@ void BM_CompileEmbeddedHeader(benchmark::State& state, const std::string& form)
     }
     ChildResult last;
     for (auto _ : state) {
-        last = run_child({QIRN_BENCH_CXX, "-std=c++20", "-O2", "-c", (work_dir / (form + ".cpp")).string(), "-o",
-                          (work_dir / (form + ".o")).string()});
+        last = run_child({QIRN_BENCH_CXX, "-std=c++20", "-O2", "-c", (work_dir / (form + ".cpp")).string(),
+                          "-o", (work_dir / (form + ".o")).string()});
         if (last.status != 0) {
             state.SkipWithError("compiler failed");
             return;
@@ -109,11 +112,17 @@ void BM_CompileEmbeddedHeader(benchmark::State& state, const std::string& form)
 }
 
 BENCHMARK_CAPTURE(BM_CompileEmbeddedHeader, none, std::string("none"))
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_CompileEmbeddedHeader, plain, std::string("plain"))
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK_CAPTURE(BM_CompileEmbeddedHeader, string, std::string("string"))
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
@@ -134,11 +143,13 @@ int main(int argc, char** argv)
         const auto [pt, pm] = per_mib(p);
         const auto [st, sm] = per_mib(s);
         std::printf("fixed cost of the compiler: %.3f s, %.0f MiB\n", n.seconds, n.max_rss_kib / 1024.0);
-        std::printf("per MiB of payload beyond that: plain %.3f s %.1f MiB, string %.3f s %.1f MiB\n", pt, pm, st, sm);
+        std::printf("per MiB of payload beyond that: plain %.3f s %.1f MiB, string %.3f s %.1f MiB\n", pt, pm,
+                    st, sm);
         std::printf("string form against plain form, whole compile: %.1fx faster, %.2f of the memory\n",
-                    p.seconds / s.seconds, static_cast<double>(s.max_rss_kib) / static_cast<double>(p.max_rss_kib));
-        std::printf("string form against plain form, per payload byte: %.1fx faster, %.2f of the memory\n", pt / st,
-                    sm / pm);
+                    p.seconds / s.seconds,
+                    static_cast<double>(s.max_rss_kib) / static_cast<double>(p.max_rss_kib));
+        std::printf("string form against plain form, per payload byte: %.1fx faster, %.2f of the memory\n",
+                    pt / st, sm / pm);
     }
     return 0;
 }

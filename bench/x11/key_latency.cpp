@@ -26,10 +26,12 @@ std::vector<unsigned long> area(Display* display, Window window, int x, int y)
 {
     constexpr int half = 4;
     std::vector<unsigned long> pixels;
-    XImage* image = XGetImage(display, window, x - half, y - half, 2 * half + 1, 2 * half + 1, AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display, window, x - half, y - half, 2 * half + 1, 2 * half + 1, AllPlanes, ZPixmap);
     if (!image) return pixels;
     for (int j = 0; j < 2 * half + 1; ++j)
-        for (int i = 0; i < 2 * half + 1; ++i) pixels.push_back(XGetPixel(image, i, j));
+        for (int i = 0; i < 2 * half + 1; ++i)
+            pixels.push_back(XGetPixel(image, i, j));
     XDestroyImage(image);
     return pixels;
 }
@@ -49,7 +51,8 @@ int main(int argc, char** argv)
     }
     const Window window = std::strtoul(argv[1], nullptr, 0);
     const KeyCode key = XKeysymToKeycode(display, XStringToKeysym(argv[2]));
-    const int steps = std::atoi(argv[3]), first_x = std::atoi(argv[4]), y = std::atoi(argv[5]), dx = std::atoi(argv[6]);
+    const int steps = std::atoi(argv[3]), first_x = std::atoi(argv[4]), y = std::atoi(argv[5]),
+              dx = std::atoi(argv[6]);
     std::vector<double> latencies;
     for (int k = 0; k < steps; ++k) {
         const int x = first_x + k * dx;
@@ -79,8 +82,9 @@ int main(int argc, char** argv)
     std::vector<double> sorted = latencies;
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted[sorted.size() / 2];
-    std::printf("key to changed pixels: median %.1f ms of %zu (min %.1f, max %.1f); against the 100 ms pause: %.2f\n",
-                median, sorted.size(), sorted.front(), sorted.back(), median / 100.0);
+    std::printf(
+        "key to changed pixels: median %.1f ms of %zu (min %.1f, max %.1f); against the 100 ms pause: %.2f\n",
+        median, sorted.size(), sorted.front(), sorted.back(), median / 100.0);
     XCloseDisplay(display);
     return 0;
 }

@@ -93,19 +93,19 @@ std::uint32_t to_rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((
 struct Canvas {
     bool open = false;
     int width = 0, height = 0;
-    std::vector<std::uint32_t> frame;   // what drawing produced
-    std::vector<std::uint32_t> shown;   // what the backend was last given
-    std::vector<Rect> dirty;            // regions touched since the last present
+    std::vector<std::uint32_t> frame;  // what drawing produced
+    std::vector<std::uint32_t> shown;  // what the backend was last given
+    std::vector<Rect> dirty;           // regions touched since the last present
     bool batch = false;
     bool pacing = true;
     bool pacing_env_read = false;
-    bool presented = false;             // at least one present happened
-    bool last_present_changed = true;   // the last present showed something new
+    bool presented = false;            // at least one present happened
+    bool last_present_changed = true;  // the last present showed something new
     std::int64_t last_present_us = 0;
     COLORREF text_colour = WHITE;
     COLORREF fill_colour = WHITE;
     int bk_mode = OPAQUE;
-    std::vector<Rect> rects;            // scratch for present
+    std::vector<Rect> rects;  // scratch for present
 };
 
 Canvas& canvas()
@@ -179,8 +179,10 @@ void diff_region(const Rect& d, std::vector<Rect>& out)
             continue;
         }
         std::size_t first = 0, last = span;
-        while (shown[first] == now[first]) ++first;
-        while (shown[last - 1] == now[last - 1]) --last;
+        while (shown[first] == now[first])
+            ++first;
+        while (shown[last - 1] == now[last - 1])
+            --last;
         std::memcpy(shown + first, now + first, (last - first) * sizeof(std::uint32_t));
         const int l = d.left + static_cast<int>(first), r = d.left + static_cast<int>(last);
         if (empty(band)) {
@@ -200,7 +202,8 @@ void present_now()
     Canvas& c = canvas();
     if (!c.open) return;
     c.rects.clear();
-    for (const Rect& d : c.dirty) diff_region(d, c.rects);
+    for (const Rect& d : c.dirty)
+        diff_region(d, c.rects);
     c.dirty.clear();
     backend::present(c.frame.data(), c.width, c.height, c.rects.data(), static_cast<int>(c.rects.size()));
     c.presented = true;
@@ -244,10 +247,17 @@ long next_code_point(std::string_view text, std::size_t& i)
     if (b < 0x80) return b;
     int extra = 0;
     long cp = 0;
-    if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1F; }
-    else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0F; }
-    else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07; }
-    else return -1;
+    if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b & 0x07;
+    } else
+        return -1;
     for (int k = 0; k < extra; ++k) {
         if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return -1;
         cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
@@ -440,8 +450,10 @@ void putimage(int x, int y, const IMAGE* img, unsigned long /*rop*/)
     if (!img || !c.open || img->getwidth() == 0 || img->getheight() == 0) return;
     const Rect r = plat::touch(Rect{x, y, x + img->getwidth(), y + img->getheight()});
     for (int row = r.top; row < r.bottom; ++row) {
-        const std::uint32_t* src = img->data() + static_cast<std::size_t>(row - y) * img->getwidth() + (r.left - x);
-        std::copy(src, src + (r.right - r.left), c.frame.data() + static_cast<std::size_t>(row) * c.width + r.left);
+        const std::uint32_t* src =
+            img->data() + static_cast<std::size_t>(row - y) * img->getwidth() + (r.left - x);
+        std::copy(src, src + (r.right - r.left),
+                  c.frame.data() + static_cast<std::size_t>(row) * c.width + r.left);
     }
     plat::after_draw();
 }
@@ -453,7 +465,8 @@ void getimage(IMAGE* img, int x, int y, int width, int height)
     auto& c = canvas();
     img->resize(width, height);  // outside the window stays black
     const int left = std::max(x, 0), top = std::max(y, 0);
-    const int right = std::min(x + img->getwidth(), c.width), bottom = std::min(y + img->getheight(), c.height);
+    const int right = std::min(x + img->getwidth(), c.width),
+              bottom = std::min(y + img->getheight(), c.height);
     for (int row = top; row < bottom; ++row) {
         const std::uint32_t* src = c.frame.data() + static_cast<std::size_t>(row) * c.width + left;
         std::copy(src, src + std::max(0, right - left),
@@ -519,8 +532,10 @@ void solidroundrect(int left, int top, int right, int bottom, int ellipse_width,
         double inset = 0;
         if (a > 0 && b > 0) {
             double dy = 0;
-            if (py < top + b) dy = top + b - py;
-            else if (py > bottom + 1 - b) dy = py - (bottom + 1 - b);
+            if (py < top + b)
+                dy = top + b - py;
+            else if (py > bottom + 1 - b)
+                dy = py - (bottom + 1 - b);
             if (dy > 0) inset = a - a * std::sqrt(std::max(0.0, 1.0 - (dy / b) * (dy / b)));
         }
         // First pixel whose centre is at or right of left + inset; last at or left of the mirror.
@@ -595,7 +610,8 @@ bool InputBox(char* buffer, int maxcount, const char* prompt, const char* title,
         // Cut at maxcount - 1 bytes, but never inside a UTF-8 sequence.
         std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(maxcount - 1));
         if (n < text.size())
-            while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+            while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+                --n;
         std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
     }

@@ -4,15 +4,15 @@
 #include <cstdint>
 namespace plat::font {
 struct Glyph {
-    std::int16_t advance;   // pen advance in pixels
-    std::int16_t left;      // bitmap's x offset from the pen position
-    std::int16_t top;       // bitmap's y offset from the top of the text line (>= 0 normally)
+    std::int16_t advance;         // pen advance in pixels
+    std::int16_t left;            // bitmap's x offset from the pen position
+    std::int16_t top;             // bitmap's y offset from the top of the text line (>= 0 normally)
     std::uint16_t width, height;  // bitmap size
-    std::uint32_t offset;   // index of the bitmap's first byte in coverage[]
+    std::uint32_t offset;         // index of the bitmap's first byte in coverage[]
 };
 inline constexpr int first_char = 32;
-inline constexpr int glyph_count = 95;      // 32..126
-extern const int line_height;               // height of one text line in pixels
+inline constexpr int glyph_count = 95;  // 32..126
+extern const int line_height;           // height of one text line in pixels
 extern const Glyph glyphs[glyph_count];
-extern const unsigned char coverage[];      // 8-bit coverage, row-major per glyph
-}
+extern const unsigned char coverage[];  // 8-bit coverage, row-major per glyph
+}  // namespace plat::font

@@ -27,8 +27,8 @@ int direction_index(int vk)
 
 // One direction: the physical keys holding it down, and the presses not yet seen.
 struct Direction {
-    std::vector<int> held;              // ids of the keys down
-    int presses = 0;                    // presses not yet seen by key_down
+    std::vector<int> held;  // ids of the keys down
+    int presses = 0;        // presses not yet seen by key_down
 };
 
 // The finger that gestures, while it touches.
@@ -47,7 +47,7 @@ struct State {
 
     std::array<Direction, 4> keys;
     std::array<std::vector<int>, 256> other_held;  // by virtual-key code: ids of the keys down
-    bool asked = false;                             // key_down was called since the last frame
+    bool asked = false;                            // key_down was called since the last frame
 
     bool pointer_inside = false;
     Finger finger;
@@ -60,10 +60,7 @@ State& state()
     return s;
 }
 
-short clamp_short(double v)
-{
-    return static_cast<short>(std::clamp(std::floor(v), -32768.0, 32767.0));
-}
+short clamp_short(double v) { return static_cast<short>(std::clamp(std::floor(v), -32768.0, 32767.0)); }
 
 void push_message(unsigned short kind, double x, double y, int wheel = 0, int vk = 0)
 {
@@ -96,13 +93,17 @@ bool set_key(State& s, const Key& key, bool down)
 {
     const int d = direction_index(direction_of(key));
     std::vector<int>* held = nullptr;
-    if (d >= 0) held = &s.keys[static_cast<std::size_t>(d)].held;
-    else if (key.vk > 0 && key.vk < 256) held = &s.other_held[static_cast<std::size_t>(key.vk)];
+    if (d >= 0)
+        held = &s.keys[static_cast<std::size_t>(d)].held;
+    else if (key.vk > 0 && key.vk < 256)
+        held = &s.other_held[static_cast<std::size_t>(key.vk)];
     if (!down) {
         // Released wherever it was pressed: the layout or the modifiers may name it otherwise now.
         bool was_down = false;
-        for (Direction& other : s.keys) was_down |= remove_id(other.held, key.id);
-        for (auto& ids : s.other_held) was_down |= remove_id(ids, key.id);
+        for (Direction& other : s.keys)
+            was_down |= remove_id(other.held, key.id);
+        for (auto& ids : s.other_held)
+            was_down |= remove_id(ids, key.id);
         return was_down || !held;
     }
     if (!held) return true;  // a key the program cannot ask about: only its message counts
@@ -118,7 +119,7 @@ bool set_key(State& s, const Key& key, bool down)
 int dominant_direction(double dx, double dy)
 {
     if (std::abs(dx) >= std::abs(dy)) return dx < 0 ? 1 : 3;  // A or D
-    return dy < 0 ? 0 : 2;                                     // W or S
+    return dy < 0 ? 0 : 2;                                    // W or S
 }
 
 Key swipe_key(int direction)
@@ -127,10 +128,7 @@ Key swipe_key(int direction)
     return Key{-1000 - direction, places[direction], 0, 0};
 }
 
-void swipe_press(State& s, int direction, bool down)
-{
-    set_key(s, swipe_key(direction), down);
-}
+void swipe_press(State& s, int direction, bool down) { set_key(s, swipe_key(direction), down); }
 
 }  // namespace
 
@@ -170,8 +168,10 @@ void release_all()
 {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    for (auto& d : s.keys) d.held.clear();
-    for (auto& ids : s.other_held) ids.clear();
+    for (auto& d : s.keys)
+        d.held.clear();
+    for (auto& ids : s.other_held)
+        ids.clear();
     s.finger = Finger{};
     notify(s);
 }
@@ -197,7 +197,8 @@ void frame_shown()
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (!s.asked)
-        for (Direction& key : s.keys) key.presses = 0;
+        for (Direction& key : s.keys)
+            key.presses = 0;
     s.asked = false;
 }
 
@@ -255,7 +256,8 @@ void post_touch(TouchPhase phase, int finger, double x, double y)
         swipe_press(s, ended.direction, false);
     } else if (phase == TouchPhase::end) {
         // A tap: the game hit-tests presses at the last pointer move.
-        const Point p{static_cast<int>(std::floor(ended.start_x)), static_cast<int>(std::floor(ended.start_y))};
+        const Point p{static_cast<int>(std::floor(ended.start_x)),
+                      static_cast<int>(std::floor(ended.start_y))};
         push_message(WM_MOUSEMOVE, p.x, p.y);
         push_message(WM_LBUTTONDOWN, p.x, p.y);
         push_message(WM_LBUTTONUP, p.x, p.y);
@@ -310,8 +312,10 @@ void reset()
 {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    for (auto& d : s.keys) d = Direction{};
-    for (auto& ids : s.other_held) ids.clear();
+    for (auto& d : s.keys)
+        d = Direction{};
+    for (auto& ids : s.other_held)
+        ids.clear();
     s.asked = false;
     s.pointer_inside = false;
     s.finger = Finger{};

@@ -22,10 +22,10 @@ namespace plat::input {
 enum class Place : unsigned char { other, w, a, s, d, up, left, down, right };
 
 struct Key {
-    int id = 0;              // the backend's identity of the physical key (scan code, key code...)
+    int id = 0;  // the backend's identity of the physical key (scan code, key code...)
     Place place = Place::other;
-    char32_t label = 0;      // what the key types on the current layout, lower case; 0 for none
-    int vk = 0;              // the system's virtual-key code for key messages, 0 for none
+    char32_t label = 0;  // what the key types on the current layout, lower case; 0 for none
+    int vk = 0;          // the system's virtual-key code for key messages, 0 for none
 };
 
 // The direction key ('W', 'A', 'S' or 'D') that a key moves by, or 0. A key that types w, a, s

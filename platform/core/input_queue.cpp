@@ -8,7 +8,8 @@ bool accepts(unsigned char filter, const ExMessage& message)
 {
     const bool mouse = message.message >= 0x0200 && message.message <= 0x020E;
     const bool key = message.message >= 0x0100 && message.message <= 0x0109;
-    return (mouse && (filter & EX_MOUSE)) || (key && (filter & EX_KEY)) || (!mouse && !key && filter == EX_ALL);
+    return (mouse && (filter & EX_MOUSE)) || (key && (filter & EX_KEY)) ||
+           (!mouse && !key && filter == EX_ALL);
 }
 
 void InputQueue::push(const ExMessage& message)

@@ -18,7 +18,8 @@ constexpr std::array<std::uint32_t, 256> make_crc_table()
     std::array<std::uint32_t, 256> table{};
     for (std::uint32_t n = 0; n < 256; ++n) {
         std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         table[n] = c;
     }
     return table;
@@ -30,7 +31,8 @@ constexpr auto crc_table = make_crc_table();
 std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t crc)
 {
     crc = ~crc;
-    for (std::uint8_t b : data) crc = crc_table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    for (std::uint8_t b : data)
+        crc = crc_table[(crc ^ b) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -88,7 +90,8 @@ void build_fast(Huffman& h)
         for (int k = 0; k < h.count[len]; ++k, ++code, ++index) {
             const std::uint32_t reversed = reverse_bits(code, len);
             const auto entry = static_cast<std::uint16_t>(h.symbol[index] << 4 | len);
-            for (std::uint32_t fill = reversed; fill < (1u << fast_bits); fill += 1u << len) h.fast[fill] = entry;
+            for (std::uint32_t fill = reversed; fill < (1u << fast_bits); fill += 1u << len)
+                h.fast[fill] = entry;
         }
         code <<= 1;
     }
@@ -100,7 +103,8 @@ int build(Huffman& h, const std::uint8_t* lengths, int n)
 {
     h.count.fill(0);
     h.fast.fill(0);
-    for (int s = 0; s < n; ++s) h.count[lengths[s]]++;
+    for (int s = 0; s < n; ++s)
+        h.count[lengths[s]]++;
     if (h.count[0] == n) return 0;  // no codes: complete, but decoding anything fails
     int left = 1;
     for (int len = 1; len <= max_bits; ++len) {
@@ -109,7 +113,8 @@ int build(Huffman& h, const std::uint8_t* lengths, int n)
         if (left < 0) return -1;
     }
     std::array<std::uint16_t, max_bits + 1> offs{};
-    for (int len = 1; len < max_bits; ++len) offs[len + 1] = offs[len] + h.count[len];
+    for (int len = 1; len < max_bits; ++len)
+        offs[len + 1] = offs[len] + h.count[len];
     for (int s = 0; s < n; ++s)
         if (lengths[s] != 0) h.symbol[offs[lengths[s]]++] = static_cast<std::uint16_t>(s);
     build_fast(h);
@@ -127,7 +132,8 @@ public:
     Inflater(std::span<const std::uint8_t> in, std::size_t limit) : in_(in), limit_(limit)
     {
         constexpr std::size_t max_expansion = 1032;
-        const std::size_t most = in.size() < SIZE_MAX / max_expansion - 1 ? (in.size() + 1) * max_expansion : SIZE_MAX;
+        const std::size_t most =
+            in.size() < SIZE_MAX / max_expansion - 1 ? (in.size() + 1) * max_expansion : SIZE_MAX;
         out_.resize(std::min({limit, most, max_initial_output}));
     }
 
@@ -247,8 +253,8 @@ private:
 
     bool codes(const Huffman& lencode, const Huffman& distcode)
     {
-        static constexpr std::uint16_t lbase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
-                                                    15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
+        static constexpr std::uint16_t lbase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                    15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                                     67, 83, 99, 115, 131, 163, 195, 227, 258};
         static constexpr std::uint8_t lext[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
@@ -279,7 +285,8 @@ private:
                 if (dist >= len) {
                     std::memcpy(to, from, len);
                 } else {
-                    for (std::size_t k = 0; k < len; ++k) to[k] = from[k];  // overlapping: repeats
+                    for (std::size_t k = 0; k < len; ++k)
+                        to[k] = from[k];  // overlapping: repeats
                 }
                 size_ += len;
             }
@@ -292,10 +299,14 @@ private:
             std::pair<Huffman, Huffman> t;
             std::array<std::uint8_t, 288> lengths{};
             int s = 0;
-            for (; s < 144; ++s) lengths[s] = 8;
-            for (; s < 256; ++s) lengths[s] = 9;
-            for (; s < 280; ++s) lengths[s] = 7;
-            for (; s < 288; ++s) lengths[s] = 8;
+            for (; s < 144; ++s)
+                lengths[s] = 8;
+            for (; s < 256; ++s)
+                lengths[s] = 9;
+            for (; s < 280; ++s)
+                lengths[s] = 7;
+            for (; s < 288; ++s)
+                lengths[s] = 8;
             build(t.first, lengths.data(), 288);
             std::array<std::uint8_t, 30> dl{};
             dl.fill(5);
@@ -316,8 +327,10 @@ private:
 
         std::array<std::uint8_t, 320> lengths{};
         int index = 0;
-        for (; index < ncode; ++index) lengths[order[index]] = static_cast<std::uint8_t>(bits(3));
-        for (; index < 19; ++index) lengths[order[index]] = 0;
+        for (; index < ncode; ++index)
+            lengths[order[index]] = static_cast<std::uint8_t>(bits(3));
+        for (; index < 19; ++index)
+            lengths[order[index]] = 0;
         if (failed_) return false;
         Huffman lencode, distcode;
         if (build(lencode, lengths.data(), 19) != 0) return false;  // must be complete
@@ -342,7 +355,8 @@ private:
                 repeat = 11 + bits(7);
             }
             if (failed_ || index + repeat > nlen + ndist) return false;
-            while (repeat--) lengths[index++] = len;
+            while (repeat--)
+                lengths[index++] = len;
         }
         if (lengths[256] == 0) return false;  // no end-of-block code
 
@@ -378,8 +392,8 @@ std::optional<std::vector<std::uint8_t>> zlib_decompress(std::span<const std::ui
     if (!inflater.run()) return std::nullopt;
     const std::size_t end = 2 + inflater.consumed();
     if (data.size() - end < 4) return std::nullopt;
-    const std::uint32_t expected = (std::uint32_t{data[end]} << 24) | (data[end + 1] << 16) |
-                                   (data[end + 2] << 8) | data[end + 3];
+    const std::uint32_t expected =
+        (std::uint32_t{data[end]} << 24) | (data[end + 1] << 16) | (data[end + 2] << 8) | data[end + 3];
     if (adler32(inflater.output()) != expected) return std::nullopt;
     return std::move(inflater.output());
 }
@@ -458,11 +472,13 @@ bool unfilter(std::uint8_t* rows, std::uint32_t h, std::size_t stride, int bpp_b
         switch (filter) {
         case 0: break;
         case 1:
-            for (std::size_t i = bpp; i < stride; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
+            for (std::size_t i = bpp; i < stride; ++i)
+                cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
             break;
         case 2:
             if (prev)
-                for (std::size_t i = 0; i < stride; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+                for (std::size_t i = 0; i < stride; ++i)
+                    cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
             break;
         case 3:
             for (std::size_t i = 0; i < stride; ++i) {
@@ -624,7 +640,8 @@ std::optional<Picture> decode_png(std::span<const std::uint8_t> file)
             if (h.depth == 8 && (h.colour == 2 || h.colour == 6)) {  // the common case
                 for (std::uint32_t x = 0; x < pw; ++x) {
                     const std::uint8_t* px = row + static_cast<std::size_t>(x) * h.channels;
-                    out[ps.x0 + x * ps.dx] = (std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2];
+                    out[ps.x0 + x * ps.dx] =
+                        (std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2];
                 }
                 continue;
             }

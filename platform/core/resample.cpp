@@ -18,19 +18,23 @@ namespace {
 // samples (each input row once, as the rows needed only move forward), then `down_row` weighs
 // the output row from them.
 template <class Sample, class Weight, class Across, class Down>
-void separable(const Taps<Weight>& down, int top, int bottom, std::vector<Sample>& ring, std::size_t row_width,
-               Across across_row, Down down_row)
+void separable(const Taps<Weight>& down, int top, int bottom, std::vector<Sample>& ring,
+               std::size_t row_width, Across across_row, Down down_row)
 {
     const int ring_rows = std::max(down.stride, 1);
     ring.resize(static_cast<std::size_t>(ring_rows) * row_width);
-    auto slot = [&](int input_row) { return &ring[static_cast<std::size_t>(input_row % ring_rows) * row_width]; };
+    auto slot = [&](int input_row) {
+        return &ring[static_cast<std::size_t>(input_row % ring_rows) * row_width];
+    };
     std::vector<const Sample*> rows(static_cast<std::size_t>(ring_rows));
     int filtered = -1;  // input rows up to here are in the ring
     for (int y = top; y < bottom; ++y) {
         const int first = down.first[y], n = down.count[y];
-        for (int row = std::max(filtered + 1, first); row < first + n; ++row) across_row(row, slot(row));
+        for (int row = std::max(filtered + 1, first); row < first + n; ++row)
+            across_row(row, slot(row));
         filtered = std::max(filtered, first + n - 1);
-        for (int k = 0; k < n; ++k) rows[k] = slot(first + k);
+        for (int k = 0; k < n; ++k)
+            rows[k] = slot(first + k);
         down_row(y, rows.data(), n);
     }
 }
@@ -46,8 +50,8 @@ std::uint32_t settle(std::uint32_t rb, std::uint32_t g)
     return (((rb + 0x800080) >> 8) & rb_mask) | (((g + 0x8000) >> 8) & g_mask);
 }
 
-void box_across(const Taps<std::uint16_t>& t, const BoxResampler::Lanes& lanes, const std::uint32_t* src, int from,
-                int to, std::uint32_t* out)
+void box_across(const Taps<std::uint16_t>& t, const BoxResampler::Lanes& lanes, const std::uint32_t* src,
+                int from, int to, std::uint32_t* out)
 {
     int x = from;
 #ifdef QIRN_RESAMPLE_SSE2
@@ -162,12 +166,14 @@ std::uint32_t pack(Pixel v)
 
 void unpack4(const std::uint32_t* in, Pixel* out)
 {
-    for (int k = 0; k < 4; ++k) out[k] = unpack(in[k]);
+    for (int k = 0; k < 4; ++k)
+        out[k] = unpack(in[k]);
 }
 
 void pack4(const Pixel* v, std::uint32_t* dst)
 {
-    for (int k = 0; k < 4; ++k) dst[k] = pack(v[k]);
+    for (int k = 0; k < 4; ++k)
+        dst[k] = pack(v[k]);
 }
 
 #endif
@@ -184,15 +190,18 @@ void picture_across(const Taps<float>& t, const Pixel* weights, const std::uint3
             const Pixel* w = weights + static_cast<std::size_t>(i) * stride;
             const std::uint32_t* src = in + t.first[i];
             Pixel sum{};
-            for (int k = 0; k < stride; ++k) sum += w[k] * unpack(src[k]);
+            for (int k = 0; k < stride; ++k)
+                sum += w[k] * unpack(src[k]);
             out[i] = sum;
         }
         return;
     }
     unpacked.resize(static_cast<std::size_t>(in_width));
     int x = 0;
-    for (; x + 4 <= in_width; x += 4) unpack4(in + x, &unpacked[x]);
-    for (; x < in_width; ++x) unpacked[x] = unpack(in[x]);
+    for (; x + 4 <= in_width; x += 4)
+        unpack4(in + x, &unpacked[x]);
+    for (; x < in_width; ++x)
+        unpacked[x] = unpack(in[x]);
     for (int i = 0; i < n; ++i) {
         const Pixel* w = weights + static_cast<std::size_t>(i) * stride;
         const Pixel* src = unpacked.data() + t.first[i];
@@ -206,8 +215,8 @@ void picture_across(const Taps<float>& t, const Pixel* weights, const std::uint3
 
 // One output row down from the rows with weight, first tap first. Every term is non-negative, so
 // starting from the first product equals adding it to zero.
-void picture_down(const float* w, const Pixel* const* rows, int n, std::vector<Pixel>& acc, std::uint32_t* dst,
-                  std::size_t width)
+void picture_down(const float* w, const Pixel* const* rows, int n, std::vector<Pixel>& acc,
+                  std::uint32_t* dst, std::size_t width)
 {
     const Pixel* a = nullptr;
     const Pixel* b = nullptr;
@@ -215,8 +224,10 @@ void picture_down(const float* w, const Pixel* const* rows, int n, std::vector<P
     int used = 0;
     for (int k = 0; k < n && used < 3; ++k) {
         if (w[k] == 0.0f) continue;
-        if (used == 0) a = rows[k], w0 = w[k];
-        else if (used == 1) b = rows[k], w1 = w[k];
+        if (used == 0)
+            a = rows[k], w0 = w[k];
+        else if (used == 1)
+            b = rows[k], w1 = w[k];
         ++used;
     }
     if (used == 0) {
@@ -230,7 +241,8 @@ void picture_down(const float* w, const Pixel* const* rows, int n, std::vector<P
                                    w0 * a[x + 2] + w1 * b[x + 2], w0 * a[x + 3] + w1 * b[x + 3]};
             pack4(four, dst + x);
         }
-        for (; x < width; ++x) dst[x] = pack(w0 * a[x] + w1 * b[x]);
+        for (; x < width; ++x)
+            dst[x] = pack(w0 * a[x] + w1 * b[x]);
         return;
     }
     acc.resize(width);
@@ -240,15 +252,19 @@ void picture_down(const float* w, const Pixel* const* rows, int n, std::vector<P
         const float wk = w[k];
         const Pixel* src = rows[k];
         if (!started) {
-            for (std::size_t x = 0; x < width; ++x) acc[x] = wk * src[x];
+            for (std::size_t x = 0; x < width; ++x)
+                acc[x] = wk * src[x];
             started = true;
         } else {
-            for (std::size_t x = 0; x < width; ++x) acc[x] += wk * src[x];
+            for (std::size_t x = 0; x < width; ++x)
+                acc[x] += wk * src[x];
         }
     }
     std::size_t x = 0;
-    for (; x + 4 <= width; x += 4) pack4(&acc[x], dst + x);
-    for (; x < width; ++x) dst[x] = pack(acc[x]);
+    for (; x + 4 <= width; x += 4)
+        pack4(&acc[x], dst + x);
+    for (; x < width; ++x)
+        dst[x] = pack(acc[x]);
 }
 
 // Moves the taps of output index i back where `stride` reads would pass the input's end.
@@ -289,7 +305,8 @@ Taps<std::uint16_t> box_taps(int in, int out)
             if (n == 0) t.first[i] = static_cast<int>(k);
             w[n++] = static_cast<std::uint16_t>(weight);
         }
-        while (n > 1 && w[n - 1] == 0) --n;
+        while (n > 1 && w[n - 1] == 0)
+            --n;
         t.count[i] = n;
         keep_inside(t, i, in);
     }
@@ -343,7 +360,10 @@ Taps<float> picture_taps(int in, int out)
 }
 
 BoxResampler::BoxResampler(int in_width, int in_height, int out_width, int out_height)
-    : in_width_(in_width), in_height_(in_height), out_width_(out_width), out_height_(out_height),
+    : in_width_(in_width),
+      in_height_(in_height),
+      out_width_(out_width),
+      out_height_(out_height),
       across_(box_taps(in_width, out_width)),
       down_(box_taps(in_height, out_height))
 {
@@ -351,7 +371,8 @@ BoxResampler::BoxResampler(int in_width, int in_height, int out_width, int out_h
     const std::size_t groups = t.first.size() / 4;
     lanes_.pairs.assign(t.first.size() * 8, 0);
     for (std::size_t i = 0; i < t.first.size(); ++i)
-        for (int k = 0; k < std::min(t.stride, 2); ++k) std::fill_n(&lanes_.pairs[i * 8 + k * 4], 4, t.of(i)[k]);
+        for (int k = 0; k < std::min(t.stride, 2); ++k)
+            std::fill_n(&lanes_.pairs[i * 8 + k * 4], 4, t.of(i)[k]);
     lanes_.weights.assign(groups * t.stride * 16, 0);
     lanes_.taps.assign(groups, 0);
     for (std::size_t g = 0; g < groups; ++g)
@@ -365,7 +386,8 @@ BoxResampler::BoxResampler(int in_width, int in_height, int out_width, int out_h
 
 void BoxResampler::run(const std::uint32_t* in, Rect r, std::uint32_t* out, std::size_t out_stride)
 {
-    r = Rect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, out_width_), std::min(r.bottom, out_height_)};
+    r = Rect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, out_width_),
+             std::min(r.bottom, out_height_)};
     if (r.left >= r.right || r.top >= r.bottom) return;
     const int x0 = r.left, x1 = r.right;
     if (in_width_ == out_width_ && in_height_ == out_height_) {  // scale 1: a copy
@@ -392,8 +414,8 @@ void resample_picture(const std::uint32_t* in, int in_width, int in_height, std:
     resample_picture_rows(in, in_width, in_height, out, out_width, out_height, 0, out_height);
 }
 
-void resample_picture_rows(const std::uint32_t* in, int in_width, int in_height, std::uint32_t* out, int out_width,
-                           int out_height, int top, int bottom)
+void resample_picture_rows(const std::uint32_t* in, int in_width, int in_height, std::uint32_t* out,
+                           int out_width, int out_height, int top, int bottom)
 {
     if (out_width <= 0 || out_height <= 0 || in_width <= 0 || in_height <= 0) return;
     top = std::max(top, 0);
@@ -407,13 +429,14 @@ void resample_picture_rows(const std::uint32_t* in, int in_width, int in_height,
     const Taps<float> across = picture_taps(in_width, out_width);
     const Taps<float> down = picture_taps(in_height, out_height);
     std::vector<Pixel> weights(across.weights.size());
-    for (std::size_t k = 0; k < weights.size(); ++k) weights[k] = Pixel{} + across.weights[k];
+    for (std::size_t k = 0; k < weights.size(); ++k)
+        weights[k] = Pixel{} + across.weights[k];
     std::vector<Pixel> ring, unpacked, acc;
     separable(
         down, top, bottom, ring, w,
         [&](int row, Pixel* filtered) {
-            picture_across(across, weights.data(), in + static_cast<std::size_t>(row) * in_width, in_width, unpacked,
-                           filtered);
+            picture_across(across, weights.data(), in + static_cast<std::size_t>(row) * in_width, in_width,
+                           unpacked, filtered);
         },
         [&](int y, const Pixel* const* rows, int n) {
             picture_down(down.of(y), rows, n, acc, out + static_cast<std::size_t>(y) * w, w);

@@ -77,7 +77,7 @@ void resample_picture(const std::uint32_t* in, int in_width, int in_height, std:
 
 // Only the output rows [top, bottom) of that (clipped to the output), written where the whole
 // picture puts them: the same pixels, made in parts.
-void resample_picture_rows(const std::uint32_t* in, int in_width, int in_height, std::uint32_t* out, int out_width,
-                           int out_height, int top, int bottom);
+void resample_picture_rows(const std::uint32_t* in, int in_width, int in_height, std::uint32_t* out,
+                           int out_width, int out_height, int top, int bottom);
 
 }  // namespace plat

@@ -41,17 +41,17 @@ inline __m128i many_taps(const std::uint32_t* src, const int* first, const std::
     const __m128i zero = _mm_setzero_si128();
     __m128i lo = zero, hi = zero;
     for (int k = 0; k < taps; ++k, lanes += 16) {
-        const __m128i v = _mm_setr_epi32(static_cast<int>(src[first[0] + k]), static_cast<int>(src[first[1] + k]),
-                                         static_cast<int>(src[first[2] + k]), static_cast<int>(src[first[3] + k]));
+        const __m128i v =
+            _mm_setr_epi32(static_cast<int>(src[first[0] + k]), static_cast<int>(src[first[1] + k]),
+                           static_cast<int>(src[first[2] + k]), static_cast<int>(src[first[3] + k]));
         lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), _mm_loadu_si128(at(lanes))));
         hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), _mm_loadu_si128(at(lanes + 8))));
     }
     return settle(lo, hi);
 }
 
-
-inline int box_across(const Taps<std::uint16_t>& t, const BoxResampler::Lanes& lanes, const std::uint32_t* src, int from,
-               int to, std::uint32_t* out)
+inline int box_across(const Taps<std::uint16_t>& t, const BoxResampler::Lanes& lanes,
+                      const std::uint32_t* src, int from, int to, std::uint32_t* out)
 {
     // Plain pointers: the stores below may alias anything, and would make every vector's data be
     // fetched again.
@@ -75,7 +75,7 @@ inline int box_across(const Taps<std::uint16_t>& t, const BoxResampler::Lanes& l
 }
 
 inline int box_down(const std::uint32_t* const* rows, const std::uint16_t* w, int n, int x0, int x1, int from,
-             std::uint32_t* out)
+                    std::uint32_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
     int x = x0;

@@ -59,7 +59,8 @@ CanvasPoint client_to_canvas_scale(const Viewport& v, double x, double y)
 {
     const Rect& p = v.picture;
     if (empty(p)) return {x, y};
-    return {(x - p.left) * v.canvas_width / (p.right - p.left), (y - p.top) * v.canvas_height / (p.bottom - p.top)};
+    return {(x - p.left) * v.canvas_width / (p.right - p.left),
+            (y - p.top) * v.canvas_height / (p.bottom - p.top)};
 }
 
 Rect canvas_to_client(const Viewport& v, Rect canvas)
@@ -81,9 +82,12 @@ WindowSize window_size(int canvas_width, int canvas_height, int scale_num, int s
                        int room_height)
 {
     const std::int64_t num = std::max(scale_num, 0), den = std::max(scale_den, 1);
-    const auto scaled = [&](int side) { return static_cast<int>((std::int64_t{side} * num * 2 + den) / (2 * den)); };
-    const Viewport v = fit_viewport(std::min(room_width, scaled(canvas_width)),
-                                    std::min(room_height, scaled(canvas_height)), canvas_width, canvas_height);
+    const auto scaled = [&](int side) {
+        return static_cast<int>((std::int64_t{side} * num * 2 + den) / (2 * den));
+    };
+    const Viewport v =
+        fit_viewport(std::min(room_width, scaled(canvas_width)), std::min(room_height, scaled(canvas_height)),
+                     canvas_width, canvas_height);
     WindowSize size;
     size.width = std::max(1, v.picture.right - v.picture.left);
     size.height = std::max(1, v.picture.bottom - v.picture.top);
@@ -98,7 +102,8 @@ void ScaledFrame::resize(int client_width, int client_height)
     client_.assign(static_cast<std::size_t>(view_.client_width) * view_.client_height, letterbox_colour);
     const Rect& p = view_.picture;
     if (!empty(p)) {
-        resampler_ = BoxResampler(view_.canvas_width, view_.canvas_height, p.right - p.left, p.bottom - p.top);
+        resampler_ =
+            BoxResampler(view_.canvas_width, view_.canvas_height, p.right - p.left, p.bottom - p.top);
         render(p);
     }
 }
@@ -122,7 +127,8 @@ std::vector<Rect> ScaledFrame::update(const std::uint32_t* pixels, int width, in
         if (empty(c)) continue;
         for (int y = c.top; y < c.bottom; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * width;
-            std::memcpy(&canvas_[row + c.left], pixels + row + c.left, sizeof(std::uint32_t) * (c.right - c.left));
+            std::memcpy(&canvas_[row + c.left], pixels + row + c.left,
+                        sizeof(std::uint32_t) * (c.right - c.left));
         }
         const Rect r = canvas_to_client(view_, c);
         if (empty(r)) continue;

@@ -72,7 +72,8 @@ public:
 
     // Takes the changed canvas rectangles, redraws the matching client pixels and returns the
     // client rectangles that changed. A canvas of another size replaces the kept one whole.
-    std::vector<Rect> update(const std::uint32_t* pixels, int width, int height, const Rect* changed, int count);
+    std::vector<Rect> update(const std::uint32_t* pixels, int width, int height, const Rect* changed,
+                             int count);
 
     const Viewport& viewport() const { return view_; }
     const std::uint32_t* pixels() const { return client_.data(); }

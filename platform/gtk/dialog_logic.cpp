@@ -17,10 +17,7 @@ BoxIcon box_icon(unsigned style)
     }
 }
 
-bool box_has_cancel(unsigned style)
-{
-    return (style & 0x0Fu) == sys::MB_OKCANCEL;
-}
+bool box_has_cancel(unsigned style) { return (style & 0x0Fu) == sys::MB_OKCANCEL; }
 
 int box_result(Answer answer, unsigned style)
 {
@@ -37,11 +34,9 @@ namespace {
 // Next zero-terminated piece of `text` from `pos`; moves `pos` past its terminator.
 std::string_view next_piece(std::string_view text, std::size_t& pos)
 {
-    if (pos >= text.size())
-        return {};
+    if (pos >= text.size()) return {};
     std::size_t end = text.find('\0', pos);
-    if (end == std::string_view::npos)
-        end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     std::string_view piece = text.substr(pos, end - pos);
     pos = end + 1;
     return piece;
@@ -53,10 +48,8 @@ std::vector<std::string> split_patterns(std::string_view patterns)
     std::size_t start = 0;
     while (start <= patterns.size()) {
         std::size_t end = patterns.find(';', start);
-        if (end == std::string_view::npos)
-            end = patterns.size();
-        if (end > start)
-            out.emplace_back(patterns.substr(start, end - start));
+        if (end == std::string_view::npos) end = patterns.size();
+        if (end > start) out.emplace_back(patterns.substr(start, end - start));
         start = end + 1;
     }
     return out;
@@ -70,11 +63,9 @@ std::vector<FileFilter> parse_filter(std::string_view filter)
     std::size_t pos = 0;
     for (;;) {
         std::string_view name = next_piece(filter, pos);
-        if (name.empty())
-            break;
+        if (name.empty()) break;
         std::string_view patterns = next_piece(filter, pos);
-        if (patterns.empty())
-            break;
+        if (patterns.empty()) break;
         filters.push_back({std::string(name), split_patterns(patterns)});
     }
     return filters;
@@ -82,21 +73,17 @@ std::vector<FileFilter> parse_filter(std::string_view filter)
 
 std::string with_default_extension(const std::string& path, const std::string& extension)
 {
-    if (extension.empty())
-        return path;
+    if (extension.empty()) return path;
     std::size_t slash = path.find_last_of('/');
     std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    if (name_start >= path.size())
-        return path;  // no file name at all
-    if (path.find('.', name_start) != std::string::npos)
-        return path;
+    if (name_start >= path.size()) return path;  // no file name at all
+    if (path.find('.', name_start) != std::string::npos) return path;
     return path + "." + extension;
 }
 
 std::string truncate_utf8(std::string_view text, std::size_t max_bytes)
 {
-    if (text.size() <= max_bytes)
-        return std::string(text);
+    if (text.size() <= max_bytes) return std::string(text);
     std::size_t end = max_bytes;
     // Step back over continuation bytes to the start of the character that would be cut.
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u)
@@ -106,23 +93,24 @@ std::string truncate_utf8(std::string_view text, std::size_t max_bytes)
 
 int vk_from_keysym(unsigned keysym)
 {
-    if (keysym >= GDK_KEY_a && keysym <= GDK_KEY_z)
-        return static_cast<int>('A' + (keysym - GDK_KEY_a));
-    if (keysym >= GDK_KEY_A && keysym <= GDK_KEY_Z)
-        return static_cast<int>('A' + (keysym - GDK_KEY_A));
-    if (keysym >= GDK_KEY_0 && keysym <= GDK_KEY_9)
-        return static_cast<int>('0' + (keysym - GDK_KEY_0));
-    if (keysym >= GDK_KEY_F1 && keysym <= GDK_KEY_F12)
-        return static_cast<int>(0x70 + (keysym - GDK_KEY_F1));
+    if (keysym >= GDK_KEY_a && keysym <= GDK_KEY_z) return static_cast<int>('A' + (keysym - GDK_KEY_a));
+    if (keysym >= GDK_KEY_A && keysym <= GDK_KEY_Z) return static_cast<int>('A' + (keysym - GDK_KEY_A));
+    if (keysym >= GDK_KEY_0 && keysym <= GDK_KEY_9) return static_cast<int>('0' + (keysym - GDK_KEY_0));
+    if (keysym >= GDK_KEY_F1 && keysym <= GDK_KEY_F12) return static_cast<int>(0x70 + (keysym - GDK_KEY_F1));
     if (keysym >= GDK_KEY_KP_0 && keysym <= GDK_KEY_KP_9)
         return static_cast<int>(0x60 + (keysym - GDK_KEY_KP_0));
     switch (keysym) {
     case GDK_KEY_BackSpace: return 0x08;
-    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return 0x09;
-    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return 0x0D;
-    case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return 0x10;
-    case GDK_KEY_Control_L: case GDK_KEY_Control_R: return 0x11;
-    case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: return 0x12;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab: return 0x09;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter: return 0x0D;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R: return 0x10;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R: return 0x11;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R: return 0x12;
     case GDK_KEY_Pause: return 0x13;
     case GDK_KEY_Caps_Lock: return 0x14;
     case GDK_KEY_Escape: return 0x1B;
@@ -148,10 +136,14 @@ namespace plat::gtk {
 input::Place key_place(unsigned keycode, unsigned keysym)
 {
     switch (keysym) {
-    case GDK_KEY_Up: case GDK_KEY_KP_Up: return input::Place::up;
-    case GDK_KEY_Left: case GDK_KEY_KP_Left: return input::Place::left;
-    case GDK_KEY_Down: case GDK_KEY_KP_Down: return input::Place::down;
-    case GDK_KEY_Right: case GDK_KEY_KP_Right: return input::Place::right;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return input::Place::up;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return input::Place::left;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return input::Place::down;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return input::Place::right;
     default: break;
     }
     switch (keycode) {
@@ -166,12 +158,10 @@ input::Place key_place(unsigned keycode, unsigned keysym)
 char32_t key_label(unsigned keysym)
 {
     // Latin-1 symbols are their own code points; others carry theirs above 0x01000000.
-    if (keysym >= GDK_KEY_A && keysym <= GDK_KEY_Z)
-        return static_cast<char32_t>(keysym - GDK_KEY_A + 'a');
+    if (keysym >= GDK_KEY_A && keysym <= GDK_KEY_Z) return static_cast<char32_t>(keysym - GDK_KEY_A + 'a');
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
         return static_cast<char32_t>(keysym);
-    if (keysym >= 0x01000100 && keysym <= 0x0110FFFF)
-        return static_cast<char32_t>(keysym - 0x01000000);
+    if (keysym >= 0x01000100 && keysym <= 0x0110FFFF) return static_cast<char32_t>(keysym - 0x01000000);
     return 0;
 }
 

@@ -33,8 +33,7 @@ public:
     std::future<R> future() { return promise_.get_future(); }
     void answer(R value)
     {
-        if (answered_)
-            return;
+        if (answered_) return;
         answered_ = true;
         promise_.set_value(std::move(value));
     }
@@ -78,10 +77,8 @@ R ask(R fallback, Build build)
 
 Answer answer_of(gint response)
 {
-    if (response == GTK_RESPONSE_OK || response == GTK_RESPONSE_ACCEPT)
-        return Answer::ok;
-    if (response == GTK_RESPONSE_CANCEL)
-        return Answer::cancel;
+    if (response == GTK_RESPONSE_OK || response == GTK_RESPONSE_ACCEPT) return Answer::ok;
+    if (response == GTK_RESPONSE_CANCEL) return Answer::cancel;
     return Answer::closed;
 }
 
@@ -114,8 +111,7 @@ const char* icon_name(unsigned style)
 void set_box_icon(GtkWidget* dialog, unsigned style)
 {
     const char* name = icon_name(style);
-    if (name == nullptr)
-        return;
+    if (name == nullptr) return;
     GtkWidget* image = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_DIALOG);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
@@ -139,8 +135,7 @@ void show_message_box(const ReplyPtr<int>& reply, const std::string& text, const
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     set_box_icon(dialog, style);
-    if (box_has_cancel(style))
-        gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
+    if (box_has_cancel(style)) gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
     GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     g_object_set_data(G_OBJECT(dialog), "qirn-style", GUINT_TO_POINTER(style));
@@ -183,11 +178,9 @@ void show_input_box(const ReplyPtr<InputResult>& reply, const InputRequest& requ
     GtkWidget* dialog = gtk_dialog_new();
     GtkWindow* window = GTK_WINDOW(dialog);
     gtk_window_set_title(window, request.title.empty() ? "Qirn" : request.title.c_str());
-    if (GtkWindow* parent = game_window())
-        gtk_window_set_transient_for(window, parent);
+    if (GtkWindow* parent = game_window()) gtk_window_set_transient_for(window, parent);
     gtk_window_set_resizable(window, FALSE);
-    if (request.width > 0)
-        gtk_window_set_default_size(window, request.width, -1);
+    if (request.width > 0) gtk_window_set_default_size(window, request.width, -1);
 
     GtkWidget* box = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
     gtk_container_set_border_width(GTK_CONTAINER(box), 8);
@@ -204,8 +197,7 @@ void show_input_box(const ReplyPtr<InputResult>& reply, const InputRequest& requ
     gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
     gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
 
-    if (!request.only_ok)
-        gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
+    if (!request.only_ok) gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     g_object_set_data(G_OBJECT(dialog), "qirn-entry", entry);
@@ -231,16 +223,14 @@ std::string chosen_file(GtkFileChooser* chooser)
 // folder cannot be chosen at once.
 void start_in_home(GtkFileChooser* chooser)
 {
-    if (const gchar* home = g_get_home_dir())
-        gtk_file_chooser_set_current_folder(chooser, home);
+    if (const gchar* home = g_get_home_dir()) gtk_file_chooser_set_current_folder(chooser, home);
 }
 
 struct ChooserResponse {
     static void on(GtkNativeDialog* dialog, gint response, gpointer data)
     {
         std::string path;
-        if (answer_of(response) == Answer::ok)
-            path = chosen_file(GTK_FILE_CHOOSER(dialog));
+        if (answer_of(response) == Answer::ok) path = chosen_file(GTK_FILE_CHOOSER(dialog));
         reply_of<std::string>(data).answer(std::move(path));
         g_object_unref(dialog);
     }
@@ -310,18 +300,15 @@ std::string pick_folder(PickerVariant variant)
 std::string save_file_name(std::string_view filter, const std::string& default_extension)
 {
     using namespace plat::gtk;
-    if (!ui().start())
-        return {};
+    if (!ui().start()) return {};
     plat::present_pending();
     std::string path = ask<std::string>(
         {}, [filters = parse_filter(filter)](auto& reply) { show_save_chooser(reply, filters); });
-    if (path.empty())
-        return {};
+    if (path.empty()) return {};
     path = with_default_extension(path, default_extension);
     // Only the file's folder has to exist.
     std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::path(path).parent_path(), error))
-        return {};
+    if (!std::filesystem::is_directory(std::filesystem::path(path).parent_path(), error)) return {};
     return path;
 }
 
@@ -333,13 +320,11 @@ bool input_box(std::string& text, int maxcount, std::string_view prompt, std::st
                std::string_view default_text, int width, int /*height*/, bool only_ok)
 {
     using namespace plat::gtk;
-    if (!ui().start())
-        return false;
-    InputRequest request{maxcount, std::string(prompt), std::string(title), std::string(default_text),
-                         width, only_ok};
+    if (!ui().start()) return false;
+    InputRequest request{maxcount, std::string(prompt), std::string(title), std::string(default_text), width,
+                         only_ok};
     InputResult result = ask<InputResult>({}, [request](auto& reply) { show_input_box(reply, request); });
-    if (result.ok)
-        text = std::move(result.text);
+    if (result.ok) text = std::move(result.text);
     return result.ok;
 }
 

@@ -22,10 +22,7 @@ gboolean run_work(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-void free_work(gpointer data)
-{
-    std::unique_ptr<Work> owned(static_cast<Work*>(data));
-}
+void free_work(gpointer data) { std::unique_ptr<Work> owned(static_cast<Work*>(data)); }
 
 }  // namespace
 
@@ -35,10 +32,8 @@ struct Runner {
     bool running = false;
     ~Runner()
     {
-        if (!thread.joinable())
-            return;
-        if (running)
-            ui().post([] { gtk_main_quit(); });
+        if (!thread.joinable()) return;
+        if (running) ui().post([] { gtk_main_quit(); });
         thread.join();
     }
 };

@@ -34,9 +34,9 @@ namespace {
 // on the game's thread and resized by the toolkit thread; both hold `lock`.
 struct Frame {
     std::mutex lock;
-    ScaledFrame scaled;         // client pixels, cairo RGB24: 0x00RRGGBB, stride width * 4
-    int scale = 1;              // device pixels per logical pixel of the drawing area
-    std::vector<Rect> damage;   // device rectangles changed since the toolkit thread last looked
+    ScaledFrame scaled;        // client pixels, cairo RGB24: 0x00RRGGBB, stride width * 4
+    int scale = 1;             // device pixels per logical pixel of the drawing area
+    std::vector<Rect> damage;  // device rectangles changed since the toolkit thread last looked
     bool redraw_posted = false;
     bool open = false;
 };
@@ -111,8 +111,7 @@ cairo_surface_t* frame_surface(Frame& f)
         cairo_surface_destroy(w.surface);
         w.surface = nullptr;
     }
-    if (sf.width() <= 0 || sf.height() <= 0)
-        return nullptr;
+    if (sf.width() <= 0 || sf.height() <= 0) return nullptr;
     w.surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, sf.width(), sf.height(),
                                                     sf.width() * 4);
     // One surface pixel per device pixel: painted at the widget's scale it is copied, not filtered.
@@ -125,8 +124,7 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer)
     Frame& f = frame();
     std::lock_guard guard(f.lock);
     cairo_surface_t* surface = frame_surface(f);
-    if (surface == nullptr)
-        return TRUE;
+    if (surface == nullptr) return TRUE;
     cairo_surface_mark_dirty(surface);
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -143,8 +141,7 @@ void fit_frame(GtkWidget* area)
     {
         Frame& f = frame();
         std::lock_guard guard(f.lock);
-        if (f.scale == scale && f.scaled.width() == width && f.scaled.height() == height)
-            return;
+        if (f.scale == scale && f.scaled.width() == width && f.scaled.height() == height) return;
         f.scale = scale;
         f.scaled.resize(width, height);
         f.damage.clear();
@@ -152,15 +149,9 @@ void fit_frame(GtkWidget* area)
     gtk_widget_queue_draw(area);
 }
 
-void on_size_allocate(GtkWidget* area, GdkRectangle*, gpointer)
-{
-    fit_frame(area);
-}
+void on_size_allocate(GtkWidget* area, GdkRectangle*, gpointer) { fit_frame(area); }
 
-void on_scale_factor(GtkWidget* area, GParamSpec*, gpointer)
-{
-    fit_frame(area);
-}
+void on_scale_factor(GtkWidget* area, GParamSpec*, gpointer) { fit_frame(area); }
 
 // Presses, moves and the wheel count only over the picture: in a bar they would reach the
 // nearest canvas edge, where the side bar's buttons are.
@@ -179,10 +170,8 @@ gboolean on_leave(GtkWidget*, GdkEventCrossing*, gpointer)
 
 unsigned short button_message(guint button, bool down)
 {
-    if (button == 1)
-        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    if (button == 3)
-        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    if (button == 1) return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    if (button == 3) return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     return 0;
 }
 
@@ -190,14 +179,11 @@ gboolean on_button(GtkWidget* widget, GdkEventButton* e, gpointer)
 {
     // The toolkit adds a second event for double and triple clicks after the plain presses;
     // those presses are already queued.
-    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE)
-        return TRUE;
+    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
     bool down = e->type == GDK_BUTTON_PRESS;
-    if (down)
-        gtk_widget_grab_focus(widget);
+    if (down) gtk_widget_grab_focus(widget);
     unsigned short kind = button_message(e->button, down);
-    if (kind == 0)
-        return TRUE;
+    if (kind == 0) return TRUE;
     // A press counts only over the picture; a release is delivered wherever it happens, so that
     // every press the program saw ends.
     input::post_mouse(kind, to_canvas(e->x, e->y).inside);
@@ -214,8 +200,7 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* e, gpointer)
         delta = -notch;
     else if (e->direction == GDK_SCROLL_SMOOTH)
         delta = to_short(-e->delta_y * notch);
-    if (delta == 0)
-        return TRUE;
+    if (delta == 0) return TRUE;
     input::post_mouse(WM_MOUSEWHEEL, to_canvas(e->x, e->y).inside, delta);
     return TRUE;
 }
@@ -228,8 +213,8 @@ input::Key key_of(GtkWidget* widget, const GdkEventKey* e)
     guint base = e->keyval;
     GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(widget));
     guint translated = 0;
-    if (gdk_keymap_translate_keyboard_state(keymap, e->hardware_keycode, GdkModifierType(0),
-                                            e->group, &translated, nullptr, nullptr, nullptr))
+    if (gdk_keymap_translate_keyboard_state(keymap, e->hardware_keycode, GdkModifierType(0), e->group,
+                                            &translated, nullptr, nullptr, nullptr))
         base = translated;
     return input::Key{e->hardware_keycode, key_place(e->hardware_keycode, base), key_label(base),
                       vk_from_keysym(base)};
@@ -238,8 +223,7 @@ input::Key key_of(GtkWidget* widget, const GdkEventKey* e)
 gboolean on_key(GtkWidget* widget, GdkEventKey* e, gpointer)
 {
     const input::Key key = key_of(widget, e);
-    if (key.vk == 0 && input::direction_of(key) == 0)
-        return FALSE;
+    if (key.vk == 0 && input::direction_of(key) == 0) return FALSE;
     input::post_key(key, e->type == GDK_KEY_PRESS);
     return TRUE;
 }
@@ -262,8 +246,7 @@ gboolean on_touch(GtkWidget*, GdkEventTouch* e, gpointer)
     default: phase = input::TouchPhase::cancel; break;
     }
     const Pointer p = to_canvas(e->x, e->y);
-    if (phase == input::TouchPhase::begin && !p.inside)
-        return TRUE;
+    if (phase == input::TouchPhase::begin && !p.inside) return TRUE;
     const auto finger = static_cast<int>(reinterpret_cast<std::uintptr_t>(e->sequence) & 0x7FFFFFFF);
     input::post_touch(phase, finger, p.x, p.y);
     return TRUE;
@@ -285,12 +268,10 @@ GdkMonitor* start_monitor(GdkDisplay* display)
         if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
             int x = 0, y = 0;
             gdk_device_get_position(pointer, nullptr, &x, &y);
-            if (GdkMonitor* m = gdk_display_get_monitor_at_point(display, x, y))
-                return m;
+            if (GdkMonitor* m = gdk_display_get_monitor_at_point(display, x, y)) return m;
         }
     }
-    if (GdkMonitor* m = gdk_display_get_primary_monitor(display))
-        return m;
+    if (GdkMonitor* m = gdk_display_get_primary_monitor(display)) return m;
     return gdk_display_get_monitor(display, 0);
 }
 
@@ -318,11 +299,10 @@ struct StartSize {
 // factor, in logical pixels: the canvas 1:1 on device pixels where there is room.
 StartSize start_size(GdkDisplay* display, int canvas_width, int canvas_height, bool with_frame)
 {
-    StartSize size{canvas_width, canvas_height, canvas_width, canvas_height,
-                   {0, 0, canvas_width, canvas_height}};
+    StartSize size{
+        canvas_width, canvas_height, canvas_width, canvas_height, {0, 0, canvas_width, canvas_height}};
     GdkMonitor* monitor = start_monitor(display);
-    if (monitor == nullptr)
-        return size;
+    if (monitor == nullptr) return size;
     const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
     gdk_monitor_get_workarea(monitor, &size.work);
     int room_width = size.work.width, room_height = size.work.height;
@@ -330,8 +310,8 @@ StartSize start_size(GdkDisplay* display, int canvas_width, int canvas_height, b
         room_width -= frame_allowance_width;
         room_height -= frame_allowance_height;
     }
-    const WindowSize device = window_size(canvas_width, canvas_height, scale, 1, std::max(1, room_width) * scale,
-                                          std::max(1, room_height) * scale);
+    const WindowSize device = window_size(canvas_width, canvas_height, scale, 1,
+                                          std::max(1, room_width) * scale, std::max(1, room_height) * scale);
     size.width = std::max(1, device.width / scale);
     size.height = std::max(1, device.height / scale);
     size.min_width = std::max(1, device.min_width / scale);
@@ -378,8 +358,7 @@ void create_window(int width, int height)
     gtk_window_set_icon_name(window, "qirn");
     gtk_window_set_default_size(window, size.width, size.height);
     // Without a window manager nothing places the window: put it on the monitor it was sized for.
-    if (!with_frame)
-        gtk_window_move(window, size.work.x, size.work.y);
+    if (!with_frame) gtk_window_move(window, size.work.x, size.work.y);
     g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), nullptr);
     g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(w.window, "key-release-event", G_CALLBACK(on_key), nullptr);
@@ -388,9 +367,8 @@ void create_window(int width, int height)
     w.area = gtk_drawing_area_new();
     gtk_widget_set_size_request(w.area, size.min_width, size.min_height);
     gtk_widget_set_can_focus(w.area, TRUE);
-    gtk_widget_add_events(w.area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
-                                      GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
-                                      GDK_LEAVE_NOTIFY_MASK | GDK_TOUCH_MASK);
+    gtk_widget_add_events(w.area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_TOUCH_MASK);
     g_signal_connect(w.area, "draw", G_CALLBACK(on_draw), nullptr);
     g_signal_connect(w.area, "size-allocate", G_CALLBACK(on_size_allocate), nullptr);
     g_signal_connect(w.area, "notify::scale-factor", G_CALLBACK(on_scale_factor), nullptr);
@@ -413,15 +391,13 @@ void create_window(int width, int height)
 void destroy_window()
 {
     Window& w = win();
-    if (w.window != nullptr)
-        gtk_widget_destroy(w.window);
+    if (w.window != nullptr) gtk_widget_destroy(w.window);
     w.window = nullptr;
     w.area = nullptr;
     input::release_all();
     Frame& f = frame();
     std::lock_guard guard(f.lock);
-    if (w.surface != nullptr)
-        cairo_surface_destroy(w.surface);
+    if (w.surface != nullptr) cairo_surface_destroy(w.surface);
     w.surface = nullptr;
     f.damage.clear();
     f.open = false;
@@ -440,8 +416,7 @@ void redraw_damage()
         f.redraw_posted = false;
         scale = f.scale;
     }
-    if (win().area == nullptr)
-        return;
+    if (win().area == nullptr) return;
     for (const Rect& r : damage) {
         const int left = r.left / scale, top = r.top / scale;
         const int right = (r.right + scale - 1) / scale, bottom = (r.bottom + scale - 1) / scale;
@@ -452,8 +427,7 @@ void redraw_damage()
 void add_damage(std::vector<Rect>& damage, const Rect& r)
 {
     damage.push_back(r);
-    if (damage.size() <= max_damage_rects)
-        return;
+    if (damage.size() <= max_damage_rects) return;
     Rect box = damage.front();
     for (const Rect& d : damage) {
         box.left = std::min(box.left, d.left);
@@ -472,10 +446,7 @@ void prepare_window_state()
     (void)win();
 }
 
-GtkWindow* game_window()
-{
-    return win().window != nullptr ? GTK_WINDOW(win().window) : nullptr;
-}
+GtkWindow* game_window() { return win().window != nullptr ? GTK_WINDOW(win().window) : nullptr; }
 
 }  // namespace plat::gtk
 
@@ -483,8 +454,7 @@ namespace plat::backend {
 
 bool open_window(int width, int height)
 {
-    if (width <= 0 || height <= 0 || !gtk::ui().start())
-        return false;
+    if (width <= 0 || height <= 0 || !gtk::ui().start()) return false;
     gtk::ui().call([=] {
         gtk::destroy_window();
         gtk::create_window(width, height);
@@ -496,8 +466,7 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
 {
     gtk::Frame& f = gtk::frame();
     std::lock_guard guard(f.lock);
-    if (!f.open || width <= 0 || height <= 0 || count <= 0)
-        return;
+    if (!f.open || width <= 0 || height <= 0 || count <= 0) return;
     for (const Rect& r : f.scaled.update(pixels, width, height, changed, count))
         gtk::add_damage(f.damage, r);
     if (!f.damage.empty() && !f.redraw_posted) {
@@ -508,8 +477,7 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
 
 void close_window()
 {
-    if (gtk::ui().running())
-        gtk::ui().call([] { gtk::destroy_window(); });
+    if (gtk::ui().running()) gtk::ui().call([] { gtk::destroy_window(); });
 }
 
 std::int64_t now_us()
@@ -520,14 +488,10 @@ std::int64_t now_us()
 
 void wait_us(std::int64_t microseconds)
 {
-    if (microseconds > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    if (microseconds > 0) std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
-void idle_wait(std::uint64_t since, std::int64_t)
-{
-    input::wait_for_post(since, 1'000'000);
-}
+void idle_wait(std::uint64_t since, std::int64_t) { input::wait_for_post(since, 1'000'000); }
 
 void pump() {}
 

@@ -51,8 +51,8 @@ struct ExMessage {
     unsigned short message = 0;  // WM_* kind, 0 for none
     short x = 0;                 // pointer position in window pixels (mouse messages)
     short y = 0;
-    short wheel = 0;             // wheel delta (WM_MOUSEWHEEL)
-    unsigned char vkcode = 0;    // virtual-key code (WM_KEYDOWN, WM_KEYUP)
+    short wheel = 0;           // wheel delta (WM_MOUSEWHEEL)
+    unsigned char vkcode = 0;  // virtual-key code (WM_KEYDOWN, WM_KEYUP)
 };
 
 // A picture: width x height pixels, 0x00RRGGBB in memory order of rows (top row first).

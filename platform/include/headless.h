@@ -40,7 +40,7 @@ struct Script {
 
     // Answers for modal dialogs, taken in order, one per dialog of that kind. A dialog that
     // finds no answer left ends the program with status 125 (the script did not foresee it).
-    void answer_message_box(int button);                    // sys::IDOK, sys::IDCANCEL
+    void answer_message_box(int button);                     // sys::IDOK, sys::IDCANCEL
     void answer_input_box(std::optional<std::string> text);  // nullopt: Cancel
     void answer_folder(std::string folder);                  // "": cancel
     void answer_save_file(std::string path);                 // "": cancel
@@ -60,7 +60,10 @@ struct Script {
         std::string file;             // Kind::file
     };
     std::vector<Event> events;  // kept sorted by time on install (equal times keep their order)
-    struct KeyHold { int vk; double from_ms, to_ms; };
+    struct KeyHold {
+        int vk;
+        double from_ms, to_ms;
+    };
     std::vector<KeyHold> holds;
     std::vector<int> box_answers;
     std::vector<std::optional<std::string>> input_answers;

@@ -1,6 +1,7 @@
 // The system facade: everything the game and the installer need from the operating system
-// besides the graphics window (the installer's own calls are in platform/win32/installer). All strings are UTF-8; a backend converts at its boundary
-// (UTF-16 and the wide calls on Windows), so any file or folder name works.
+// besides the graphics window (the installer's own calls are in platform/win32/installer). All strings are
+// UTF-8; a backend converts at its boundary (UTF-16 and the wide calls on Windows), so any file or folder
+// name works.
 //
 // Owned by: platform (one implementation per backend). Called from the main thread.
 #pragma once
@@ -51,7 +52,10 @@ bool change_directory(const std::string& folder);
 
 // Files by UTF-8 path; the mode is that of fopen ("rb", "wb", "ab", ...).
 struct FileCloser {
-    void operator()(std::FILE* f) const { if (f) std::fclose(f); }
+    void operator()(std::FILE* f) const
+    {
+        if (f) std::fclose(f);
+    }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 File open_file(const std::string& path, const char* mode);

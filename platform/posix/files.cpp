@@ -14,7 +14,8 @@ namespace sys {
 std::vector<std::string> arguments(int argc, char** argv)
 {
     std::vector<std::string> result;
-    for (int i = 0; i < argc && argv && argv[i]; ++i) result.emplace_back(argv[i]);
+    for (int i = 0; i < argc && argv && argv[i]; ++i)
+        result.emplace_back(argv[i]);
     return result;
 }
 
@@ -71,9 +72,12 @@ std::string home_folder()
 std::string configured_desktop(const std::string& home)
 {
     std::string config;
-    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c == '/') config = c;
-    else if (!home.empty()) config = home + "/.config";
-    else return {};
+    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c == '/')
+        config = c;
+    else if (!home.empty())
+        config = home + "/.config";
+    else
+        return {};
     std::ifstream in(config + "/user-dirs.dirs");
     std::string line;
     while (std::getline(in, line)) {

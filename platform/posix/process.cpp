@@ -34,7 +34,8 @@ bool spawn_detached(const std::string& program, const std::vector<std::string>& 
     owned.push_back(program);
     owned.insert(owned.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : owned) argv.push_back(a.data());
+    for (auto& a : owned)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     posix_spawnattr_t attr;

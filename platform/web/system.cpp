@@ -102,7 +102,8 @@ void hide_console() {}
 std::vector<std::string> arguments(int argc, char** argv)
 {
     std::vector<std::string> result;
-    for (int i = 0; i < argc && argv && argv[i]; ++i) result.emplace_back(argv[i]);
+    for (int i = 0; i < argc && argv && argv[i]; ++i)
+        result.emplace_back(argv[i]);
     return result;
 }
 
@@ -123,7 +124,8 @@ File open_file(const std::string& path, const char* mode)
     if (std::optional<std::string> name = writes ? plat::web::download_name(path) : std::nullopt) {
         auto d = std::make_unique<Download>();
         d->name = std::move(*name);
-        std::FILE* f = ::fopencookie(d.get(), mode, cookie_io_functions_t{nullptr, download_write, nullptr, download_close});
+        std::FILE* f = ::fopencookie(d.get(), mode,
+                                     cookie_io_functions_t{nullptr, download_write, nullptr, download_close});
         if (f) d.release();
         return File{f};
     }
@@ -143,8 +145,10 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
     std::string_view pattern = filter.substr(std::min(filter.size(), first_description.size() + 1));
     pattern = pattern.substr(0, pattern.find('\0'));
     std::string accept;
-    if (pattern.rfind("*.", 0) == 0 && pattern != "*.*") accept = std::string(pattern.substr(1));
-    else if (!default_extension.empty()) accept = "." + default_extension;
+    if (pattern.rfind("*.", 0) == 0 && pattern != "*.*")
+        accept = std::string(pattern.substr(1));
+    else if (!default_extension.empty())
+        accept = "." + default_extension;
     plat::present_pending();
     plat::input::release_all();
     return take(js_choose_file(accept.c_str()));

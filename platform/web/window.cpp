@@ -64,7 +64,8 @@ std::optional<std::uint32_t> uniform(const std::uint32_t* pixels, int width, con
     for (int y = r.top; y < r.bottom; ++y) {
         const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
         std::uint32_t differ = 0;
-        for (int x = r.left; x < r.right; ++x) differ |= row[x] ^ first;
+        for (int x = r.left; x < r.right; ++x)
+            differ |= row[x] ^ first;
         if (differ != 0) return std::nullopt;
     }
     return first;

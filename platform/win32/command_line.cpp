@@ -2,7 +2,8 @@
 
 namespace plat::win {
 
-std::wstring quote_argument(const std::wstring& argument) {
+std::wstring quote_argument(const std::wstring& argument)
+{
     if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
     std::wstring quoted = L"\"";
     std::size_t backslashes = 0;
@@ -25,7 +26,8 @@ std::wstring quote_argument(const std::wstring& argument) {
     return quoted;
 }
 
-std::wstring build_command_line(const std::wstring& program, const std::vector<std::wstring>& args) {
+std::wstring build_command_line(const std::wstring& program, const std::vector<std::wstring>& args)
+{
     // The program name is parsed by simpler rules (no escapes): always quote it; a quote can
     // never be part of a Windows file name.
     std::wstring line = L"\"" + program + L"\"";

@@ -15,7 +15,8 @@ using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 using ParametersForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
 
 template <class Fn>
-Fn lookup(const wchar_t* module, const char* name) {
+Fn lookup(const wchar_t* module, const char* name)
+{
     HMODULE m = GetModuleHandleW(module);
     if (!m) m = LoadLibraryW(module);  // stays loaded for the process's life
     return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
@@ -28,15 +29,18 @@ struct Calls {
     DpiForWindowFn dpi_for_window = lookup<DpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
     DpiForMonitorFn dpi_for_monitor = lookup<DpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor");
     AdjustForDpiFn adjust_for_dpi = lookup<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
-    ParametersForDpiFn parameters_for_dpi = lookup<ParametersForDpiFn>(L"user32.dll", "SystemParametersInfoForDpi");
+    ParametersForDpiFn parameters_for_dpi =
+        lookup<ParametersForDpiFn>(L"user32.dll", "SystemParametersInfoForDpi");
 };
 
-const Calls& calls() {
+const Calls& calls()
+{
     static const Calls c;
     return c;
 }
 
-int system_dpi() {
+int system_dpi()
+{
     HDC screen = GetDC(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : default_dpi;
     if (screen) ReleaseDC(nullptr, screen);
@@ -46,12 +50,13 @@ int system_dpi() {
 // The awareness contexts are fixed handle values of the system's interface.
 const HANDLE per_monitor_v2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
 const HANDLE per_monitor = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
-constexpr int process_per_monitor = 2;  // PROCESS_PER_MONITOR_DPI_AWARE
+constexpr int process_per_monitor = 2;    // PROCESS_PER_MONITOR_DPI_AWARE
 constexpr int monitor_effective_dpi = 0;  // MDT_EFFECTIVE_DPI
 
 }  // namespace
 
-void make_dpi_aware() {
+void make_dpi_aware()
+{
     const Calls& c = calls();
     // Each call fails with "access denied" once a mode is set (by the manifest or an earlier
     // call): that mode stays.
@@ -66,22 +71,24 @@ void make_dpi_aware() {
     if (c.set_aware) c.set_aware();
 }
 
-int dpi_for_window(HWND window) {
+int dpi_for_window(HWND window)
+{
     const Calls& c = calls();
     if (window && c.dpi_for_window) {
         if (const UINT dpi = c.dpi_for_window(window)) return static_cast<int>(dpi);
     }
     if (window && c.dpi_for_monitor) {
         UINT x = 0, y = 0;
-        if (SUCCEEDED(c.dpi_for_monitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), monitor_effective_dpi,
-                                        &x, &y)) &&
+        if (SUCCEEDED(c.dpi_for_monitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST),
+                                        monitor_effective_dpi, &x, &y)) &&
             y > 0)
             return static_cast<int>(y);
     }
     return system_dpi();
 }
 
-SIZE frame_size(int client_width, int client_height, DWORD style, DWORD ex_style, int dpi) {
+SIZE frame_size(int client_width, int client_height, DWORD style, DWORD ex_style, int dpi)
+{
     RECT r{0, 0, client_width, client_height};
     const Calls& c = calls();
     if (!(c.adjust_for_dpi && c.adjust_for_dpi(&r, style, FALSE, ex_style, static_cast<UINT>(dpi))))
@@ -89,7 +96,8 @@ SIZE frame_size(int client_width, int client_height, DWORD style, DWORD ex_style
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-RECT work_area(HWND window) {
+RECT work_area(HWND window)
+{
     MONITORINFO info{};
     info.cbSize = sizeof info;
     HMONITOR monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
@@ -100,7 +108,8 @@ RECT work_area(HWND window) {
     return r;
 }
 
-HFONT dialog_font(int dpi) {
+HFONT dialog_font(int dpi)
+{
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     const Calls& c = calls();
@@ -119,7 +128,8 @@ HFONT dialog_font(int dpi) {
     return CreateFontIndirectW(&font);
 }
 
-void centre_over(HWND box, HWND over) {
+void centre_over(HWND box, HWND over)
+{
     RECT b, o;
     if (!GetWindowRect(box, &b)) return;
     const RECT area = work_area(over);
@@ -137,7 +147,8 @@ namespace {
 thread_local HHOOK centre_hook = nullptr;
 thread_local HWND centre_target = nullptr;
 
-LRESULT CALLBACK centre_on_activate(int code, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK centre_on_activate(int code, WPARAM wparam, LPARAM lparam)
+{
     HHOOK hook = centre_hook;
     if (code == HCBT_ACTIVATE && hook) {
         centre_over(reinterpret_cast<HWND>(wparam), centre_target);
@@ -149,14 +160,16 @@ LRESULT CALLBACK centre_on_activate(int code, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-CentreNextWindow::CentreNextWindow(HWND over) {
+CentreNextWindow::CentreNextWindow(HWND over)
+{
     if (!over || centre_hook) return;
     centre_target = over;
     centre_hook = SetWindowsHookExW(WH_CBT, centre_on_activate, nullptr, GetCurrentThreadId());
     hook_ = centre_hook;
 }
 
-CentreNextWindow::~CentreNextWindow() {
+CentreNextWindow::~CentreNextWindow()
+{
     if (hook_ && centre_hook == hook_) {
         UnhookWindowsHookEx(hook_);
         centre_hook = nullptr;

@@ -29,7 +29,8 @@ struct BoxState {
     std::wstring text;
 };
 
-LRESULT CALLBACK box_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK box_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
     auto* state = reinterpret_cast<BoxState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (message) {
     case WM_CREATE: {
@@ -56,14 +57,14 @@ LRESULT CALLBACK box_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_CLOSE:
         if (state) state->done = true;
         return 0;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 // Line feeds become CR LF, which the static control breaks lines on.
-std::wstring with_crlf(const std::wstring& text) {
+std::wstring with_crlf(const std::wstring& text)
+{
     std::wstring out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
@@ -73,19 +74,23 @@ std::wstring with_crlf(const std::wstring& text) {
 }
 
 // Cuts UTF-8 text to at most `limit` bytes without splitting a character.
-std::string cut_utf8(std::string text, std::size_t limit) {
+std::string cut_utf8(std::string text, std::size_t limit)
+{
     if (text.size() <= limit) return text;
     std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
     text.resize(end);
     return text;
 }
 
 HWND child(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int x, int y, int w, int h,
-           int id, HFONT font) {
+           int id, HFONT font)
+{
     HWND c = CreateWindowExW(cls == std::wstring(L"EDIT") ? WS_EX_CLIENTEDGE : 0, cls, text.c_str(),
                              WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                             nullptr);
     SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     return c;
 }
@@ -93,7 +98,8 @@ HWND child(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD styl
 }  // namespace
 
 bool input_box(std::string& text, int maxcount, std::string_view prompt, std::string_view title,
-               std::string_view default_text, int width, int height, bool only_ok) {
+               std::string_view default_text, int width, int height, bool only_ok)
+{
     present_pending();
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
@@ -115,8 +121,10 @@ bool input_box(std::string& text, int maxcount, std::string_view prompt, std::st
     const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
     const RECT area = win::work_area(game);
     const SIZE extra = win::frame_size(0, 0, style, ex_style, dpi);
-    const int client_w = std::min<int>(scaled(std::max(width > 0 ? width : 380, 240)), area.right - area.left - extra.cx);
-    const int client_h = std::min<int>(scaled(std::max(height > 0 ? height : 120, 90)), area.bottom - area.top - extra.cy);
+    const int client_w =
+        std::min<int>(scaled(std::max(width > 0 ? width : 380, 240)), area.right - area.left - extra.cx);
+    const int client_h =
+        std::min<int>(scaled(std::max(height > 0 ? height : 120, 90)), area.bottom - area.top - extra.cy);
     const int margin = scaled(10), button_w = scaled(80), button_h = scaled(24), edit_h = scaled(22);
 
     BoxState state;
@@ -137,8 +145,8 @@ bool input_box(std::string& text, int maxcount, std::string_view prompt, std::st
     state.edit = child(box, L"EDIT", win::widen(default_text), WS_TABSTOP | ES_AUTOHSCROLL, margin, edit_y,
                        client_w - 2 * margin, edit_h, edit_id, font);
     if (maxcount > 1) SendMessageW(state.edit, EM_LIMITTEXT, static_cast<WPARAM>(maxcount - 1), 0);
-    child(box, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, client_w - margin - button_w, margin, button_w,
-          button_h, IDOK, font);
+    child(box, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, client_w - margin - button_w, margin,
+          button_w, button_h, IDOK, font);
     if (!only_ok)
         child(box, L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, client_w - margin - button_w,
               margin + button_h + scaled(6), button_w, button_h, IDCANCEL, font);

@@ -9,7 +9,8 @@ namespace plat::win {
 namespace {
 
 // The places of W, A, S and D on every keyboard, by their (not extended) scan codes.
-input::Place letter_place(int scan) {
+input::Place letter_place(int scan)
+{
     switch (scan) {
     case 0x11: return input::Place::w;
     case 0x1E: return input::Place::a;
@@ -21,10 +22,12 @@ input::Place letter_place(int scan) {
 
 }  // namespace
 
-input::Key key_of(unsigned vk, long flags) {
+input::Key key_of(unsigned vk, long flags)
+{
     const int scan = static_cast<int>((flags >> 16) & 0xFF);
     const bool extended = (flags & (1L << 24)) != 0;
-    input::Key key{scan | (extended ? 0x100 : 0), input::Place::other, 0, vk > 0 && vk < 256 ? static_cast<int>(vk) : 0};
+    input::Key key{scan | (extended ? 0x100 : 0), input::Place::other, 0,
+                   vk > 0 && vk < 256 ? static_cast<int>(vk) : 0};
     switch (vk) {
     case VK_UP: key.place = input::Place::up; break;
     case VK_LEFT: key.place = input::Place::left; break;

@@ -14,7 +14,8 @@
 namespace sys {
 namespace {
 
-void report(PickerVariant variant, const char* what, HRESULT hr) {
+void report(PickerVariant variant, const char* what, HRESULT hr)
+{
     if (variant != PickerVariant::game) return;
     std::fprintf(stderr, "%s%lx\n", what, static_cast<unsigned long>(static_cast<ULONG>(hr)));
     std::fflush(stderr);
@@ -22,7 +23,8 @@ void report(PickerVariant variant, const char* what, HRESULT hr) {
 
 }  // namespace
 
-std::string pick_folder(PickerVariant variant) {
+std::string pick_folder(PickerVariant variant)
+{
     plat::present_pending();
     std::wstring folderPath;
 

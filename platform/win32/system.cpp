@@ -22,18 +22,21 @@ using plat::win::narrow;
 using plat::win::set_working_directory;
 using plat::win::widen;
 
-int message_box(std::string_view text, std::string_view caption, unsigned style) {
+int message_box(std::string_view text, std::string_view caption, unsigned style)
+{
     plat::present_pending();  // the window is up to date while the box waits
     const plat::win::CentreNextWindow centred(plat::win::game_window());
     return MessageBoxW(nullptr, widen(text).c_str(), widen(caption).c_str(), style);
 }
 
-void sleep_ms(unsigned milliseconds) {
+void sleep_ms(unsigned milliseconds)
+{
     plat::present_for_pause();  // a step is shown at once; the pause only sets the pace
     Sleep(milliseconds);
 }
 
-std::string program_path() {
+std::string program_path()
+{
     // The buffer grows until the whole path fits: long folders are not cut at the classic limit.
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
@@ -52,7 +55,8 @@ std::string program_path() {
     }
 }
 
-void hide_console() {
+void hide_console()
+{
     // Only a console that Windows made for this program (started from Explorer, a link or a
     // file's open command) is hidden. A console shared with other processes is the user's own
     // (a command prompt, a batch file): it stays, and the program's output and exit status
@@ -63,7 +67,8 @@ void hide_console() {
     if (GetConsoleProcessList(processes, 2) == 1) ShowWindow(console, SW_HIDE);
 }
 
-std::vector<std::string> arguments(int argc, char** argv) {
+std::vector<std::string> arguments(int argc, char** argv)
+{
     int count = 0;
     struct LocalFreer {
         void operator()(LPWSTR* p) const { LocalFree(p); }
@@ -71,20 +76,24 @@ std::vector<std::string> arguments(int argc, char** argv) {
     std::unique_ptr<LPWSTR, LocalFreer> wide(CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::string> result;
     if (!wide) {
-        for (int i = 0; i < argc; ++i) result.emplace_back(argv[i]);
+        for (int i = 0; i < argc; ++i)
+            result.emplace_back(argv[i]);
         return result;
     }
-    for (int i = 0; i < count; ++i) result.push_back(narrow(wide.get()[i]));
+    for (int i = 0; i < count; ++i)
+        result.push_back(narrow(wide.get()[i]));
     return result;
 }
 
-bool start_detached(const std::string& program, const std::vector<std::string>& args) {
+bool start_detached(const std::string& program, const std::vector<std::string>& args)
+{
     // The program as a file (long-path prefix where needed); the command line carries its plain
     // name as entry 0.
     const std::wstring application = file_path(program);
     if (application.empty()) return false;
     std::vector<std::wstring> wide_args;
-    for (const auto& a : args) wide_args.push_back(widen(a));
+    for (const auto& a : args)
+        wide_args.push_back(widen(a));
     std::wstring command = plat::win::build_command_line(widen(program), wide_args);
 
     STARTUPINFOW startup{};
@@ -102,27 +111,31 @@ bool start_detached(const std::string& program, const std::vector<std::string>& 
 
 bool change_directory(const std::string& folder) { return set_working_directory(folder); }
 
-File open_file(const std::string& path, const char* mode) {
+File open_file(const std::string& path, const char* mode)
+{
     const std::wstring wide = file_path(path);
     const std::wstring wide_mode = widen(mode ? mode : "");
     if (wide.empty() || wide_mode.empty()) return nullptr;
     return File(_wfopen(wide.c_str(), wide_mode.c_str()));
 }
 
-bool remove_file(const std::string& path) {
+bool remove_file(const std::string& path)
+{
     const std::wstring wide = file_path(path);
     return !wide.empty() && DeleteFileW(wide.c_str());
 }
 
 namespace {
 
-bool is_directory(const std::wstring& path) {
+bool is_directory(const std::wstring& path)
+{
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Where the root of an absolute wide path ends: "C:\", "\\?\C:\", "\\?\UNC\server\share\".
-std::size_t root_length(const std::wstring& path) {
+std::size_t root_length(const std::wstring& path)
+{
     std::size_t start = 0;
     if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
         start = 8;
@@ -139,7 +152,8 @@ std::size_t root_length(const std::wstring& path) {
         return slash == std::wstring::npos ? path.size() : slash + 1;
     }
     if (path.size() >= start + 2 && path[start + 1] == L':') {
-        return path.size() > start + 2 && (path[start + 2] == L'\\' || path[start + 2] == L'/') ? start + 3 : start + 2;
+        return path.size() > start + 2 && (path[start + 2] == L'\\' || path[start + 2] == L'/') ? start + 3
+                                                                                                : start + 2;
     }
     if (!path.empty() && (path[0] == L'\\' || path[0] == L'/')) return 1;
     return 0;
@@ -147,10 +161,12 @@ std::size_t root_length(const std::wstring& path) {
 
 }  // namespace
 
-bool create_directories(const std::string& folder) {
+bool create_directories(const std::string& folder)
+{
     std::wstring path = file_path(folder);
     if (path.empty()) return false;
-    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
     if (is_directory(path)) return true;
 
     // One component at a time, from the root down.
@@ -168,15 +184,16 @@ bool create_directories(const std::string& folder) {
     return is_directory(path);
 }
 
-bool start_shell_command(const std::string& command) {
+bool start_shell_command(const std::string& command)
+{
     const std::wstring wide = widen(command);
     if (wide.empty()) return false;
     // Left open on purpose: the command processor reads this pipe until this process ends.
     return _wpopen(wide.c_str(), L"w") != nullptr;
 }
 
-
-std::string save_file_name(std::string_view filter, const std::string& default_extension) {
+std::string save_file_name(std::string_view filter, const std::string& default_extension)
+{
     // The filter keeps its zero separators; the list must end in two zeros.
     std::wstring wide_filter = widen(filter);
     while (wide_filter.size() < 2 || wide_filter[wide_filter.size() - 1] != L'\0' ||
@@ -198,7 +215,8 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
     return narrow(file.data());
 }
 
-std::string desktop_path() {
+std::string desktop_path()
+{
     wchar_t buffer[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOP, nullptr, SHGFP_TYPE_CURRENT, buffer))) return {};
     return narrow(buffer);

@@ -8,7 +8,8 @@ namespace {
 bool is_high_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-void append_utf8(std::string& out, char32_t cp) {
+void append_utf8(std::string& out, char32_t cp)
+{
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -26,7 +27,8 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-void append_utf16(std::u16string& out, char32_t cp) {
+void append_utf16(std::u16string& out, char32_t cp)
+{
     if (cp < 0x10000) {
         out += static_cast<char16_t>(cp);
     } else {
@@ -38,7 +40,8 @@ void append_utf16(std::u16string& out, char32_t cp) {
 
 }  // namespace
 
-std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
+std::optional<std::string> utf16_to_utf8(std::u16string_view text)
+{
     std::string out;
     out.reserve(text.size() * 3);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -55,7 +58,8 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
     return out;
 }
 
-std::optional<std::u16string> utf8_to_utf16(std::string_view text) {
+std::optional<std::u16string> utf8_to_utf16(std::string_view text)
+{
     std::u16string out;
     out.reserve(text.size());
     std::size_t i = 0;

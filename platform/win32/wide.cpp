@@ -8,27 +8,32 @@
 
 namespace plat::win {
 
-std::wstring widen(std::string_view text) {
+std::wstring widen(std::string_view text)
+{
     auto converted = utf8_to_utf16(text);
     if (!converted) return {};
     return {converted->begin(), converted->end()};
 }
 
-std::string narrow(std::wstring_view text) {
+std::string narrow(std::wstring_view text)
+{
     const std::u16string_view units(reinterpret_cast<const char16_t*>(text.data()), text.size());
     return utf16_to_utf8(units).value_or(std::string{});
 }
 
 namespace {
 
-bool has_prefix(std::wstring_view path, std::wstring_view prefix) {
+bool has_prefix(std::wstring_view path, std::wstring_view prefix)
+{
     return path.substr(0, prefix.size()) == prefix;
 }
 
-std::wstring full_path(const std::wstring& path) {
+std::wstring full_path(const std::wstring& path)
+{
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        const DWORD n =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
         if (n == 0) return {};
         if (n < buffer.size()) return {buffer.data(), n};
         buffer.resize(n + 1);
@@ -37,14 +42,16 @@ std::wstring full_path(const std::wstring& path) {
 
 // The working directory when it is too long for the system to take as its current directory
 // (empty otherwise): relative paths are then resolved against it here.
-std::wstring& long_working_directory() {
+std::wstring& long_working_directory()
+{
     static std::wstring folder;
     return folder;
 }
 
 // Drive-absolute ("C:\..."), rooted ("\\...") and device paths are not relative; "C:x" is
 // treated as relative to the drive, which the system resolves itself.
-bool is_relative(std::wstring_view path) {
+bool is_relative(std::wstring_view path)
+{
     if (path.empty()) return false;
     if (path[0] == L'\\' || path[0] == L'/') return false;
     return !(path.size() >= 2 && path[1] == L':');
@@ -52,7 +59,8 @@ bool is_relative(std::wstring_view path) {
 
 }  // namespace
 
-bool set_working_directory(std::string_view folder) {
+bool set_working_directory(std::string_view folder)
+{
     const std::wstring wide = widen(folder);
     if (wide.empty()) return false;
     if (SetCurrentDirectoryW(wide.c_str())) {
@@ -69,7 +77,8 @@ bool set_working_directory(std::string_view folder) {
     return true;
 }
 
-std::wstring file_path(std::string_view path) {
+std::wstring file_path(std::string_view path)
+{
     std::wstring wide = widen(path);
     if (!wide.empty() && is_relative(wide) && !long_working_directory().empty())
         wide = long_working_directory() + L"\\" + wide;

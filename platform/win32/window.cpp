@@ -47,12 +47,14 @@ struct Window {
 
 // Kept alive until the process ends: the window thread may still paint while static
 // destructors run after main returns.
-Window& window() {
+Window& window()
+{
     static Window* const instance = std::make_unique<Window>().release();
     return *instance;
 }
 
-void paint(HWND hwnd) {
+void paint(HWND hwnd)
+{
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     Window& w = window();
@@ -79,7 +81,8 @@ void paint(HWND hwnd) {
     EndPaint(hwnd, &ps);
 }
 
-void resize_frame(HWND hwnd, int width, int height) {
+void resize_frame(HWND hwnd, int width, int height)
+{
     Window& w = window();
     {
         std::lock_guard lock(w.frame_mutex);
@@ -89,14 +92,16 @@ void resize_frame(HWND hwnd, int width, int height) {
 }
 
 // The canvas pixel under a client pixel, or nothing in the bars beside the picture.
-std::optional<Point> canvas_point(int x, int y) {
+std::optional<Point> canvas_point(int x, int y)
+{
     Window& w = window();
     std::lock_guard lock(w.frame_mutex);
     return client_to_canvas(w.frame.viewport(), x + 0.5, y + 0.5);
 }
 
 // A client point on the canvas's scale, also where it lies beside the picture.
-CanvasPoint canvas_scale_point(double x, double y) {
+CanvasPoint canvas_scale_point(double x, double y)
+{
     Window& w = window();
     std::lock_guard lock(w.frame_mutex);
     return client_to_canvas_scale(w.frame.viewport(), x, y);
@@ -104,18 +109,20 @@ CanvasPoint canvas_scale_point(double x, double y) {
 
 // The client sizes for the window at its scale on its monitor (plat::window_size): the room is
 // the monitor's work area less the window's frame.
-WindowSize client_sizes(HWND hwnd, int dpi) {
+WindowSize client_sizes(HWND hwnd, int dpi)
+{
     const RECT area = win::work_area(hwnd);
     const SIZE frame = win::frame_size(0, 0, window_style, 0, dpi);
     Window& w = window();
     std::lock_guard lock(w.frame_mutex);
     const Viewport& v = w.frame.viewport();
-    return window_size(v.canvas_width, v.canvas_height, dpi, win::default_dpi, area.right - area.left - frame.cx,
-                       area.bottom - area.top - frame.cy);
+    return window_size(v.canvas_width, v.canvas_height, dpi, win::default_dpi,
+                       area.right - area.left - frame.cx, area.bottom - area.top - frame.cy);
 }
 
 // Gives the window its start size and moves it inside the work area where it would stick out.
-void fit_to_monitor(HWND hwnd) {
+void fit_to_monitor(HWND hwnd)
+{
     const int dpi = win::dpi_for_window(hwnd);
     const WindowSize client = client_sizes(hwnd, dpi);
     const SIZE size = win::frame_size(client.width, client.height, window_style, 0, dpi);
@@ -128,7 +135,8 @@ void fit_to_monitor(HWND hwnd) {
 }
 
 // The first file of a drop on the window is handed to the program (the shared request).
-void hand_in_dropped(HDROP drop) {
+void hand_in_dropped(HDROP drop)
+{
     const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
     if (length > 0) {
         std::wstring path(length + 1, L'\0');
@@ -140,7 +148,8 @@ void hand_in_dropped(HDROP drop) {
     DragFinish(drop);
 }
 
-void push_pointer(UINT message, int x, int y, int wheel) {
+void push_pointer(UINT message, int x, int y, int wheel)
+{
     // In a bar a move leaves every button and a press reaches none (the shared input state).
     input::post_mouse(static_cast<unsigned short>(message), canvas_point(x, y), wheel);
 }
@@ -148,7 +157,8 @@ void push_pointer(UINT message, int x, int y, int wheel) {
 // Touch input (Windows 8 and later), looked up at run time so that the game starts on older
 // systems. A finger's messages feed the shared gestures instead of the mouse.
 using GetPointerTypeFn = BOOL(WINAPI*)(UINT32, DWORD*);
-GetPointerTypeFn pointer_type_function() {
+GetPointerTypeFn pointer_type_function()
+{
     static const auto fn = reinterpret_cast<GetPointerTypeFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetPointerType")));
     return fn;
@@ -158,32 +168,35 @@ constexpr UINT pointer_update = 0x0245, pointer_down = 0x0246, pointer_up = 0x02
 constexpr UINT pointer_capture_changed = 0x024C;
 constexpr DWORD touch_pointer = 2;
 
-bool is_touch(WPARAM wparam) {
+bool is_touch(WPARAM wparam)
+{
     DWORD type = 0;
     const auto fn = pointer_type_function();
     return fn && fn(static_cast<UINT32>(LOWORD(wparam)), &type) && type == touch_pointer;
 }
 
-void post_touch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+void post_touch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
     POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};  // screen coordinates
     ScreenToClient(hwnd, &p);
     const int finger = LOWORD(wparam);
     input::TouchPhase phase = input::TouchPhase::move;
-    if (message == pointer_down) phase = input::TouchPhase::begin;
-    else if (message == pointer_up) phase = input::TouchPhase::end;
-    else if (message == pointer_capture_changed) phase = input::TouchPhase::cancel;
+    if (message == pointer_down)
+        phase = input::TouchPhase::begin;
+    else if (message == pointer_up)
+        phase = input::TouchPhase::end;
+    else if (message == pointer_capture_changed)
+        phase = input::TouchPhase::cancel;
     if (phase == input::TouchPhase::begin && !canvas_point(p.x, p.y)) return;
     const CanvasPoint c = canvas_scale_point(p.x + 0.5, p.y + 0.5);
     input::post_touch(phase, finger, c.x, c.y);
 }
 
-LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
     switch (message) {
-    case WM_PAINT:
-        paint(hwnd);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_PAINT: paint(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_SIZE:
         if (wparam != SIZE_MINIMIZED) resize_frame(hwnd, LOWORD(lparam), HIWORD(lparam));
         return 0;
@@ -216,9 +229,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-        push_pointer(message, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), 0);
-        return 0;
+    case WM_RBUTTONUP: push_pointer(message, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), 0); return 0;
     case WM_MOUSEWHEEL: {
         POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};  // screen coordinates
         ScreenToClient(hwnd, &p);
@@ -227,15 +238,14 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
-        input::post_key(win::key_of(static_cast<unsigned>(wparam), static_cast<long>(lparam)), message == WM_KEYDOWN);
+        input::post_key(win::key_of(static_cast<unsigned>(wparam), static_cast<long>(lparam)),
+                        message == WM_KEYDOWN);
         return 0;
     case WM_KILLFOCUS:
         // Releases go to the window with the focus: without it a held key would stay down.
         input::release_all();
         return 0;
-    case WM_MOUSELEAVE:
-        input::post_mouse(WM_MOUSEMOVE, std::nullopt);
-        return 0;
+    case WM_MOUSELEAVE: input::post_mouse(WM_MOUSEMOVE, std::nullopt); return 0;
     case pointer_down:
     case pointer_update:
     case pointer_up:
@@ -246,18 +256,14 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_CLOSE:
         // The close box ends the program at once, wherever the main thread is.
         ExitProcess(0);
-    case close_request:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(hwnd, message, wparam, lparam);
+    case close_request: DestroyWindow(hwnd); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcW(hwnd, message, wparam, lparam);
     }
 }
 
-void register_class(HINSTANCE instance) {
+void register_class(HINSTANCE instance)
+{
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = window_proc;
@@ -271,15 +277,16 @@ void register_class(HINSTANCE instance) {
     RegisterClassExW(&wc);  // already registered when the window is opened a second time
 }
 
-void window_thread(int width, int height) {
+void window_thread(int width, int height)
+{
     Window& w = window();
     HINSTANCE instance = GetModuleHandleW(nullptr);
     register_class(instance);
 
     // Created hidden at the system's chosen place, then sized for the monitor it landed on.
     const SIZE frame = win::frame_size(width, height, window_style, 0, win::default_dpi);
-    HWND hwnd = CreateWindowExW(0, window_class, L"Qirn", window_style, CW_USEDEFAULT, CW_USEDEFAULT, frame.cx,
-                                frame.cy, nullptr, nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExW(0, window_class, L"Qirn", window_style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                frame.cx, frame.cy, nullptr, nullptr, instance, nullptr);
     if (hwnd) {
         fit_to_monitor(hwnd);
         DragAcceptFiles(hwnd, TRUE);
@@ -310,7 +317,8 @@ void window_thread(int width, int height) {
     w.changed.notify_all();
 }
 
-HWND current_window() {
+HWND current_window()
+{
     Window& w = window();
     std::lock_guard lock(w.state_mutex);
     return w.hwnd;
@@ -318,7 +326,8 @@ HWND current_window() {
 
 }  // namespace
 
-bool open_window(int width, int height) {
+bool open_window(int width, int height)
+{
     Window& w = window();
     std::unique_lock lock(w.state_mutex);
     if (w.running) return true;
@@ -338,7 +347,8 @@ bool open_window(int width, int height) {
     return w.running;
 }
 
-void present(const std::uint32_t* pixels, int width, int height, const Rect* changed, int count) {
+void present(const std::uint32_t* pixels, int width, int height, const Rect* changed, int count)
+{
     Window& w = window();
     HWND hwnd = current_window();
     if (!hwnd) return;
@@ -353,7 +363,8 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
     }
 }
 
-void close_window() {
+void close_window()
+{
     Window& w = window();
     std::unique_lock lock(w.state_mutex);
     if (!w.running) return;
@@ -361,7 +372,8 @@ void close_window() {
     w.changed.wait(lock, [&] { return !w.running; });
 }
 
-std::int64_t now_us() {
+std::int64_t now_us()
+{
     static const std::int64_t frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
@@ -376,7 +388,8 @@ std::int64_t now_us() {
 namespace {
 
 struct HandleCloser {
-    void operator()(HANDLE h) const {
+    void operator()(HANDLE h) const
+    {
         if (h) CloseHandle(h);
     }
 };
@@ -388,9 +401,11 @@ using Handle = std::unique_ptr<void, HandleCloser>;
 
 // A high-resolution waitable timer where the system has one; otherwise the system timer is set
 // to 1 ms once so that Sleep can pace 1/120 s frames.
-HANDLE pacing_timer() {
+HANDLE pacing_timer()
+{
     thread_local Handle timer = [] {
-        Handle t(CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS));
+        Handle t(CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                        TIMER_ALL_ACCESS));
         if (!t) {
             static const bool once = (timeBeginPeriod(1), true);
             (void)once;
@@ -402,7 +417,8 @@ HANDLE pacing_timer() {
 
 }  // namespace
 
-void wait_us(std::int64_t microseconds) {
+void wait_us(std::int64_t microseconds)
+{
     if (microseconds <= 0) return;
     if (HANDLE timer = pacing_timer()) {
         LARGE_INTEGER due;

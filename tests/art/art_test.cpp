@@ -20,7 +20,8 @@ using namespace art_test;
 
 std::string payload(const std::string& rel) { return std::string(QIRN_SOURCE_DIR) + "/payload/" + rel; }
 
-std::string test_name(std::string file) {
+std::string test_name(std::string file)
+{
     for (char& c : file)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return file;
@@ -50,7 +51,8 @@ const PngCase png_cases[] = {
 // clang-format on
 
 // The colour chunks must precede the image data to take effect.
-void expect_colour_chunks(const Png& p) {
+void expect_colour_chunks(const Png& p)
+{
     const auto idat = std::find(p.chunks.begin(), p.chunks.end(), "IDAT");
     ASSERT_NE(idat, p.chunks.end()) << "no IDAT";
     for (const char* name : {"gAMA", "sRGB", "pHYs"}) {
@@ -62,7 +64,8 @@ void expect_colour_chunks(const Png& p) {
 
 class PictureFile : public ::testing::TestWithParam<PngCase> {};
 
-TEST_P(PictureFile, IsEightBitUninterlacedWithColourChunksAndDecodes) {
+TEST_P(PictureFile, IsEightBitUninterlacedWithColourChunksAndDecodes)
+{
     const PngCase& c = GetParam();
     const Png p = load_png(c.file);
     ASSERT_TRUE(p.error.empty()) << p.error;
@@ -85,13 +88,16 @@ INSTANTIATE_TEST_SUITE_P(Payload, PictureFile, ::testing::ValuesIn(png_cases),
 
 class IconFile : public ::testing::TestWithParam<const char*> {};
 
-double opaque_share(const std::uint8_t* rgba, std::size_t pixels) {
+double opaque_share(const std::uint8_t* rgba, std::size_t pixels)
+{
     std::size_t opaque = 0;
-    for (std::size_t i = 0; i < pixels; ++i) opaque += rgba[i * 4 + 3] == 255;
+    for (std::size_t i = 0; i < pixels; ++i)
+        opaque += rgba[i * 4 + 3] == 255;
     return static_cast<double>(opaque) / static_cast<double>(pixels);
 }
 
-TEST_P(IconFile, HoldsNineThirtyTwoBitImagesWithThe256OneAsPng) {
+TEST_P(IconFile, HoldsNineThirtyTwoBitImagesWithThe256OneAsPng)
+{
     const Bytes data = read_file(payload(GetParam()));
     const Ico ico = parse_ico(data);
     ASSERT_TRUE(ico.error.empty()) << ico.error;
@@ -159,13 +165,15 @@ const std::array<int, 8> theme_sizes{16, 24, 32, 48, 64, 96, 128, 256};
 
 std::string theme_dir() { return std::string(QIRN_SOURCE_DIR) + "/game/linux/hicolor"; }
 
-std::string theme_rel(const ThemeIcon& t, int n) {
+std::string theme_rel(const ThemeIcon& t, int n)
+{
     return std::to_string(n) + "x" + std::to_string(n) + "/" + t.context + "/" + t.name + ".png";
 }
 
 class ThemeIconFile : public ::testing::TestWithParam<ThemeIcon> {};
 
-TEST_P(ThemeIconFile, IsAnRgbaPngOfEachSizeWithTheIconFilesPixels) {
+TEST_P(ThemeIconFile, IsAnRgbaPngOfEachSizeWithTheIconFilesPixels)
+{
     const ThemeIcon& t = GetParam();
     const Ico ico = parse_ico(read_file(payload(t.ico)));
     ASSERT_TRUE(ico.error.empty()) << ico.error;
@@ -199,7 +207,8 @@ TEST_P(ThemeIconFile, IsAnRgbaPngOfEachSizeWithTheIconFilesPixels) {
         std::size_t same = 0;
         for (std::size_t i = 0; i < decoded->pixels.size(); ++i) {
             const std::uint8_t* px = &p.pixels[i * 4];
-            same += decoded->pixels[i] == ((std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2]);
+            same +=
+                decoded->pixels[i] == ((std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2]);
         }
         EXPECT_EQ(same, decoded->pixels.size());
     }
@@ -209,10 +218,12 @@ INSTANTIATE_TEST_SUITE_P(Linux, ThemeIconFile, ::testing::ValuesIn(theme_icons),
                          [](const auto& info) { return test_name(info.param.name); });
 
 // Nothing else lies in the theme folder: every file there is installed.
-TEST(ThemeIcons, FolderHoldsTheThemeSizesOfBothIconsAndNothingElse) {
+TEST(ThemeIcons, FolderHoldsTheThemeSizesOfBothIconsAndNothingElse)
+{
     std::set<std::string> want, found;
     for (const ThemeIcon& t : theme_icons)
-        for (const int n : theme_sizes) want.insert(theme_rel(t, n));
+        for (const int n : theme_sizes)
+            want.insert(theme_rel(t, n));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(theme_dir()))
         if (!entry.is_directory())
             found.insert(std::filesystem::relative(entry.path(), theme_dir()).generic_string());
@@ -225,29 +236,36 @@ TEST(ThemeIcons, FolderHoldsTheThemeSizesOfBothIconsAndNothingElse) {
 using Rgb = std::array<double, 3>;
 
 // Area-average (box filter) reduction of an opaque RGB picture to n x n.
-std::vector<Rgb> shrink(const Png& p, int n) {
+std::vector<Rgb> shrink(const Png& p, int n)
+{
     std::vector<Rgb> out(static_cast<std::size_t>(n) * n, Rgb{0, 0, 0});
     const double scale = static_cast<double>(p.width) / n;
     for (int oy = 0; oy < n; ++oy)
         for (int ox = 0; ox < n; ++ox) {
             double weight = 0;
             Rgb sum{0, 0, 0};
-            for (int y = static_cast<int>(oy * scale); y < std::min<int>(p.height, static_cast<int>((oy + 1) * scale) + 1); ++y)
-                for (int x = static_cast<int>(ox * scale); x < std::min<int>(p.width, static_cast<int>((ox + 1) * scale) + 1); ++x) {
+            for (int y = static_cast<int>(oy * scale);
+                 y < std::min<int>(p.height, static_cast<int>((oy + 1) * scale) + 1); ++y)
+                for (int x = static_cast<int>(ox * scale);
+                     x < std::min<int>(p.width, static_cast<int>((ox + 1) * scale) + 1); ++x) {
                     const double wx = std::min(x + 1.0, (ox + 1) * scale) - std::max<double>(x, ox * scale);
                     const double wy = std::min(y + 1.0, (oy + 1) * scale) - std::max<double>(y, oy * scale);
                     if (wx <= 0 || wy <= 0) continue;
-                    for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += p.at(x, y)[k] * wx * wy;
+                    for (int k = 0; k < 3; ++k)
+                        sum[static_cast<std::size_t>(k)] += p.at(x, y)[k] * wx * wy;
                     weight += wx * wy;
                 }
-            for (int k = 0; k < 3; ++k) out[static_cast<std::size_t>(oy * n + ox)][static_cast<std::size_t>(k)] = sum[static_cast<std::size_t>(k)] / weight;
+            for (int k = 0; k < 3; ++k)
+                out[static_cast<std::size_t>(oy * n + ox)][static_cast<std::size_t>(k)] =
+                    sum[static_cast<std::size_t>(k)] / weight;
         }
     return out;
 }
 
 class Tile : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(Tile, KeepsALightEdgeAtFifteenPixels) {
+TEST_P(Tile, KeepsALightEdgeAtFifteenPixels)
+{
     const Png p = load_png(GetParam());
     ASSERT_TRUE(p.error.empty()) << p.error;
     const std::uint8_t* fill = p.at(static_cast<int>(p.width / 2), static_cast<int>(p.height / 2));
@@ -261,17 +279,21 @@ TEST_P(Tile, KeepsALightEdgeAtFifteenPixels) {
             if (inner_corner) continue;
             for (int k = 0; k < 3; ++k) {
                 if (edge)
-                    EXPECT_GE(c[static_cast<std::size_t>(k)], 235) << "edge pixel " << x << "," << y << " not light";
+                    EXPECT_GE(c[static_cast<std::size_t>(k)], 235)
+                        << "edge pixel " << x << "," << y << " not light";
                 else
-                    EXPECT_NEAR(c[static_cast<std::size_t>(k)], fill[k], 12) << "inner pixel " << x << "," << y;
+                    EXPECT_NEAR(c[static_cast<std::size_t>(k)], fill[k], 12)
+                        << "inner pixel " << x << "," << y;
             }
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Board, Tile, ::testing::Values("other_image/road/r_g.png", "other_image/road/r_s.png"),
+INSTANTIATE_TEST_SUITE_P(Board, Tile,
+                         ::testing::Values("other_image/road/r_g.png", "other_image/road/r_s.png"),
                          [](const auto& info) { return test_name(info.param); });
 
-TEST(TileColours, PassageIsYellowGreenAndWallIsRed) {
+TEST(TileColours, PassageIsYellowGreenAndWallIsRed)
+{
     const Png go = load_png("other_image/road/r_g.png"), stop = load_png("other_image/road/r_s.png");
     ASSERT_TRUE(go.error.empty() && stop.error.empty());
     const std::uint8_t* g = go.at(339, 339);
@@ -286,7 +308,8 @@ const char* const figures[] = {"role/role-left.png", "role/role-on.png", "role/r
                                "role/role-right.png"};
 
 // The game draws the figure without transparency over a passage cell.
-TEST(Figure, TransparentPixelsCarryThePassageFill) {
+TEST(Figure, TransparentPixelsCarryThePassageFill)
+{
     const Png go = load_png("other_image/road/r_g.png");
     ASSERT_TRUE(go.error.empty()) << go.error;
     const std::uint8_t* fill = go.at(339, 339);
@@ -302,7 +325,8 @@ TEST(Figure, TransparentPixelsCarryThePassageFill) {
                 if (px[3] != 0) continue;
                 ++transparent;
                 ASSERT_TRUE(px[0] == fill[0] && px[1] == fill[1] && px[2] == fill[2])
-                    << "pixel " << x << "," << y << " is " << int(px[0]) << "," << int(px[1]) << "," << int(px[2]);
+                    << "pixel " << x << "," << y << " is " << int(px[0]) << "," << int(px[1]) << ","
+                    << int(px[2]);
             }
         EXPECT_GT(transparent, 64 * 64 / 10) << "the disc should leave the corners transparent";
     }
@@ -318,7 +342,8 @@ void PrintTo(const FacingCase& c, std::ostream* os) { *os << c.file; }
 class FigureArrow : public ::testing::TestWithParam<FacingCase> {};
 
 // The arrow's head, its widest part across the pointing axis, lies on the side it points to.
-TEST_P(FigureArrow, HeadLiesOnTheSideItPoints) {
+TEST_P(FigureArrow, HeadLiesOnTheSideItPoints)
+{
     const FacingCase& c = GetParam();
     const Png p = load_png(c.file);
     ASSERT_TRUE(p.error.empty()) << p.error;
@@ -326,7 +351,8 @@ TEST_P(FigureArrow, HeadLiesOnTheSideItPoints) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const std::uint8_t* px = p.at(x, y);
-            if (px[0] > 230 && px[1] > 230 && px[2] > 230 && px[3] > 200) ++across[static_cast<std::size_t>(c.dx != 0 ? x : y)];
+            if (px[0] > 230 && px[1] > 230 && px[2] > 230 && px[3] > 200)
+                ++across[static_cast<std::size_t>(c.dx != 0 ? x : y)];
         }
     const auto widest = std::max_element(across.begin(), across.end());
     EXPECT_GE(*widest, 24) << "no arrow head found";
@@ -353,7 +379,8 @@ void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.file; }
 
 class WaitBar : public ::testing::TestWithParam<WaitCase> {};
 
-TEST_P(WaitBar, FillsByThirds) {
+TEST_P(WaitBar, FillsByThirds)
+{
     const Png p = load_png(GetParam().file);
     ASSERT_TRUE(p.error.empty()) << p.error;
     const auto green = [](const std::uint8_t* c) { return c[1] > c[0] + 60 && c[1] > c[2] + 60; };
@@ -385,7 +412,8 @@ INSTANTIATE_TEST_SUITE_P(Payload, WaitBar,
 // ---------------------------------------------------------------------------------------
 // Compiled-in UI font
 
-TEST(FontTable, GlyphsFitTheLineAndTheirBitmapsFollowOneAnother) {
+TEST(FontTable, GlyphsFitTheLineAndTheirBitmapsFollowOneAnother)
+{
     std::uint32_t offset = 0;
     for (int i = 0; i < plat::font::glyph_count; ++i) {
         SCOPED_TRACE("character " + std::to_string(plat::font::first_char + i));
@@ -400,7 +428,8 @@ TEST(FontTable, GlyphsFitTheLineAndTheirBitmapsFollowOneAnother) {
     EXPECT_LE(plat::font::line_height, 18);
 }
 
-TEST(FontTable, VisibleGlyphsHaveSolidAndAntiAliasedInk) {
+TEST(FontTable, VisibleGlyphsHaveSolidAndAntiAliasedInk)
+{
     for (int ch = '!'; ch <= '~'; ++ch) {
         const plat::font::Glyph& g = plat::font::glyphs[ch - plat::font::first_char];
         const unsigned char* begin = plat::font::coverage + g.offset;
@@ -416,13 +445,16 @@ TEST(FontTable, VisibleGlyphsHaveSolidAndAntiAliasedInk) {
     EXPECT_EQ(space.width * space.height, 0);
 }
 
-TEST(FontTable, LettersShareOneBaselineAndDescendersGoBelowIt) {
+TEST(FontTable, LettersShareOneBaselineAndDescendersGoBelowIt)
+{
     const auto bottom = [](char ch) {
         const plat::font::Glyph& g = plat::font::glyphs[ch - plat::font::first_char];
         return g.top + g.height;
     };
-    for (char ch : {'H', 'x', 'a', 'l', '0'}) EXPECT_EQ(bottom(ch), bottom('H')) << ch;
-    for (char ch : {'g', 'p', 'q', 'y'}) EXPECT_GT(bottom(ch), bottom('H')) << ch;
+    for (char ch : {'H', 'x', 'a', 'l', '0'})
+        EXPECT_EQ(bottom(ch), bottom('H')) << ch;
+    for (char ch : {'g', 'p', 'q', 'y'})
+        EXPECT_GT(bottom(ch), bottom('H')) << ch;
     const auto& x = plat::font::glyphs['x' - plat::font::first_char];
     const auto& h = plat::font::glyphs['H' - plat::font::first_char];
     EXPECT_GT(x.top, h.top) << "lower case must start below capitals";

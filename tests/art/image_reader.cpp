@@ -12,39 +12,48 @@ namespace art_test {
 
 namespace {
 
-std::uint32_t be32(const Bytes& d, std::size_t at) {
+std::uint32_t be32(const Bytes& d, std::size_t at)
+{
     return static_cast<std::uint32_t>(d[at]) << 24 | static_cast<std::uint32_t>(d[at + 1]) << 16 |
            static_cast<std::uint32_t>(d[at + 2]) << 8 | d[at + 3];
 }
 
-std::uint32_t le16(const Bytes& d, std::size_t at) { return d[at] | static_cast<std::uint32_t>(d[at + 1]) << 8; }
+std::uint32_t le16(const Bytes& d, std::size_t at)
+{
+    return d[at] | static_cast<std::uint32_t>(d[at + 1]) << 8;
+}
 
 std::uint32_t le32(const Bytes& d, std::size_t at) { return le16(d, at) | le16(d, at + 2) << 16; }
 
 // CRC-32 as PNG defines it, computed here independently of the writer's zlib call.
-std::uint32_t crc(const std::uint8_t* p, std::size_t n) {
+std::uint32_t crc(const std::uint8_t* p, std::size_t n)
+{
     static const auto table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
             t[i] = c;
         }
         return t;
     }();
     std::uint32_t c = 0xffffffffu;
-    for (std::size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xff] ^ (c >> 8);
+    for (std::size_t i = 0; i < n; ++i)
+        c = table[(c ^ p[i]) & 0xff] ^ (c >> 8);
     return c ^ 0xffffffffu;
 }
 
-int paeth(int a, int b, int c) {
+int paeth(int a, int b, int c)
+{
     const int p = a + b - c;
     const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
     if (pa <= pb && pa <= pc) return a;
     return pb <= pc ? b : c;
 }
 
-bool unfilter(Png& png, const Bytes& raw) {
+bool unfilter(Png& png, const Bytes& raw)
+{
     const std::size_t bpp = static_cast<std::size_t>(png.channels);
     const std::size_t stride = png.width * bpp;
     if (raw.size() != (stride + 1) * png.height) return false;
@@ -60,12 +69,12 @@ bool unfilter(Png& png, const Bytes& raw) {
             const int c = (prev && i >= bpp) ? prev[i - bpp] : 0;
             int pred = 0;
             switch (filter) {
-                case 0: break;
-                case 1: pred = a; break;
-                case 2: pred = b; break;
-                case 3: pred = (a + b) / 2; break;
-                case 4: pred = paeth(a, b, c); break;
-                default: return false;
+            case 0: break;
+            case 1: pred = a; break;
+            case 2: pred = b; break;
+            case 3: pred = (a + b) / 2; break;
+            case 4: pred = paeth(a, b, c); break;
+            default: return false;
             }
             out[i] = static_cast<std::uint8_t>(in[i] + pred);
         }
@@ -73,7 +82,8 @@ bool unfilter(Png& png, const Bytes& raw) {
     return true;
 }
 
-bool inflate_all(const Bytes& in, Bytes& out, std::size_t expected) {
+bool inflate_all(const Bytes& in, Bytes& out, std::size_t expected)
+{
     out.assign(expected + 1, 0);  // one spare byte shows data past the end
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return false;
@@ -90,12 +100,14 @@ bool inflate_all(const Bytes& in, Bytes& out, std::size_t expected) {
 
 }  // namespace
 
-Bytes read_file(const std::string& path) {
+Bytes read_file(const std::string& path)
+{
     std::ifstream f(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-Png parse_png(const Bytes& d) {
+Png parse_png(const Bytes& d)
+{
     Png png;
     static const Bytes signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (d.size() < 8 || !std::equal(signature.begin(), signature.end(), d.begin())) {
@@ -127,22 +139,29 @@ Png parse_png(const Bytes& d) {
             png.colour_type = d[body + 9];
             png.interlace = d[body + 12];
         }
-        if (type == "PLTE") palette.assign(d.begin() + static_cast<long>(body), d.begin() + static_cast<long>(body + len));
-        if (type == "IDAT") idat.insert(idat.end(), d.begin() + static_cast<long>(body), d.begin() + static_cast<long>(body + len));
+        if (type == "PLTE")
+            palette.assign(d.begin() + static_cast<long>(body), d.begin() + static_cast<long>(body + len));
+        if (type == "IDAT")
+            idat.insert(idat.end(), d.begin() + static_cast<long>(body),
+                        d.begin() + static_cast<long>(body + len));
         png.chunks.push_back(type);
         at += 12 + len;
         if (type == "IEND") break;
     }
-    if (png.chunks.empty() || png.chunks.front() != "IHDR") png.error = "first chunk is not IHDR";
-    else if (png.chunks.back() != "IEND") png.error = "no IEND chunk";
-    else if (at != d.size()) png.error = "bytes after IEND";
+    if (png.chunks.empty() || png.chunks.front() != "IHDR")
+        png.error = "first chunk is not IHDR";
+    else if (png.chunks.back() != "IEND")
+        png.error = "no IEND chunk";
+    else if (at != d.size())
+        png.error = "bytes after IEND";
     if (!png.error.empty()) return png;
 
     const bool indexed = png.colour_type == 3;
-    if (png.bit_depth != 8 || png.interlace != 0 || (png.colour_type != 2 && png.colour_type != 6 && !indexed)) {
-        png.error = "not 8-bit RGB, RGBA or palette without interlace (depth " + std::to_string(png.bit_depth) +
-                    ", colour type " + std::to_string(png.colour_type) + ", interlace " +
-                    std::to_string(png.interlace) + ")";
+    if (png.bit_depth != 8 || png.interlace != 0 ||
+        (png.colour_type != 2 && png.colour_type != 6 && !indexed)) {
+        png.error = "not 8-bit RGB, RGBA or palette without interlace (depth " +
+                    std::to_string(png.bit_depth) + ", colour type " + std::to_string(png.colour_type) +
+                    ", interlace " + std::to_string(png.interlace) + ")";
         return png;
     }
     if (indexed) {
@@ -176,7 +195,8 @@ Png parse_png(const Bytes& d) {
     return png;
 }
 
-Ico parse_ico(const Bytes& d) {
+Ico parse_ico(const Bytes& d)
+{
     Ico ico;
     if (d.size() < 6 || le16(d, 0) != 0) {
         ico.error = "no icon header";

@@ -19,7 +19,8 @@ struct Png {
     Bytes pixels;                     // row-major, `channels` bytes per pixel
     std::string error;                // empty when the file is sound
 
-    const std::uint8_t* at(int x, int y) const {
+    const std::uint8_t* at(int x, int y) const
+    {
         return &pixels[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) *
                        static_cast<std::size_t>(channels)];
     }
@@ -34,10 +35,10 @@ struct IcoEntry {
     int planes = 0, bit_count = 0;
     std::uint32_t size = 0, offset = 0;
     bool is_png = false;
-    Png png;             // decoded for PNG entries
+    Png png;  // decoded for PNG entries
     // For bitmap entries:
     int dib_width = 0, dib_height = 0, dib_bit_count = 0, dib_compression = -1;
-    Bytes rgba;          // top-down RGBA
+    Bytes rgba;  // top-down RGBA
 };
 
 struct Ico {

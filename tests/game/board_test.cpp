@@ -11,8 +11,8 @@ namespace {
     for (int dy = 0; dy < CELL_SIZE; dy++)
         for (int dx = 0; dx < CELL_SIZE; dx++)
             if (drawn(x + dx, y + dy) != colour)
-                return ::testing::AssertionFailure() << "pixel (" << x + dx << ", " << y + dy
-                                                     << ") is " << std::hex << drawn(x + dx, y + dy);
+                return ::testing::AssertionFailure() << "pixel (" << x + dx << ", " << y + dy << ") is "
+                                                     << std::hex << drawn(x + dx, y + dy);
     if (colour != BG && (drawn(x - 1, y) == colour || drawn(x, y - 1) == colour))
         return ::testing::AssertionFailure() << "the square reaches beyond (" << x << ", " << y << ")";
     return ::testing::AssertionSuccess();
@@ -42,8 +42,8 @@ TEST_P(Tiles, EachCodeDrawsItsTileAtTheCellPosition)
 
 INSTANTIATE_TEST_SUITE_P(Codes, Tiles,
                          testing::Values(TileCase{'+', GO}, TileCase{'S', GO}, TileCase{'F', GO},
-                                         TileCase{'*', STOP}, TileCase{'0', RIGHT},
-                                         TileCase{'x', BG}, TileCase{'\0', BG}));
+                                         TileCase{'*', STOP}, TileCase{'0', RIGHT}, TileCase{'x', BG},
+                                         TileCase{'\0', BG}));
 
 TEST_F(GameFixture, OutputDrawsTheFigureOnEveryZeroWithTheLatestFacing)
 {

@@ -35,7 +35,8 @@ Rows labyrinth(char fill = '+')
 std::string join(const Rows& rows, const std::string& end)
 {
     std::string text;
-    for (const auto& r : rows) text += r + end;
+    for (const auto& r : rows)
+        text += r + end;
     return text;
 }
 
@@ -45,10 +46,7 @@ std::string slurp(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+void write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 std::string flat_name()
 {
@@ -67,10 +65,7 @@ fs::path fresh_dir()
     return dir;
 }
 
-std::string grid_string()
-{
-    return std::string(&arr[0][0], sizeof arr);
-}
+std::string grid_string() { return std::string(&arr[0][0], sizeof arr); }
 
 // ---- the reader ---------------------------------------------------------------------------
 
@@ -89,7 +84,8 @@ Rows with_zeros(std::vector<std::pair<int, int>> zeros)
 {
     Rows r = labyrinth();
     r[0][0] = '+';
-    for (auto [i, j] : zeros) r[i][j] = '0';
+    for (auto [i, j] : zeros)
+        r[i][j] = '0';
     return r;
 }
 
@@ -98,9 +94,11 @@ Rows shifted_by_51st(char extra)
     // Row 7 carries a 51st character; it becomes (8, 0) and every later cell moves on by one.
     std::string joined;
     Rows r = labyrinth();
-    for (int i = 0; i < 50; i++) joined += r[i] + (i == 7 ? std::string(1, extra) : "");
+    for (int i = 0; i < 50; i++)
+        joined += r[i] + (i == 7 ? std::string(1, extra) : "");
     Rows out;
-    for (int i = 0; i < 50; i++) out.push_back(joined.substr(i * 50, 50));
+    for (int i = 0; i < 50; i++)
+        out.push_back(joined.substr(i * 50, 50));
     return out;
 }
 
@@ -163,8 +161,7 @@ TEST_P(Reader, OpensOrLeavesEverythingAsItWas)
     role.diredtion = "left";
     output();
     const std::string grid_before = grid_string();
-    const std::vector<std::uint32_t> canvas_before(plat::framebuffer(),
-                                                   plat::framebuffer() + 900 * 900);
+    const std::vector<std::uint32_t> canvas_before(plat::framebuffer(), plat::framebuffer() + 900 * 900);
 
     const fs::path file = fresh_dir() / "maze.mma";
     if (c.content) write(file, *c.content);
@@ -212,7 +209,8 @@ protected:
     void load_labyrinth()
     {
         const Rows rows = labyrinth();
-        for (int i = 0; i < 50; i++) rows[i].copy(arr[i], 50);
+        for (int i = 0; i < 50; i++)
+            rows[i].copy(arr[i], 50);
     }
 
     // Runs save with these answers; the message box gets one OK in reserve.
@@ -268,7 +266,7 @@ struct FolderCase {
     const char* name;
     std::string folder;  // below the test's folder
     std::string typed;
-    std::string lands;   // the file that must appear, below the test's folder
+    std::string lands;  // the file that must appear, below the test's folder
 };
 
 std::ostream& operator<<(std::ostream& o, const FolderCase& c) { return o << c.name; }
@@ -289,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, SaveWhere,
     testing::Values(FolderCase{"empty name", "e", "", "e/.mma"},
                     FolderCase{"trailing separator", "root/", "top", "root/top.mma"},
-                    FolderCase{"accented folder", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0", "n", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0/n.mma"},
+                    FolderCase{"accented folder", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0", "n",
+                               "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0/n.mma"},
                     FolderCase{"emoji folder", "fun \xF0\x9F\x98\x80", "n", "fun \xF0\x9F\x98\x80/n.mma"},
                     FolderCase{"blanks and CJK in the name", "plain", "my \xE8\xBF\xB7\xE5\xAE\xAB & co",
                                "plain/my \xE8\xBF\xB7\xE5\xAE\xAB & co.mma"},
@@ -415,15 +414,16 @@ TEST(ThreeByteCheck, TableOfStrings)
         bool chinese;
     } cases[] = {
         {"C:\\Users\\plain", false},
-        {"C:\\Caf\xC3\xA9", false},                  // two-byte sequences pass
-        {"C:\\\xF0\x9F\x98\x80", false},             // a four-byte sequence passes
-        {"C:\\\xE8\xBF\xB7", true},                  // CJK
-        {"\xE2\x82\xAC", true},                      // U+20AC, also three bytes
-        {"ab\xE8\xBF", false},                       // a lead byte in the last two positions
-        {"ab\xE8\x41\x80", false},                   // not followed by continuation bytes
+        {"C:\\Caf\xC3\xA9", false},       // two-byte sequences pass
+        {"C:\\\xF0\x9F\x98\x80", false},  // a four-byte sequence passes
+        {"C:\\\xE8\xBF\xB7", true},       // CJK
+        {"\xE2\x82\xAC", true},           // U+20AC, also three bytes
+        {"ab\xE8\xBF", false},            // a lead byte in the last two positions
+        {"ab\xE8\x41\x80", false},        // not followed by continuation bytes
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(containsChinese(c.text), c.chinese) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(containsChinese(c.text), c.chinese) << c.text;
     EXPECT_FALSE(isChineseStartByte(0xDF));
     EXPECT_TRUE(isChineseStartByte(0xE0));
     EXPECT_TRUE(isChineseStartByte(0xEF));

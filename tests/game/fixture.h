@@ -26,7 +26,8 @@ inline constexpr std::uint32_t RIGHT = 0x0000C4;
 inline void solid(IMAGE& image, int size, std::uint32_t colour)
 {
     image = IMAGE(size, size);
-    for (int k = 0; k < size * size; k++) image.data()[k] = colour;
+    for (int k = 0; k < size * size; k++)
+        image.data()[k] = colour;
 }
 
 // The pixel of the framebuffer as drawn so far (not only what was presented).

@@ -29,10 +29,7 @@ constexpr int W = 900;
 constexpr std::size_t PIXELS = static_cast<std::size_t>(W) * W;
 
 // Screen pixels are 0x00RRGGBB; the game's colours are 0x00BBGGRR.
-std::uint32_t rgb(COLORREF c)
-{
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+std::uint32_t rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 std::string flat_test_name()
 {
@@ -79,7 +76,8 @@ testsupport::ChildRun<T> play(const fs::path& dir, std::vector<std::string> args
         std::vector<std::string> argv_text{exe};
         argv_text.insert(argv_text.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (auto& a : argv_text) argv.push_back(a.data());
+        for (auto& a : argv_text)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         const int status = qirn_main(static_cast<int>(argv_text.size()), argv.data());
         if (after) after(record);
@@ -143,9 +141,8 @@ TEST(GameRun, HoverHighlightsExactlyTheButtonsUnderThePointer)
         int x, y;
         std::vector<int> lit;  // buttons 1 ... 7 that show the hover fill
     } positions[] = {
-        {819, 25, {}},     {820, 25, {1}},     {850, 0, {1}},      {850, 50, {1, 2}},
-        {850, 100, {2, 3}}, {850, 175, {4}},   {899, 300, {6, 7}}, {850, 350, {7}},
-        {850, 351, {}},    {600, 25, {}},
+        {819, 25, {}},   {820, 25, {1}},     {850, 0, {1}},   {850, 50, {1, 2}}, {850, 100, {2, 3}},
+        {850, 175, {4}}, {899, 300, {6, 7}}, {850, 350, {7}}, {850, 351, {}},    {600, 25, {}},
     };
     const COLORREF normal[7] = {RED, YELLOW, GREEN, WHITE, LIGHTMAGENTA, WHITE, LIGHTMAGENTA};
     const int n = static_cast<int>(std::size(positions));
@@ -158,7 +155,8 @@ TEST(GameRun, HoverHighlightsExactlyTheButtonsUnderThePointer)
                 s.mouse_move(at, positions[k].x, positions[k].y);
                 // A pixel of each button away from its label and corners, below its top row.
                 s.probe(at + 50, [&r, k] {
-                    for (int b = 0; b < 7; b++) r.fill[k][b] = headless::screen()[(50 * b + 40) * W + 860];
+                    for (int b = 0; b < 7; b++)
+                        r.fill[k][b] = headless::screen()[(50 * b + 40) * W + 860];
                 });
             }
             exit_game(s, 1000 + 100.0 * n);
@@ -248,20 +246,19 @@ struct RepeatRecord {
 
 TEST(GameRun, HeldPressRepeatsTheActionEveryFrameUntilTheNextMessage)
 {
-    auto run = play<RepeatRecord>(
-        game_folder(), {},
-        [](headless::Script& s, RepeatRecord& r) {
-            close_rules(s);
-            s.mouse_move(1000, 850, 25);
-            s.left_down(1100, 850, 25);
-            s.left_up(1200, 850, 25);
-            for (int k = 0; k < 30; k++) s.answer_message_box(sys::IDCANCEL);
-            s.probe(1500, [&r] {
-                r.boxes_at_release = static_cast<int>(headless::message_boxes().size());
-                r.last_box_ms = headless::message_boxes().empty() ? 0 : headless::message_boxes().back().at_ms;
-            });
-            s.close_window(2000);
+    auto run = play<RepeatRecord>(game_folder(), {}, [](headless::Script& s, RepeatRecord& r) {
+        close_rules(s);
+        s.mouse_move(1000, 850, 25);
+        s.left_down(1100, 850, 25);
+        s.left_up(1200, 850, 25);
+        for (int k = 0; k < 30; k++)
+            s.answer_message_box(sys::IDCANCEL);
+        s.probe(1500, [&r] {
+            r.boxes_at_release = static_cast<int>(headless::message_boxes().size());
+            r.last_box_ms = headless::message_boxes().empty() ? 0 : headless::message_boxes().back().at_ms;
         });
+        s.close_window(2000);
+    });
     ASSERT_EQ(run.exit_status, 0) << run.err;
     // 100 ms of frames at 1/120 s each: about a dozen confirmations, all before the release.
     EXPECT_GE(run.data.boxes_at_release, 10);
@@ -346,13 +343,14 @@ std::vector<std::uint32_t>& kept(int k)
 
 void keep(int k) { kept(k) = headless::screen(); }
 
-std::int64_t differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
-                       int x0 = 0, int y0 = 0, int x1 = W, int y1 = W)
+std::int64_t differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int x0 = 0,
+                       int y0 = 0, int x1 = W, int y1 = W)
 {
     if (a.size() != PIXELS || b.size() != PIXELS) return -1;
     std::int64_t n = 0;
     for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) n += a[y * W + x] != b[y * W + x];
+        for (int x = x0; x < x1; x++)
+            n += a[y * W + x] != b[y * W + x];
     return n;
 }
 
@@ -402,9 +400,9 @@ TEST_P(ScreenRestore, BackRestoresEveryPixel)
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_GT(run.data.before_during, 100000) << "the screen did not open";
     EXPECT_EQ(run.data.back_during, rgb(RED)) << "Back under the pointer";
-    EXPECT_EQ(run.data.before_after, 0) << "first at (" << run.data.first_x << ", " << run.data.first_y
-                                        << "): " << std::hex << run.data.first_before << " became "
-                                        << run.data.first_after;
+    EXPECT_EQ(run.data.before_after, 0)
+        << "first at (" << run.data.first_x << ", " << run.data.first_y << "): " << std::hex
+        << run.data.first_before << " became " << run.data.first_after;
 }
 
 INSTANTIATE_TEST_SUITE_P(RulesAndAbout, ScreenRestore, testing::Values(275, 325));
@@ -509,12 +507,12 @@ TEST(GameRun, RefreshRedrawsTheBoardFromTheGrid)
 TEST(GameRun, RestartStartsTheProgramAgainWithoutArguments)
 {
     const fs::path dir = game_folder("a b & c %PATH% $HOME");
-    std::ofstream(dir / "maze.mma", std::ios::binary)
-        << [] {
-               std::string text;
-               for (int i = 0; i < 50; i++) text += std::string(i == 0 ? "0" : "+") + std::string(49, '+') + " \r\n";
-               return text;
-           }();
+    std::ofstream(dir / "maze.mma", std::ios::binary) << [] {
+        std::string text;
+        for (int i = 0; i < 50; i++)
+            text += std::string(i == 0 ? "0" : "+") + std::string(49, '+') + " \r\n";
+        return text;
+    }();
     auto run = play<Boxes>(
         dir, {"maze.mma"},
         [](headless::Script& s, Boxes&) {
@@ -718,35 +716,33 @@ TEST_P(FileArgument, OpensTheFileAfterTheRulesScreen)
     }
     std::string argument = c.argument;
     if (argument.rfind('@', 0) == 0) argument = root.string() + argument.substr(1);
-    auto run = play<ArgumentRecord>(
-        dir, {argument},
-        [](headless::Script& s, ArgumentRecord& r) {
-            s.probe(50, [&r] {
-                r.grid_empty_during_rules = std::all_of(&arr[0][0], &arr[0][0] + sizeof arr,
-                                                        [](char ch) { return ch == 0; });
-            });
-            close_rules(s);
-            s.answer_message_box(sys::IDOK);  // the open's error, when there is one
-            s.probe(500, [&r] {
-                r.cell[0] = arr[2][5];
-                r.cell[1] = arr[10][10];
-                r.cell[2] = arr[0][0];
-                r.role_x = role.x;
-                r.role_y = role.y;
-                // The tile of (0, 0): the passage picture, or only the background.
-                IMAGE bg;
-                loadimage(&bg, "other_image/bg.png", W, W);
-                r.tiles_drawn = headless::screen()[32 * W + 32] != bg.pixel(32, 32);
-            });
-            // Save: with nothing loaded the player is told there is nothing to save.
-            s.mouse_move(1000, 850, 75);
-            s.left_down(1100, 850, 75);
-            s.mouse_move(1101, 850, 75);
-            s.answer_folder("");
-            s.answer_message_box(sys::IDOK);
-            s.probe(1200, [&r] { r.boxes.take(); });
-            s.close_window(1300);
+    auto run = play<ArgumentRecord>(dir, {argument}, [](headless::Script& s, ArgumentRecord& r) {
+        s.probe(50, [&r] {
+            r.grid_empty_during_rules =
+                std::all_of(&arr[0][0], &arr[0][0] + sizeof arr, [](char ch) { return ch == 0; });
         });
+        close_rules(s);
+        s.answer_message_box(sys::IDOK);  // the open's error, when there is one
+        s.probe(500, [&r] {
+            r.cell[0] = arr[2][5];
+            r.cell[1] = arr[10][10];
+            r.cell[2] = arr[0][0];
+            r.role_x = role.x;
+            r.role_y = role.y;
+            // The tile of (0, 0): the passage picture, or only the background.
+            IMAGE bg;
+            loadimage(&bg, "other_image/bg.png", W, W);
+            r.tiles_drawn = headless::screen()[32 * W + 32] != bg.pixel(32, 32);
+        });
+        // Save: with nothing loaded the player is told there is nothing to save.
+        s.mouse_move(1000, 850, 75);
+        s.left_down(1100, 850, 75);
+        s.mouse_move(1101, 850, 75);
+        s.answer_folder("");
+        s.answer_message_box(sys::IDOK);
+        s.probe(1200, [&r] { r.boxes.take(); });
+        s.close_window(1300);
+    });
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(run.data.grid_empty_during_rules) << "the file must be read after Back";
     if (c.loads) {
@@ -779,10 +775,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "@/d\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7\xE5\xAE\xAB \xF0\x9F\x98\x80/my maze.mma", true},
         ArgumentCase{"game folder with CJK and emoji", "\xE6\xB8\xB8\xE6\x88\x8F \xF0\x9F\x8E\xAE",
                      "\xE6\xB8\xB8\xE6\x88\x8F \xF0\x9F\x8E\xAE/maze.mma", "maze.mma", true},
-        ArgumentCase{"game folder path over 260 bytes",
-                     std::string(100, 'x') + "/" + std::string(100, 'y') + "/" + std::string(100, 'z'),
-                     std::string(100, 'x') + "/" + std::string(100, 'y') + "/" + std::string(100, 'z') + "/maze.mma",
-                     "maze.mma", true},
+        ArgumentCase{
+            "game folder path over 260 bytes",
+            std::string(100, 'x') + "/" + std::string(100, 'y') + "/" + std::string(100, 'z'),
+            std::string(100, 'x') + "/" + std::string(100, 'y') + "/" + std::string(100, 'z') + "/maze.mma",
+            "maze.mma", true},
         ArgumentCase{"missing file", "game", "", "nowhere.mma", false}));
 
 // ---- a file handed in from outside (dropped on the window) ----------------------------------
@@ -797,7 +794,8 @@ struct HandedRecord {
 std::uint64_t screen_hash()
 {
     std::uint64_t h = 1469598103934665603ull;
-    for (std::uint32_t p : headless::screen()) h = (h ^ p) * 1099511628211ull;
+    for (std::uint32_t p : headless::screen())
+        h = (h ^ p) * 1099511628211ull;
     return h;
 }
 
@@ -833,9 +831,9 @@ TEST(HandedFile, OpensAsOpenDoesWithoutTheChooser)
 {
     struct Case {
         const char* name;
-        std::string text;    // the handed file's content; empty: no such file
-        const char* out;     // what the game prints: the start's position, then the file's
-        const char* error;   // the message box, or nullptr
+        std::string text;   // the handed file's content; empty: no such file
+        const char* out;    // what the game prints: the start's position, then the file's
+        const char* error;  // the message box, or nullptr
     };
     const Case cases[] = {
         {"a labyrinth", maze_text(7, 3), "2 5\n7 3\n", nullptr},

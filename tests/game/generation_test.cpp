@@ -11,10 +11,7 @@
 
 namespace {
 
-bool open_cell(int i, int j)
-{
-    return arr[i][j] != '*';
-}
+bool open_cell(int i, int j) { return arr[i][j] != '*'; }
 
 // Open cells reachable from (si, sj) through open neighbours, as a 50 x 50 map.
 std::vector<std::vector<bool>> reachable_from(int si, int sj)
@@ -43,7 +40,8 @@ int count(char code)
 {
     int n = 0;
     for (auto& row : arr)
-        for (char c : row) n += c == code;
+        for (char c : row)
+            n += c == code;
     return n;
 }
 
@@ -88,7 +86,8 @@ TEST_P(Generation, CarveMakesASpanningTreeOverTheRooms)
     auto seen = reachable_from(25, 25);
     int reached = 0;
     for (auto& row : seen)
-        for (bool b : row) reached += b;
+        for (bool b : row)
+            reached += b;
     EXPECT_EQ(reached, 1249);
     EXPECT_EQ(open_pairs(), 1248);
 }
@@ -97,7 +96,8 @@ TEST_P(Generation, OpeningsAndStartMarksKeepEveryOpenCellReachable)
 {
     pl_open();
     for (auto& row : arr)
-        for (char c : row) ASSERT_TRUE(c == '*' || c == '+') << "generator wrote '" << c << "'";
+        for (char c : row)
+            ASSERT_TRUE(c == '*' || c == '+') << "generator wrote '" << c << "'";
     start_marks();
     EXPECT_EQ(arr[0][0], '0');
     EXPECT_EQ(arr[49][49], 'F');
@@ -114,12 +114,15 @@ TEST_P(Generation, DrawsExactly5016Values)
 {
     pl_open();
     std::vector<int> after_generation;
-    for (int k = 0; k < 8; k++) after_generation.push_back(std::rand());
+    for (int k = 0; k < 8; k++)
+        after_generation.push_back(std::rand());
 
     std::srand(GetParam());
-    for (int k = 0; k < 5016; k++) std::rand();
+    for (int k = 0; k < 5016; k++)
+        std::rand();
     std::vector<int> after_bare_draws;
-    for (int k = 0; k < 8; k++) after_bare_draws.push_back(std::rand());
+    for (int k = 0; k < 8; k++)
+        after_bare_draws.push_back(std::rand());
     EXPECT_EQ(after_generation, after_bare_draws);
 }
 
@@ -141,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Generation, testing::Range(0u, 200u, 1u));
 std::vector<std::pair<int, int>> openings_for(unsigned seed)
 {
     std::srand(seed);
-    for (int k = 0; k < 4 * 1249; k++) std::rand();
+    for (int k = 0; k < 4 * 1249; k++)
+        std::rand();
     std::vector<std::pair<int, int>> openings;
     for (int k = 0; k < 10; k++) {
         const int edge = std::rand() % 4;

@@ -15,15 +15,15 @@ struct Cell {
 
 struct MoveCase {
     const char* name;
-    std::vector<Cell> cells;      // on a grid of walls
-    std::pair<int, int> start;    // the player's row and column
-    std::vector<int> keys;        // held during the step
+    std::vector<Cell> cells;    // on a grid of walls
+    std::pair<int, int> start;  // the player's row and column
+    std::vector<int> keys;      // held during the step
     int result;
     std::pair<int, int> end;
     const char* facing;
-    double pause_ms;              // virtual time the step took
-    std::vector<Cell> grid_after; // cells that must hold these codes afterwards
-    std::vector<Cell> painted;    // cells repainted by the step: 'g' passage or a figure code
+    double pause_ms;               // virtual time the step took
+    std::vector<Cell> grid_after;  // cells that must hold these codes afterwards
+    std::vector<Cell> painted;     // cells repainted by the step: 'g' passage or a figure code
 };
 
 std::ostream& operator<<(std::ostream& out, const MoveCase& c) { return out << c.name; }
@@ -86,15 +86,18 @@ TEST_P(Movement, KeyStep)
 {
     const MoveCase& c = GetParam();
     headless::Script script;
-    for (int vk : c.keys) script.hold_key(vk, 0, 1e9);
+    for (int vk : c.keys)
+        script.hold_key(vk, 0, 1e9);
     start(std::move(script));
-    for (const Cell& cell : c.cells) arr[cell.i][cell.j] = cell.code;
+    for (const Cell& cell : c.cells)
+        arr[cell.i][cell.j] = cell.code;
     role.x = c.start.first;
     role.y = c.start.second;
     output();
     std::map<std::pair<int, int>, std::uint32_t> before;
     for (int i = 0; i < QIRN_SIZE; i++)
-        for (int j = 0; j < QIRN_SIZE; j++) before[{i, j}] = tile(i, j);
+        for (int j = 0; j < QIRN_SIZE; j++)
+            before[{i, j}] = tile(i, j);
     BeginBatchDraw();
 
     const double t0 = headless::now_ms();
@@ -112,7 +115,8 @@ TEST_P(Movement, KeyStep)
     if (result == WALK_FINISHED) return;  // the countdown has repainted the whole window
 
     auto expected = before;
-    for (const Cell& cell : c.painted) expected[{cell.i, cell.j}] = colour_of(cell.code);
+    for (const Cell& cell : c.painted)
+        expected[{cell.i, cell.j}] = colour_of(cell.code);
     for (int i = 0; i < QIRN_SIZE; i++)
         for (int j = 0; j < QIRN_SIZE; j++)
             EXPECT_EQ(tile(i, j), (expected[{i, j}])) << "tile " << i << "," << j;
@@ -161,7 +165,6 @@ TEST_F(GameFixture, FinishScreenShowsFiveTextsOneSecondApart)
     }
 }
 
-
 // The pace of play on the virtual clock: a step is on screen at once, the pause after it only
 // sets the pace, every tap is a step, and a held key walks one cell per 100 ms.
 class Pacing : public GameFixture {
@@ -170,7 +173,8 @@ protected:
     void corridor(headless::Script script)
     {
         start(std::move(script));
-        for (int j = 0; j < QIRN_SIZE; j++) arr[5][j] = '+';
+        for (int j = 0; j < QIRN_SIZE; j++)
+            arr[5][j] = '+';
         arr[5][0] = '0';
         role.x = 5;
         role.y = 0;
@@ -180,7 +184,8 @@ protected:
     // Runs frames until the virtual clock passes `until_ms`.
     static void play_until(double until_ms)
     {
-        while (headless::now_ms() < until_ms) ASSERT_EQ(frame(), FRAME_ON);
+        while (headless::now_ms() < until_ms)
+            ASSERT_EQ(frame(), FRAME_ON);
     }
 };
 

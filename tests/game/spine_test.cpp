@@ -15,7 +15,8 @@ TEST(ProgramDirectory, FolderOfTheProgramPath)
         {"C:\\Games\\" QIRN_GAME_NAME "\\" QIRN_GAME_NAME ".exe", "C:\\Games\\" QIRN_GAME_NAME},
         {"C:\\Games/mixed\\qirn.exe", "C:\\Games/mixed"},
         {deep + "/" QIRN_GAME_NAME, deep},
-        {"/home/u/D\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7 \xF0\x9F\x98\x80/qirn", "/home/u/D\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7 \xF0\x9F\x98\x80"},
+        {"/home/u/D\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7 \xF0\x9F\x98\x80/qirn",
+         "/home/u/D\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7 \xF0\x9F\x98\x80"},
         {"/qirn", ""},
         {QIRN_GAME_NAME, ""},
         {"", ""},
@@ -39,7 +40,8 @@ TEST_F(GameFixture, ButtonFillsItsShapeWritesItsLabelAndKeepsTheFillColour)
     EXPECT_EQ(drawn(821, 1), 0u);          // the rounded corner stays unpainted
     int dark = 0;                          // the black label on the red fill
     for (int y = 15; y < 31; y++)
-        for (int x = 850; x < 880; x++) dark += drawn(x, y) == 0;
+        for (int x = 850; x < 880; x++)
+            dark += drawn(x, y) == 0;
     EXPECT_GT(dark, 5);
 
     cleardevice();

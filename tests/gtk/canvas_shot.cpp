@@ -15,8 +15,7 @@ namespace {
 bool write_rgb(const std::string& path)
 {
     const std::vector<std::uint32_t>& screen = headless::screen();
-    if (screen.empty())
-        return false;
+    if (screen.empty()) return false;
     std::vector<unsigned char> bytes;
     bytes.reserve(screen.size() * 3);
     for (std::uint32_t p : screen) {
@@ -25,8 +24,7 @@ bool write_rgb(const std::string& path)
         bytes.push_back(static_cast<unsigned char>(p));
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
+    if (f == nullptr) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }

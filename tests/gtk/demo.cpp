@@ -39,8 +39,7 @@ int main()
     ExMessage m;
     for (;;) {
         BeginBatchDraw();
-        if (peekmessage(&m) && m.message == WM_LBUTTONDOWN && inside(m, 50, 720, 150, 780))
-            break;
+        if (peekmessage(&m) && m.message == WM_LBUTTONDOWN && inside(m, 50, 720, 150, 780)) break;
         FlushBatchDraw();
     }
     EndBatchDraw();
@@ -57,8 +56,7 @@ int main()
     for (;;) {
         BeginBatchDraw();
         if (peekmessage(&m) && m.message == WM_LBUTTONDOWN && inside(m, 820, 0, 899, 50)) {
-            if (sys::message_box("Are you sure you want to exit?", "Prompt", 0x31) == sys::IDOK)
-                return 0;
+            if (sys::message_box("Are you sure you want to exit?", "Prompt", 0x31) == sys::IDOK) return 0;
         }
         if (sys::key_down('D') && column < 40) {
             draw_figure(++column);

@@ -13,13 +13,15 @@ using namespace std::string_literals;
 
 TEST(MessageBox, IconFromStyle)
 {
-    struct Case { unsigned style; BoxIcon icon; bool cancel; };
+    struct Case {
+        unsigned style;
+        BoxIcon icon;
+        bool cancel;
+    };
     const Case cases[] = {
-        {0x31, BoxIcon::warning, true},   // the game's confirmations
-        {0x10, BoxIcon::error, false},    // the game's file messages
-        {0x00, BoxIcon::none, false},
-        {0x21, BoxIcon::question, true},
-        {0x40, BoxIcon::information, false},
+        {0x31, BoxIcon::warning, true},  // the game's confirmations
+        {0x10, BoxIcon::error, false},   // the game's file messages
+        {0x00, BoxIcon::none, false},   {0x21, BoxIcon::question, true}, {0x40, BoxIcon::information, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
@@ -51,15 +53,19 @@ TEST(SaveFilter, ReadsThePairsOfTheGamesFilter)
 
 TEST(SaveFilter, OddInputs)
 {
-    struct Case { std::string text; std::vector<std::string> names; std::vector<std::size_t> pattern_counts; };
+    struct Case {
+        std::string text;
+        std::vector<std::string> names;
+        std::vector<std::size_t> pattern_counts;
+    };
     const Case cases[] = {
         {""s, {}, {}},
         {"\0\0"s, {}, {}},
         {"Text\0*.txt;*.mma\0\0"s, {"Text"}, {2}},
         {"Text\0;;*.txt;\0\0"s, {"Text"}, {1}},
-        {"A\0*.a\0B"s, {"A"}, {1}},                 // description without patterns at the end
-        {"A\0*.a\0B\0\0"s, {"A"}, {1}},             // empty patterns end the list
-        {"A\0*.a"s, {"A"}, {1}},                    // missing terminators
+        {"A\0*.a\0B"s, {"A"}, {1}},      // description without patterns at the end
+        {"A\0*.a\0B\0\0"s, {"A"}, {1}},  // empty patterns end the list
+        {"A\0*.a"s, {"A"}, {1}},         // missing terminators
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
@@ -74,7 +80,10 @@ TEST(SaveFilter, OddInputs)
 
 TEST(SaveName, DefaultExtensionOnlyForNamesWithoutOne)
 {
-    struct Case { const char* path; const char* want; };
+    struct Case {
+        const char* path;
+        const char* want;
+    };
     const Case cases[] = {
         {"/home/u/maze", "/home/u/maze.mma"},
         {"/home/u/maze.mma", "/home/u/maze.mma"},
@@ -91,8 +100,12 @@ TEST(SaveName, DefaultExtensionOnlyForNamesWithoutOne)
 
 TEST(Utf8, CutsOnlyBetweenCharacters)
 {
-    const std::string text = "ab\xC3\xA9\xE6\x97\xA5";  // "a", "b", e-acute (2 bytes), a CJK character (3 bytes)
-    struct Case { std::size_t max; std::size_t kept; };
+    const std::string text =
+        "ab\xC3\xA9\xE6\x97\xA5";  // "a", "b", e-acute (2 bytes), a CJK character (3 bytes)
+    struct Case {
+        std::size_t max;
+        std::size_t kept;
+    };
     const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {6, 4}, {7, 7}, {100, 7}};
     for (const Case& c : cases)
         EXPECT_EQ(truncate_utf8(text, c.max), text.substr(0, c.kept)) << c.max;
@@ -101,18 +114,20 @@ TEST(Utf8, CutsOnlyBetweenCharacters)
 TEST(Keys, SymbolsMapToVirtualKeys)
 {
     // X key symbol values: letters are their ASCII codes, function keys live at 0xff00.
-    struct Case { unsigned keysym; int vk; };
+    struct Case {
+        unsigned keysym;
+        int vk;
+    };
     const Case cases[] = {
-        {'w', 'W'}, {'a', 'A'}, {'s', 'S'}, {'d', 'D'}, {'D', 'D'}, {'z', 'Z'},
-        {'0', '0'}, {'9', '9'},
-        {0xff0d, 0x0D},  // Return
-        {0xff1b, 0x1B},  // Escape
-        {0x20, 0x20},    // space
+        {'w', 'W'},     {'a', 'A'},     {'s', 'S'},     {'d', 'D'},     {'D', 'D'},
+        {'z', 'Z'},     {'0', '0'},     {'9', '9'},     {0xff0d, 0x0D},  // Return
+        {0xff1b, 0x1B},                                                  // Escape
+        {0x20, 0x20},                                                    // space
         {0xff51, 0x25}, {0xff52, 0x26}, {0xff53, 0x27}, {0xff54, 0x28},  // arrows
-        {0xffbe, 0x70}, {0xffc9, 0x7B},  // F1, F12
-        {0xffe1, 0x10},  // Shift
-        {0x21, 0},       // '!' has no key of its own
-        {0xe9, 0},       // e-acute
+        {0xffbe, 0x70}, {0xffc9, 0x7B},                                  // F1, F12
+        {0xffe1, 0x10},                                                  // Shift
+        {0x21, 0},                                                       // '!' has no key of its own
+        {0xe9, 0},                                                       // e-acute
     };
     for (const Case& c : cases)
         EXPECT_EQ(vk_from_keysym(c.keysym), c.vk) << std::hex << c.keysym;

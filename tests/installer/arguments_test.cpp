@@ -43,20 +43,23 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"plain", "qirn-setup.exe /S /D=C:\\Games", Mode::unattended, "C:\\Games"},
         LineCase{"specials", "\"C:\\My Downloads\\qirn setup.exe\" /S /D=C:\\My Games & 100% " + cafe,
                  Mode::unattended, "C:\\My Games & 100% " + cafe},
-        LineCase{"inner_blanks_kept", "qirn-setup.exe /S /D=C:\\a  b\\c   d", Mode::unattended, "C:\\a  b\\c   d"},
+        LineCase{"inner_blanks_kept", "qirn-setup.exe /S /D=C:\\a  b\\c   d", Mode::unattended,
+                 "C:\\a  b\\c   d"},
         LineCase{"end_blanks_dropped", "qirn-setup.exe /S /D=C:\\Games \t ", Mode::unattended, "C:\\Games"},
         LineCase{"switch_text_in_folder", "qirn-setup.exe /S /D=C:\\x -S/D=y", Mode::unattended,
                  "C:\\x -S\\D=y"},
         LineCase{"lower_case", "qirn-setup.exe /s /d=C:\\Games", Mode::unattended, "C:\\Games"},
         LineCase{"tabs_and_repeats", "qirn-setup.exe\t/S  /S\t/D=C:\\Games", Mode::unattended, "C:\\Games"},
-        LineCase{"quoted_program_then_switch", "\"qirn-setup.exe\"/S /D=C:\\Games", Mode::unattended, "C:\\Games"},
+        LineCase{"quoted_program_then_switch", "\"qirn-setup.exe\"/S /D=C:\\Games", Mode::unattended,
+                 "C:\\Games"},
         LineCase{"drive_root", "qirn-setup.exe /S /D=C:\\", Mode::unattended, "C:\\"},
         LineCase{"drive_root_doubled", "qirn-setup.exe /S /D=d:\\\\", Mode::unattended, "d:\\"},
         LineCase{"end_separator_dropped", "qirn-setup.exe /S /D=C:\\Games\\", Mode::unattended, "C:\\Games"},
         LineCase{"forward_slashes", "qirn-setup.exe /S /D=C:/Games/x/", Mode::unattended, "C:\\Games\\x"},
         LineCase{"share", "qirn-setup.exe /S /D=\\\\server\\share\\games", Mode::unattended,
                  "\\\\server\\share\\games"},
-        LineCase{"share_root", "qirn-setup.exe /S /D=\\\\server\\share\\", Mode::unattended, "\\\\server\\share"},
+        LineCase{"share_root", "qirn-setup.exe /S /D=\\\\server\\share\\", Mode::unattended,
+                 "\\\\server\\share"},
         // Refused.
         LineCase{"silent_without_folder", "qirn-setup.exe /S", Mode::bad_argument, ""},
         LineCase{"folder_without_silent", "qirn-setup.exe /D=C:\\Games", Mode::bad_argument, ""},
@@ -81,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"pipe", "qirn-setup.exe /S /D=C:\\a|b", Mode::bad_argument, ""},
         LineCase{"angle", "qirn-setup.exe /S /D=C:\\a>b", Mode::bad_argument, ""},
         LineCase{"stream", "qirn-setup.exe /S /D=C:\\a:b", Mode::bad_argument, ""},
-        LineCase{"control_character", "qirn-setup.exe /S /D=C:\\a\x01" "b", Mode::bad_argument, ""},
+        LineCase{"control_character",
+                 "qirn-setup.exe /S /D=C:\\a\x01"
+                 "b",
+                 Mode::bad_argument, ""},
         LineCase{"raw_path_prefix", "qirn-setup.exe /S /D=\\\\?\\C:\\Games", Mode::bad_argument, ""},
         LineCase{"device", "qirn-setup.exe /S /D=\\\\.\\pipe\\x", Mode::bad_argument, ""},
         LineCase{"server_only", "qirn-setup.exe /S /D=\\\\server\\", Mode::bad_argument, ""}),
@@ -93,11 +99,11 @@ TEST(FolderAndParents, ListsWhatCanBeCreatedDeepestFirst)
         std::string folder;
         std::vector<std::string> expected;
     };
-    for (const Case& c : {Case{"C:\\a\\b c\\d", {"C:\\a\\b c\\d", "C:\\a\\b c", "C:\\a"}},
-                          Case{"C:\\Games", {"C:\\Games"}},
-                          Case{"C:\\", {}},
-                          Case{"\\\\server\\share\\x\\y", {"\\\\server\\share\\x\\y", "\\\\server\\share\\x"}},
-                          Case{"\\\\server\\share", {}}})
+    for (const Case& c :
+         {Case{"C:\\a\\b c\\d", {"C:\\a\\b c\\d", "C:\\a\\b c", "C:\\a"}}, Case{"C:\\Games", {"C:\\Games"}},
+          Case{"C:\\", {}},
+          Case{"\\\\server\\share\\x\\y", {"\\\\server\\share\\x\\y", "\\\\server\\share\\x"}},
+          Case{"\\\\server\\share", {}}})
         EXPECT_EQ(folder_and_parents(c.folder), c.expected) << c.folder;
 }
 

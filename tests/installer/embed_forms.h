@@ -7,7 +7,7 @@
 struct EmbeddedFixtures {
     std::span<const unsigned char> tricky;  // fixtures/odd-name.v1.bin
     long tricky_size;
-    std::span<const unsigned char> empty;   // fixtures/empty.bin
+    std::span<const unsigned char> empty;  // fixtures/empty.bin
     long empty_size;
 };
 

@@ -9,8 +9,9 @@ static_assert(fixtures_empty_bin_size == 0);
 
 EmbeddedFixtures plain_form_fixtures()
 {
-    return {std::span<const unsigned char>(fixtures_odd_name_v1_bin, sizeof fixtures_odd_name_v1_bin),
-            fixtures_odd_name_v1_bin_size,
-            std::span<const unsigned char>(fixtures_empty_bin, static_cast<std::size_t>(fixtures_empty_bin_size)),
-            fixtures_empty_bin_size};
+    return {
+        std::span<const unsigned char>(fixtures_odd_name_v1_bin, sizeof fixtures_odd_name_v1_bin),
+        fixtures_odd_name_v1_bin_size,
+        std::span<const unsigned char>(fixtures_empty_bin, static_cast<std::size_t>(fixtures_empty_bin_size)),
+        fixtures_empty_bin_size};
 }

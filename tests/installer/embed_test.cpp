@@ -78,12 +78,11 @@ TEST_P(EmbedToolRefuses, FailsAndWritesNoHeader)
     EXPECT_FALSE(fs::exists(out));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, EmbedToolRefuses,
-    ::testing::Values(RefusalCase{"missing_file", "no-such-file.bin"},
-                      // "1x.bin" would give an identifier starting with a digit.
-                      RefusalCase{"digit_identifier", "1x.bin"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Inputs, EmbedToolRefuses,
+                         ::testing::Values(RefusalCase{"missing_file", "no-such-file.bin"},
+                                           // "1x.bin" would give an identifier starting with a digit.
+                                           RefusalCase{"digit_identifier", "1x.bin"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(EmbedTool, WrongArgumentCountIsAUsageError) { EXPECT_EQ(run_tool("only-one-argument"), 2); }
 

@@ -14,7 +14,8 @@ int main()
               << "folder " << installer::join_root(root, installer::game_folder_suffix) << '\n'
               << "game " << installer::join_root(root, installer::game_suffix) << '\n'
               << "longest script suffix " << installer::longest_script_suffix << '\n';
-    for (std::string_view d : installer::directory_suffixes) std::cout << "create " << installer::join_root(root, d) << '\n';
+    for (std::string_view d : installer::directory_suffixes)
+        std::cout << "create " << installer::join_root(root, d) << '\n';
     for (const auto& entry : installer::catalogue)
         std::cout << "write " << entry.array_name << ' ' << installer::join_root(root, entry.suffix) << '\n';
     std::cout << "write " << installer::join_root(root, installer::config_suffix) << '\n';

@@ -31,8 +31,7 @@ std::string game_array_name()
 {
     std::string name = QIRN_GAME_NAME ".exe";
     for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 }
 
@@ -106,21 +105,21 @@ TEST(JoinRoot, AddsNoSecondSeparatorAfterADriveRoot)
         const char* root;
         const char* expected;
     };
-    for (const Case& c : {Case{"C:\\Games", "C:\\Games" GAME_DIR "\\Config.bat"},
-                          Case{"C:\\", "C:" GAME_DIR "\\Config.bat"},
-                          Case{"\\\\server\\share", "\\\\server\\share" GAME_DIR "\\Config.bat"},
-                          Case{"D:\\a b\\", "D:\\a b" GAME_DIR "\\Config.bat"}})
+    for (const Case& c :
+         {Case{"C:\\Games", "C:\\Games" GAME_DIR "\\Config.bat"}, Case{"C:\\", "C:" GAME_DIR "\\Config.bat"},
+          Case{"\\\\server\\share", "\\\\server\\share" GAME_DIR "\\Config.bat"},
+          Case{"D:\\a b\\", "D:\\a b" GAME_DIR "\\Config.bat"}})
         EXPECT_EQ(join_root(c.root, installer::config_suffix), c.expected) << c.root;
 }
 
 struct ScriptCase {
     const char* label;
-    std::string root;     // as the command processor is to read it
+    std::string root;  // as the command processor is to read it
     std::string desktop;
     // The lines that name the folders, exactly.
     std::string icon_line;
     std::string open_line;
-    std::string display_icon;      // the /d data of these values of the uninstall entry
+    std::string display_icon;  // the /d data of these values of the uninstall entry
     std::string install_location;
     std::string uninstall_string;
     std::string link_line;
@@ -128,11 +127,12 @@ struct ScriptCase {
 
 std::string link_line(const std::string& link, const std::string& game, const std::string& folder)
 {
-    return "echo On Error Resume Next : Set a = WScript.Arguments : Set w = CreateObject(\"WScript.Shell\") : "
+    return "echo On Error Resume Next : Set a = WScript.Arguments : Set w = CreateObject(\"WScript.Shell\") "
+           ": "
            "For Each p In Array(w.SpecialFolders(\"AllUsersPrograms\") + \"\\Qirn.lnk\", a(0)) : "
            "Set s = w.CreateShortcut(p) : s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save : Next "
-           "> \"%temp%\\qirn-link.vbs\" & cscript //nologo \"%temp%\\qirn-link.vbs\" \"" + link + "\" \"" + game +
-           "\" \"" + folder + "\" & del \"%temp%\\qirn-link.vbs\"";
+           "> \"%temp%\\qirn-link.vbs\" & cscript //nologo \"%temp%\\qirn-link.vbs\" \"" +
+           link + "\" \"" + game + "\" \"" + folder + "\" & del \"%temp%\\qirn-link.vbs\"";
 }
 
 const std::string key = "reg add \"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qirn\" /v ";
@@ -140,7 +140,8 @@ const std::string key = "reg add \"HKLM\\Software\\Microsoft\\Windows\\CurrentVe
 const std::vector<ScriptCase> script_cases = {
     {"plain", "C:\\Games", "C:\\Users\\me\\Desktop",
      "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games" GAME_DIR "\\Icon\\logo.ico\" /f",
-     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games" GAME_EXE "\\\" \\\"%%1\\\"\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games" GAME_EXE
+     "\\\" \\\"%%1\\\"\" /f",
      "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR, "\\\"C:\\Games" GAME_DIR "\\Uninstall.bat\\\"",
      link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR)},
     {"drive_root", "D:\\", "C:\\Users\\me\\Desktop",
@@ -161,14 +162,15 @@ const std::vector<ScriptCase> script_cases = {
     // Bytes in the console code page pass unchanged ("\x82" is e acute in code page 437).
     {"oem_bytes", "C:\\Caf\x82", "C:\\Users\\R\x82mi\\Desktop",
      "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Caf\x82" GAME_DIR "\\Icon\\logo.ico\" /f",
-     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Caf\x82" GAME_EXE "\\\" \\\"%%1\\\"\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Caf\x82" GAME_EXE
+     "\\\" \\\"%%1\\\"\" /f",
      "C:\\Caf\x82" GAME_EXE, "C:\\Caf\x82" GAME_DIR, "\\\"C:\\Caf\x82" GAME_DIR "\\Uninstall.bat\\\"",
-     link_line("C:\\Users\\R\x82mi\\Desktop\\Qirn.lnk", "C:\\Caf\x82" GAME_EXE,
-               "C:\\Caf\x82" GAME_DIR)},
+     link_line("C:\\Users\\R\x82mi\\Desktop\\Qirn.lnk", "C:\\Caf\x82" GAME_EXE, "C:\\Caf\x82" GAME_DIR)},
     // A failed desktop look-up leaves the link's folder empty.
     {"no_desktop", "C:\\Games", "",
      "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games" GAME_DIR "\\Icon\\logo.ico\" /f",
-     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games" GAME_EXE "\\\" \\\"%%1\\\"\" /f",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games" GAME_EXE
+     "\\\" \\\"%%1\\\"\" /f",
      "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR, "\\\"C:\\Games" GAME_DIR "\\Uninstall.bat\\\"",
      link_line("\\Qirn.lnk", "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR)},
 };
@@ -186,25 +188,26 @@ TEST_P(ConfigScript, HasEveryLineExactly)
 
     std::vector<std::string> expected = prologue;
     expected.insert(expected.end(), {
-        "reg add \"HKCR\\.mma\" /ve /d \"MmaFile\" /f",
-        "reg add \"HKCR\\MmaFile\" /ve /d \"MMA Format File\" /f",
-        c.icon_line,
-        c.open_line,
-        key + "DisplayName /d \"Qirn\" /f",
-        key + "DisplayVersion /d \"" QIRN_VERSION "\" /f",
-        key + "Publisher /d \"Qirn\" /f",
-        key + "DisplayIcon /d \"" + c.display_icon + "\" /f",
-        key + "InstallLocation /d \"" + c.install_location + "\" /f",
-        key + "EstimatedSize /t REG_DWORD /d \"16501\" /f",
-        key + "NoModify /t REG_DWORD /d \"1\" /f",
-        key + "NoRepair /t REG_DWORD /d \"1\" /f",
-        key + "UninstallString /d \"" + c.uninstall_string + "\" /f",
-        c.link_line,
-        std::string(association_notice_line()),
-        "exit",
-    });
+                                        "reg add \"HKCR\\.mma\" /ve /d \"MmaFile\" /f",
+                                        "reg add \"HKCR\\MmaFile\" /ve /d \"MMA Format File\" /f",
+                                        c.icon_line,
+                                        c.open_line,
+                                        key + "DisplayName /d \"Qirn\" /f",
+                                        key + "DisplayVersion /d \"" QIRN_VERSION "\" /f",
+                                        key + "Publisher /d \"Qirn\" /f",
+                                        key + "DisplayIcon /d \"" + c.display_icon + "\" /f",
+                                        key + "InstallLocation /d \"" + c.install_location + "\" /f",
+                                        key + "EstimatedSize /t REG_DWORD /d \"16501\" /f",
+                                        key + "NoModify /t REG_DWORD /d \"1\" /f",
+                                        key + "NoRepair /t REG_DWORD /d \"1\" /f",
+                                        key + "UninstallString /d \"" + c.uninstall_string + "\" /f",
+                                        c.link_line,
+                                        std::string(association_notice_line()),
+                                        "exit",
+                                    });
     ASSERT_EQ(lines.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "no bare line feed";
 }
 
@@ -214,8 +217,10 @@ INSTANTIATE_TEST_SUITE_P(Roots, ConfigScript, ::testing::ValuesIn(script_cases),
 TEST(ConfigScript, SizeFollowsTheRootSevenTimesAndTheDesktopOnce)
 {
     const std::size_t base = config_script("", "", 0).size();
-    for (const auto& [root, desktop] : std::vector<std::pair<std::string, std::string>>{
-             {"C:\\Games", "C:\\Users\\me\\Desktop"}, {"E:\\x", ""}, {"C:\\a very long folder name\\below", "D:\\d"}})
+    for (const auto& [root, desktop] :
+         std::vector<std::pair<std::string, std::string>>{{"C:\\Games", "C:\\Users\\me\\Desktop"},
+                                                          {"E:\\x", ""},
+                                                          {"C:\\a very long folder name\\below", "D:\\d"}})
         EXPECT_EQ(config_script(root, desktop, 0).size(), base + 7 * root.size() + desktop.size()) << root;
 }
 
@@ -247,7 +252,8 @@ TEST(AssociationNotice, RunsSHChangeNotifyWithAssociationChanged)
     ASSERT_EQ(line.rfind(head, 0), 0u);
     ASSERT_GT(line.size(), head.size() + tail.size());
     ASSERT_EQ(line.substr(line.size() - tail.size()), tail);
-    const std::string utf16 = base64_decode(line.substr(head.size(), line.size() - head.size() - tail.size()));
+    const std::string utf16 =
+        base64_decode(line.substr(head.size(), line.size() - head.size() - tail.size()));
     // -EncodedCommand takes UTF-16LE: every second byte of this ASCII text is zero.
     ASSERT_EQ(utf16.size() % 2, 0u);
     std::string ascii;
@@ -255,7 +261,8 @@ TEST(AssociationNotice, RunsSHChangeNotifyWithAssociationChanged)
         ASSERT_EQ(utf16[i + 1], '\0') << "at " << i;
         ascii += utf16[i];
     }
-    EXPECT_NE(ascii.find("[DllImport(\"shell32.dll\")] public static extern void SHChangeNotify("), std::string::npos)
+    EXPECT_NE(ascii.find("[DllImport(\"shell32.dll\")] public static extern void SHChangeNotify("),
+              std::string::npos)
         << ascii;
     EXPECT_NE(ascii.find("::SHChangeNotify(0x08000000, 0, [System.IntPtr]::Zero, [System.IntPtr]::Zero)"),
               std::string::npos)
@@ -268,25 +275,28 @@ TEST(UninstallScript, IsTheFixedTextWithoutAFinalLineEnd)
     ASSERT_TRUE(in);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> expected = prologue;
-    expected.insert(expected.end(), {
-        "reg delete \"HKCR\\.mma\" /f",
-        "reg delete \"HKCR\\MmaFile\" /f",
-        "reg delete \"" + std::string(installer::uninstall_key) + "\" /f",
-        // Both links, where the shell keeps the desktop and the all-users Start menu now.
-        "echo On Error Resume Next : Set w = CreateObject(\"WScript.Shell\") : "
-        "Set f = CreateObject(\"Scripting.FileSystemObject\") : "
-        "For Each d In Array(\"Desktop\", \"AllUsersPrograms\") : f.DeleteFile w.SpecialFolders(d) + \"\\Qirn.lnk\", True : "
-        "Next > \"%temp%\\qirn-unlink.vbs\" & cscript //nologo \"%temp%\\qirn-unlink.vbs\" & del \"%temp%\\qirn-unlink.vbs\"",
-        // Out of the game folder (quoted), so that it can be removed. The script's folder by its
-        // short form where the volume has one: wine's command processor reads a '%' in the
-        // expanded long form again.
-        "cd /d \"%~sdp0\"",
-        "cd ..",
-        std::string(association_notice_line()),
-        // The script's own folder by its full path: when a change of folder failed, nothing
-        // in the current folder is touched.
-        "rd /s /q \"%~sdp0\"",
-    });
+    expected.insert(expected.end(),
+                    {
+                        "reg delete \"HKCR\\.mma\" /f",
+                        "reg delete \"HKCR\\MmaFile\" /f",
+                        "reg delete \"" + std::string(installer::uninstall_key) + "\" /f",
+                        // Both links, where the shell keeps the desktop and the all-users Start menu now.
+                        "echo On Error Resume Next : Set w = CreateObject(\"WScript.Shell\") : "
+                        "Set f = CreateObject(\"Scripting.FileSystemObject\") : "
+                        "For Each d In Array(\"Desktop\", \"AllUsersPrograms\") : f.DeleteFile "
+                        "w.SpecialFolders(d) + \"\\Qirn.lnk\", True : "
+                        "Next > \"%temp%\\qirn-unlink.vbs\" & cscript //nologo \"%temp%\\qirn-unlink.vbs\" & "
+                        "del \"%temp%\\qirn-unlink.vbs\"",
+                        // Out of the game folder (quoted), so that it can be removed. The script's folder by
+                        // its short form where the volume has one: wine's command processor reads a '%' in
+                        // the expanded long form again.
+                        "cd /d \"%~sdp0\"",
+                        "cd ..",
+                        std::string(association_notice_line()),
+                        // The script's own folder by its full path: when a change of folder failed, nothing
+                        // in the current folder is touched.
+                        "rd /s /q \"%~sdp0\"",
+                    });
     EXPECT_EQ(split_crlf(text), expected);
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "no bare line feed";
 }
@@ -322,7 +332,8 @@ TEST_P(ScriptForm, NamesTheFolderOrRefusesIt)
 {
     const FormCase& c = GetParam();
     const installer::ScriptPathConverters convert{
-        fake_code_page, [&c](const std::string& p) { return c.short_names.count(p) ? c.short_names.at(p) : ""; }};
+        fake_code_page,
+        [&c](const std::string& p) { return c.short_names.count(p) ? c.short_names.at(p) : ""; }};
     EXPECT_EQ(installer::script_form(c.path, convert, installer::longest_script_suffix), c.expected);
 }
 
@@ -335,10 +346,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormCase{"ascii", "C:\\Games & 100%", {{"C:\\Games & 100%", "C:\\GAMES_~1"}}, "C:\\Games & 100%"},
         FormCase{"in_code_page", "C:\\Caf\xc3\xa9", {}, "C:\\Caf\x82"},
-        FormCase{"short_name", "C:\\\xe6\xb8\xb8\xe6\x88\x8f", {{"C:\\\xe6\xb8\xb8\xe6\x88\x8f", "C:\\A1B2~1"}},
+        FormCase{"short_name",
+                 "C:\\\xe6\xb8\xb8\xe6\x88\x8f",
+                 {{"C:\\\xe6\xb8\xb8\xe6\x88\x8f", "C:\\A1B2~1"}},
                  "C:\\A1B2~1"},
         FormCase{"no_short_name", "C:\\\xf0\x9f\x8e\xae", {}, std::nullopt},
-        FormCase{"short_name_not_in_code_page", "C:\\\xe6\xb8\xb8", {{"C:\\\xe6\xb8\xb8", "C:\\\xe6\xb8\xb8"}},
+        FormCase{"short_name_not_in_code_page",
+                 "C:\\\xe6\xb8\xb8",
+                 {{"C:\\\xe6\xb8\xb8", "C:\\\xe6\xb8\xb8"}},
                  std::nullopt},
         // With the game's path past 260 characters the short name is taken, where there is one.
         FormCase{"long_with_short_name", long_root, {{long_root, "C:\\XXXXXX~1"}}, "C:\\XXXXXX~1"},

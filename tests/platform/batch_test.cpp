@@ -93,7 +93,8 @@ TEST_F(Presenting, ScatteredChangesAllReachTheScreen)
     BeginBatchDraw();
     setfillcolor(WHITE);
     const int spots[][2] = {{0, 0}, {899, 0}, {450, 450}, {0, 899}, {899, 899}, {10, 11}};
-    for (const auto& s : spots) solidroundrect(s[0], s[1], s[0], s[1], 0, 0);
+    for (const auto& s : spots)
+        solidroundrect(s[0], s[1], s[0], s[1], 0, 0);
     FlushBatchDraw();
     EXPECT_EQ(headless::last_present_changed_pixels(), 6);
     EXPECT_TRUE(screen_matches_framebuffer());
@@ -125,7 +126,6 @@ TEST_F(Presenting, OutsideBatchDrawingReachesTheWindowWithoutAFlush)
     // ... which a blocking call brings about.
     sys::sleep_ms(1);
     EXPECT_TRUE(screen_matches_framebuffer());
-
 }
 
 TEST_F(Presenting, EndBatchDrawPresentsAndLeavesBatchMode)
@@ -170,7 +170,8 @@ TEST_F(Presenting, PacingCanBeSwitchedOff)
     plat::set_pacing(false);
     BeginBatchDraw();
     const double t0 = headless::now_ms();
-    for (int i = 0; i < 10; ++i) FlushBatchDraw();
+    for (int i = 0; i < 10; ++i)
+        FlushBatchDraw();
     EXPECT_EQ(headless::now_ms(), t0);
     EndBatchDraw();
 }

@@ -41,7 +41,8 @@ protected:
 TEST_F(Canvas, PutimageGetimageRoundTrip)
 {
     IMAGE src(3, 2);
-    for (int i = 0; i < 6; ++i) src.data()[i] = 0x010203u * (i + 1);
+    for (int i = 0; i < 6; ++i)
+        src.data()[i] = 0x010203u * (i + 1);
     putimage(100, 200, &src);
     IMAGE back;
     getimage(&back, 100, 200, 3, 2);
@@ -57,8 +58,8 @@ TEST_F(Canvas, PutimageClipsAtEveryEdge)
     const IMAGE img = filled(10, 10, 0x00FF00);
     struct Case {
         int x, y;
-        int inside_x, inside_y;   // a covered window pixel
-        int outside_x, outside_y; // an uncovered one next to it
+        int inside_x, inside_y;    // a covered window pixel
+        int outside_x, outside_y;  // an uncovered one next to it
     };
     const Case cases[] = {
         {-5, -5, 4, 4, 5, 5},
@@ -114,23 +115,36 @@ TEST_F(Canvas, SolidroundrectExtentsAreInclusiveWithRoundCorners)
     };
     const Pixel pixels[] = {
         // straight edges, both ends inclusive
-        {820, 25, true}, {899, 25, true}, {859, 0, true}, {859, 50, true},
+        {820, 25, true},
+        {899, 25, true},
+        {859, 0, true},
+        {859, 50, true},
         // just outside
-        {819, 25, false}, {859, 51, false},
+        {819, 25, false},
+        {859, 51, false},
         // the corners themselves are cut away ...
-        {820, 0, false}, {899, 0, false}, {820, 50, false}, {899, 50, false},
-        {823, 3, false}, {896, 47, false},
+        {820, 0, false},
+        {899, 0, false},
+        {820, 50, false},
+        {899, 50, false},
+        {823, 3, false},
+        {896, 47, false},
         // ... but the corner arcs' insides are filled
-        {826, 6, true}, {893, 44, true}, {835, 0, true}, {820, 15, true},
+        {826, 6, true},
+        {893, 44, true},
+        {835, 0, true},
+        {820, 15, true},
     };
     for (const auto& p : pixels)
         EXPECT_EQ(at(p.x, p.y) == 0xFFFFFFu, p.filled) << p.x << "," << p.y;
     // Symmetric: each row's span is mirrored around the centre.
     for (int y = 0; y <= 50; ++y) {
         int first = 820;
-        while (first <= 899 && at(first, y) == 0) ++first;
+        while (first <= 899 && at(first, y) == 0)
+            ++first;
         int last = 899;
-        while (last >= 820 && at(last, y) == 0) --last;
+        while (last >= 820 && at(last, y) == 0)
+            --last;
         EXPECT_EQ(first - 820, 899 - last) << "row " << y;
     }
 }
@@ -155,16 +169,20 @@ TEST_F(Canvas, TextBlendsGlyphCoverageInTheTextColour)
     const auto& g = plat::font::glyphs['S' - plat::font::first_char];
     ASSERT_GT(g.width, 0);
     // Coverage a blends a / 255 of the text colour over the background, rounded to nearest.
-    auto blend = [](int from, int to, int a) { return static_cast<int>(std::lround((from * (255.0 - a) + to * a) / 255.0)); };
+    auto blend = [](int from, int to, int a) {
+        return static_cast<int>(std::lround((from * (255.0 - a) + to * a) / 255.0));
+    };
     int partial = 0, full = 0;
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 60; ++x) {
             const int gx = x - 10 - g.left, gy = y - 10 - g.top;
             int a = 0;
-            if (gx >= 0 && gy >= 0 && gx < g.width && gy < g.height) a = plat::font::coverage[g.offset + gy * g.width + gx];
+            if (gx >= 0 && gy >= 0 && gx < g.width && gy < g.height)
+                a = plat::font::coverage[g.offset + gy * g.width + gx];
             if (a > 0 && a < 255) ++partial;
             if (a == 255) ++full;
-            const std::uint32_t want = std::uint32_t(blend(0x33, 0xFF, a)) << 16 | std::uint32_t(blend(0x66, 0xFF, a)) << 8 |
+            const std::uint32_t want = std::uint32_t(blend(0x33, 0xFF, a)) << 16 |
+                                       std::uint32_t(blend(0x66, 0xFF, a)) << 8 |
                                        std::uint32_t(blend(0x99, 0x00, a));
             ASSERT_EQ(at(x, y), want) << x << "," << y << " coverage " << a;
         }
@@ -195,7 +213,9 @@ TEST_F(Canvas, CharactersOutsideAsciiDrawAsQuestionMarks)
     IMAGE expected;
     getimage(&expected, 0, 0, 60, 20);
     cleardevice();
-    outtextxy(0, 0, "\xC3\xA9" "a\xE5\x9B\xBE");  // é a 图
+    outtextxy(0, 0,
+              "\xC3\xA9"
+              "a\xE5\x9B\xBE");  // é a 图
     IMAGE got;
     getimage(&got, 0, 0, 60, 20);
     EXPECT_TRUE(std::equal(expected.data(), expected.data() + 60 * 20, got.data()));
@@ -220,11 +240,14 @@ TEST_F(Canvas, TextIsClippedAtTheRightAndBottomEdges)
     outtextxy(-3, -5, "W");
     bool drew = false;
     for (int y = 891; y < 900; ++y)
-        for (int x = 893; x < 900; ++x) drew |= at(x, y) != 0x808080u;
+        for (int x = 893; x < 900; ++x)
+            drew |= at(x, y) != 0x808080u;
     EXPECT_TRUE(drew) << "the visible part of the first glyph is drawn";
     // Nothing wrapped around to the other side.
-    for (int x = 0; x < 20; ++x) EXPECT_EQ(at(x, 895), 0x808080u) << x;
-    for (int x = 0; x < 20; ++x) EXPECT_EQ(at(x, 12), 0x808080u) << x;
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(at(x, 895), 0x808080u) << x;
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(at(x, 12), 0x808080u) << x;
 
     setbkmode(OPAQUE);
     outtextxy(880, 890, "Restart EXE");
@@ -285,7 +308,7 @@ TEST(Scale, RealTilesKeepTheirWhiteFrameAt15)
 
 TEST(Scale, UniformPicturesStayUniformAtAnySize)
 {
-    const int sizes[][4] = {{1, 1, 900, 900}, {1, 5, 3, 1}, {679, 679, 15, 15}, {2, 2, 1, 1},
+    const int sizes[][4] = {{1, 1, 900, 900}, {1, 5, 3, 1},         {679, 679, 15, 15},   {2, 2, 1, 1},
                             {3, 2, 2, 3},     {900, 900, 899, 901}, {750, 750, 900, 900}, {5, 1, 1, 7}};
     for (const auto& s : sizes) {
         plat::Picture p;
@@ -296,7 +319,8 @@ TEST(Scale, UniformPicturesStayUniformAtAnySize)
         ASSERT_EQ(out.width, s[2]);
         ASSERT_EQ(out.height, s[3]);
         ASSERT_EQ(out.pixels.size(), static_cast<std::size_t>(s[2]) * s[3]);
-        const auto odd = std::find_if(out.pixels.begin(), out.pixels.end(), [](auto px) { return px != 0x4080C0u; });
+        const auto odd =
+            std::find_if(out.pixels.begin(), out.pixels.end(), [](auto px) { return px != 0x4080C0u; });
         EXPECT_EQ(odd, out.pixels.end()) << s[0] << "x" << s[1] << " -> " << s[2] << "x" << s[3];
     }
 }
@@ -318,7 +342,8 @@ TEST(Scale, BoxAverageAndBilinear)
     ASSERT_EQ(wide.pixels.size(), 8u);
     EXPECT_EQ(wide.pixels[0], 0u);
     EXPECT_EQ(wide.pixels[7], 0xFFu);
-    for (int i = 1; i < 8; ++i) EXPECT_GE(wide.pixels[i] & 0xFF, wide.pixels[i - 1] & 0xFF);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_GE(wide.pixels[i] & 0xFF, wide.pixels[i - 1] & 0xFF);
 
     EXPECT_TRUE(plat::scale(p, 0, 5).pixels.empty());
     EXPECT_EQ(plat::scale(p, 2, 2).pixels, p.pixels);

@@ -62,7 +62,8 @@ TEST(KeyMapping, LabelWinsOverPlace)
         {"arrow right", {106, Place::right, 0, 0x27}, 'D'},
         {"any other key", {57, Place::other, U' ', 0x20}, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(plat::input::direction_of(c.key), c.direction) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(plat::input::direction_of(c.key), c.direction) << c.name;
 }
 
 TEST_F(InputState, EveryPressCountsOnceAndHoldingCountsWhileHeld)
@@ -83,7 +84,8 @@ TEST_F(InputState, EveryPressCountsOnceAndHoldingCountsWhileHeld)
     // A held key counts on every ask; its auto-repeat adds no presses.
     plat::input::post_key(w_key, true);
     plat::input::post_key(w_key, true);
-    for (int k = 0; k < 5; ++k) EXPECT_TRUE(sys::key_down('W'));
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(sys::key_down('W'));
     plat::input::post_key(w_key, false);
     EXPECT_FALSE(sys::key_down('W'));
 }
@@ -152,7 +154,8 @@ TEST_F(InputState, WaitingPressesAreBounded)
         plat::input::post_key(d_key, false);
     }
     int steps = 0;
-    while (sys::key_down('D')) ++steps;
+    while (sys::key_down('D'))
+        ++steps;
     EXPECT_EQ(steps, plat::input::max_waiting_presses);
 }
 
@@ -242,7 +245,8 @@ TEST_F(InputState, APointerIntoABarLeavesEveryButton)
     plat::input::post_mouse(WM_MOUSEWHEEL, std::nullopt, 120);
     plat::input::post_mouse(WM_LBUTTONUP, std::nullopt);
     plat::input::post_mouse(WM_LBUTTONDOWN, Point{860, 70});
-    EXPECT_EQ(messages(), (std::vector<std::string>{"m@850,20", "d@850,20", "m@-1,-1", "u@-1,-1", "d@860,70"}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"m@850,20", "d@850,20", "m@-1,-1", "u@-1,-1", "d@860,70"}));
 }
 
 }  // namespace

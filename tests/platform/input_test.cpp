@@ -41,7 +41,8 @@ TEST(InputQueue, IsBoundedAndDropsTheOldest)
 {
     plat::InputQueue q;
     const int total = static_cast<int>(plat::InputQueue::capacity) + 10;
-    for (int i = 0; i < total; ++i) q.push(make(i % 2 ? WM_LBUTTONUP : WM_LBUTTONDOWN, i));
+    for (int i = 0; i < total; ++i)
+        q.push(make(i % 2 ? WM_LBUTTONUP : WM_LBUTTONDOWN, i));
     EXPECT_EQ(q.size(), plat::InputQueue::capacity);
     EXPECT_EQ(q.pop(EX_ALL)->x, 10);
 }

@@ -25,7 +25,8 @@ TEST_P(PictureLook, DrawnAtItsSizeMatchesThePictureItReplaces)
 {
     const look::Case& c = GetParam();
     look::Look before;
-    ASSERT_TRUE(look::from_file(std::string(QIRN_TEST_DATA) + "/../look/" + look::fixture_name(c.file), before));
+    ASSERT_TRUE(
+        look::from_file(std::string(QIRN_TEST_DATA) + "/../look/" + look::fixture_name(c.file), before));
 
     IMAGE img;
     loadimage(&img, (std::string(QIRN_PAYLOAD_DIR) + "/" + c.file).c_str(), c.side, c.side);

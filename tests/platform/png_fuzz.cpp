@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      (std::uint32_t{file[pos + 2]} << 8) | file[pos + 3];
         if (length > file.size() - pos - 12) break;
         const std::uint32_t crc = plat::crc32(std::span(file).subspan(pos + 4, length + 4));
-        for (int k = 0; k < 4; ++k) file[pos + 8 + length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+        for (int k = 0; k < 4; ++k)
+            file[pos + 8 + length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
         pos += 12 + length;
     }
     if (const auto picture = plat::decode_png(file)) {

@@ -73,12 +73,14 @@ void fix_crc(std::vector<std::uint8_t>& png, std::size_t at)
 {
     const std::uint32_t length = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
     const std::uint32_t crc = plat::crc32(std::span(png).subspan(at + 4, length + 4));
-    for (int k = 0; k < 4; ++k) png[at + 8 + length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k)
+        png[at + 8 + length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
 }
 
 void set_be32(std::vector<std::uint8_t>& png, std::size_t at, std::uint32_t v)
 {
-    for (int k = 0; k < 4; ++k) png[at + k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k)
+        png[at + k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
 }
 
 TEST(PngMalformed, EveryTruncationIsRejected)
@@ -176,14 +178,15 @@ TEST(Inflate, RejectsMalformedStreams)
         // Fixed Huffman: a length/distance pair at the very start reaches before the output.
         {"distance too far", {0x78, 0x01, 0x03, 0x02, 0, 0, 0, 0, 1}},
     };
-    for (const auto& c : cases) EXPECT_FALSE(plat::zlib_decompress(c.stream, 1 << 20)) << c.what;
+    for (const auto& c : cases)
+        EXPECT_FALSE(plat::zlib_decompress(c.stream, 1 << 20)) << c.what;
 }
 
 TEST(Inflate, EmptyAndLimitedStreams)
 {
     // An empty stored block, then a stored block holding "ab".
-    const std::vector<std::uint8_t> stream = {0x78, 0x01, 0x00, 0, 0, 0xFF, 0xFF, 0x01, 2, 0, 0xFD, 0xFF,
-                                              'a',  'b',  0x01, 0x26, 0x00, 0xC4};
+    const std::vector<std::uint8_t> stream = {0x78, 0x01, 0x00, 0,   0,   0xFF, 0xFF, 0x01, 2,
+                                              0,    0xFD, 0xFF, 'a', 'b', 0x01, 0x26, 0x00, 0xC4};
     // Adler-32 of "ab": a = 1 + 97 + 98 = 196, b = 98 + 196 = 294 -> 0x012600C4.
     const auto out = plat::zlib_decompress(stream, 16);
     ASSERT_TRUE(out);
@@ -198,7 +201,8 @@ TEST(Inflate, EmptyAndLimitedStreams)
 TEST(Inflate, StoredBlocksRoundTrip)
 {
     std::vector<std::uint32_t> pixels(300 * 300);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
     const auto png = testsupport::encode_png(pixels.data(), 300, 300);  // several stored blocks
     const auto picture = plat::decode_png(png);
     ASSERT_TRUE(picture);
@@ -214,11 +218,10 @@ TEST(LoadImage, FailedLoadsLeaveThePictureUnchanged)
     auto bytes = read_file(data_dir + "/rgb8.png");
     bytes.resize(bytes.size() / 2);
     {
-        std::ofstream(truncated, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(truncated, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    for (const std::string& path : {truncated, dir + "/missing.png", dir})
-    {
+    for (const std::string& path : {truncated, dir + "/missing.png", dir}) {
         loadimage(&img, path.c_str(), 15, 15);
         EXPECT_EQ(img.getwidth(), 2) << path;
         EXPECT_EQ(img.data()[0], 0x123456u) << path;
@@ -233,8 +236,8 @@ TEST(LoadImage, DecodesLaterWhatWasReadAtLoad)
     const auto expected = plat::scale(*plat::decode_png(bytes), 15, 9);
     const std::string path = testing::TempDir() + "/later.png";
     auto write = [&](const std::vector<std::uint8_t>& b) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                     static_cast<std::streamsize>(b.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     };
     write(bytes);
 
@@ -244,7 +247,7 @@ TEST(LoadImage, DecodesLaterWhatWasReadAtLoad)
     std::vector<std::uint8_t> buffer = bytes;
     loadimage(&from_memory, buffer.data(), buffer.size(), 15, 9);
     std::fill(buffer.begin(), buffer.end(), 0);  // the caller's buffer may go away
-    IMAGE copy = from_file;                       // copied before its first decode
+    IMAGE copy = from_file;                      // copied before its first decode
 
     for (const IMAGE* img : std::initializer_list<const IMAGE*>{&from_file, &from_memory, &copy}) {
         ASSERT_EQ(img->getwidth(), 15);
@@ -263,8 +266,8 @@ TEST(Scale, InPartsAsAWhole)
     struct Case {
         int width, height, band;
     };
-    for (const Case c : {Case{50, 150, 64}, Case{50, 150, 7}, Case{900, 70, 64}, Case{15, 9, 4}, Case{30, 11, 1},
-                         Case{37, 23, 5}}) {
+    for (const Case c : {Case{50, 150, 64}, Case{50, 150, 7}, Case{900, 70, 64}, Case{15, 9, 4},
+                         Case{30, 11, 1}, Case{37, 23, 5}}) {
         const auto whole = plat::scale(picture, c.width, c.height);
         std::vector<std::uint32_t> parts(whole.pixels.size(), 0xDEADBEEF);
         for (int top = 0; top < c.height; top += c.band)
@@ -286,7 +289,8 @@ TEST(LoadImage, ResizeOrAFailedLoadAfterALoad)
     loadimage(&img, bytes.data(), bytes.size(), 15, 9);
     img.resize(4, 4);  // drops the picture not yet decoded
     ASSERT_EQ(img.getwidth(), 4);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(img.data()[i], 0u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(img.data()[i], 0u);
 
     // A second, failed load keeps the first picture, still to be decoded.
     loadimage(&img, bytes.data(), bytes.size(), 15, 9);
@@ -307,15 +311,16 @@ TEST(LoadImage, DataThatFailsOnlyToDecodeShowsBlack)
     loadimage(&img, bytes.data(), bytes.size(), 6, 5);
     ASSERT_EQ(img.getwidth(), 6);
     ASSERT_EQ(img.getheight(), 5);
-    for (int i = 0; i < 30; ++i) EXPECT_EQ(img.data()[i], 0u);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(img.data()[i], 0u);
 }
 
 TEST(LoadImage, ReadsANonAsciiPathAndScales)
 {
     const std::string path = testing::TempDir() + "/bild-ÄÖ-图.png";
     const auto bytes = read_file(data_dir + "/rgb8.png");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     IMAGE img;
     loadimage(&img, path.c_str(), 15, 9);
     EXPECT_EQ(img.getwidth(), 15);

@@ -51,8 +51,8 @@ TEST(HeadlessProcess, WaysTheProgramEnds)
     const Case cases[] = {
         {"close box", [](headless::Script& s) { s.close_window(100); }, 0, ""},
         {"time limit", [](headless::Script& s) { s.limit_ms = 200; }, 124, "virtual time limit"},
-        {"unanswered box", [](headless::Script& s) { s.probe(50, [] { sys::message_box("t", "c", 0); }); }, 125,
-         "unanswered message box"},
+        {"unanswered box", [](headless::Script& s) { s.probe(50, [] { sys::message_box("t", "c", 0); }); },
+         125, "unanswered message box"},
     };
     for (const auto& c : cases) {
         headless::Script script;
@@ -88,7 +88,8 @@ TEST(HeadlessProcess, EnvironmentSwitchesPacingOff)
             headless::install({});  // as at program start: the environment is read again
             initgraph(900, 900);
             BeginBatchDraw();
-            for (int i = 0; i < 4; ++i) FlushBatchDraw();  // opening the window presented at 0
+            for (int i = 0; i < 4; ++i)
+                FlushBatchDraw();  // opening the window presented at 0
             p.last_ms = headless::now_ms();
             return 0;
         });
@@ -115,7 +116,12 @@ TEST(HeadlessProcess, ChildThatNeverEndsIsKilled)
 {
     headless::Script script;
     const auto run = testsupport::run_in_child<Progress>(
-        std::move(script), [](Progress&) -> int { for (;;) std::this_thread::sleep_for(10ms); }, 300ms);
+        std::move(script),
+        [](Progress&) -> int {
+            for (;;)
+                std::this_thread::sleep_for(10ms);
+        },
+        300ms);
     EXPECT_TRUE(run.timed_out);
     EXPECT_EQ(run.exit_status, -1);
 }
@@ -143,7 +149,8 @@ TEST_F(Folder, StartDetachedRunsAProgramFromAnAwkwardFolderWithoutArguments)
     {
         std::ofstream out(program);
         // Writes its argument count, its parent, its own id and its session id.
-        out << "#!/bin/sh\necho \"$# $PPID $$ $(cut -d' ' -f6 /proc/$$/stat)\" > \"$(dirname \"$0\")/started\"\n";
+        out << "#!/bin/sh\necho \"$# $PPID $$ $(cut -d' ' -f6 /proc/$$/stat)\" > \"$(dirname "
+               "\"$0\")/started\"\n";
     }
     fs::permissions(program, fs::perms::owner_all);
 
@@ -153,7 +160,8 @@ TEST_F(Folder, StartDetachedRunsAProgramFromAnAwkwardFolderWithoutArguments)
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
     const fs::path marker = dir / "started";
-    for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && !fs::exists(marker); ++i)
+        std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(20ms);
     std::ifstream in(marker);
     int argc = -1, parent = 0, self = 0, session = -1;
@@ -220,7 +228,8 @@ TEST_F(Folder, DesktopFollowsTheUserDirsFile)
     };
     const std::string home = root.string();
     fs::create_directories(root / ".config");
-    std::ofstream(root / ".config" / "user-dirs.dirs") << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+    std::ofstream(root / ".config" / "user-dirs.dirs")
+        << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
     const auto run = testsupport::run_in_child<Found>({}, [home](Found& f) {
         ::setenv("HOME", home.c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
@@ -246,7 +255,8 @@ TEST_F(Folder, ShellCommandRunsWithoutWaiting)
         },
         20s);
     EXPECT_EQ(run.exit_status, 0);
-    for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && !fs::exists(marker); ++i)
+        std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(fs::exists(marker));
 }
 

@@ -76,11 +76,11 @@ TEST(Viewport, WindowSizeFollowsScaleAndRoom)
         {900, 900, 3, 2, 2560, 1500, 1350, 1350, 675, 675},
         {900, 900, 1, 1, 1366, 711, 711, 711, 450, 450},
         {900, 900, 2, 1, 3840, 2000, 1800, 1800, 900, 900},
-        {900, 900, 5, 4, 1536, 800, 800, 800, 563, 563},     // 562.5 rounds up, as MulDiv does
+        {900, 900, 5, 4, 1536, 800, 800, 800, 563, 563},      // 562.5 rounds up, as MulDiv does
         {900, 900, 104, 96, 1920, 1080, 975, 975, 488, 488},  // 487.5 and 975 exactly
         {900, 900, 1, 1, 400, 300, 300, 300, 300, 300},       // a screen smaller than the minimum
         {900, 900, 1, 1, 0, 0, 1, 1, 1, 1},
-        {900, 450, 1, 1, 600, 1000, 600, 300, 450, 300},      // the canvas's shape is kept
+        {900, 450, 1, 1, 600, 1000, 600, 300, 450, 300},  // the canvas's shape is kept
     };
     for (const Case& c : cases) {
         const plat::WindowSize s =
@@ -98,7 +98,8 @@ std::vector<std::uint32_t> noise(int w, int h, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    for (auto& p : px) p = rng() & 0xFFFFFF;
+    for (auto& p : px)
+        p = rng() & 0xFFFFFF;
     return px;
 }
 
@@ -147,7 +148,8 @@ TEST(ScaledFrame, ThinLinesSurviveReduction)
 {
     std::vector<std::uint32_t> grid(900 * 900, 0x000000);
     for (int y = 0; y < 900; ++y)
-        for (int x = 0; x < 900; x += 15) grid[y * 900 + x] = 0xFFFFFF;
+        for (int x = 0; x < 900; x += 15)
+            grid[y * 900 + x] = 0xFFFFFF;
     const auto f = shown(grid, 900, 900, 720, 720);
     const int row = 360;
     for (int x = 0; x < 900; x += 15) {
@@ -173,7 +175,9 @@ TEST(ScaledFrame, EveryPixelIsTheAverageOfTheAreaItCovers)
         const Rect p = f.viewport().picture;
         const double sx = double(cw) / (p.right - p.left), sy = double(ch) / (p.bottom - p.top);
         // How much of canvas pixel k lies in [a, b).
-        auto overlap = [](int k, double a, double b) { return std::max(0.0, std::min(b, k + 1.0) - std::max(a, double(k))); };
+        auto overlap = [](int k, double a, double b) {
+            return std::max(0.0, std::min(b, k + 1.0) - std::max(a, double(k)));
+        };
         int worst = 0;
         for (int y = p.top; y < p.bottom; ++y)
             for (int x = p.left; x < p.right; ++x) {
@@ -182,11 +186,13 @@ TEST(ScaledFrame, EveryPixelIsTheAverageOfTheAreaItCovers)
                 for (int cy = int(ay); cy < std::min(ch, int(ay + sy) + 1); ++cy)
                     for (int cx = int(ax); cx < std::min(cw, int(ax + sx) + 1); ++cx) {
                         const double a = overlap(cx, ax, ax + sx) * overlap(cy, ay, ay + sy) / (sx * sy);
-                        for (int c = 0; c < 3; ++c) sum[c] += a * ((canvas[cy * cw + cx] >> (8 * c)) & 0xFF);
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += a * ((canvas[cy * cw + cx] >> (8 * c)) & 0xFF);
                     }
                 const std::uint32_t got = f.pixels()[y * w + x];
                 for (int c = 0; c < 3; ++c)
-                    worst = std::max(worst, std::abs(int((got >> (8 * c)) & 0xFF) - int(std::lround(sum[c]))));
+                    worst =
+                        std::max(worst, std::abs(int((got >> (8 * c)) & 0xFF) - int(std::lround(sum[c]))));
                 ASSERT_EQ(got >> 24, 0u);
             }
         EXPECT_LE(worst, 2);
@@ -196,7 +202,8 @@ TEST(ScaledFrame, EveryPixelIsTheAverageOfTheAreaItCovers)
 // Updating only the changed rectangles gives the same client pixels as drawing everything anew.
 TEST(ScaledFrame, PartialUpdatesMatchAFullRedraw)
 {
-    for (auto [cw, ch] : {std::pair{720, 720}, std::pair{1350, 1350}, std::pair{1366, 711}, std::pair{613, 977}}) {
+    for (auto [cw, ch] :
+         {std::pair{720, 720}, std::pair{1350, 1350}, std::pair{1366, 711}, std::pair{613, 977}}) {
         SCOPED_TRACE(testing::Message() << cw << "x" << ch);
         auto canvas = noise(900, 900, 3);
         plat::ScaledFrame incremental = shown(canvas, 900, 900, cw, ch);
@@ -206,7 +213,8 @@ TEST(ScaledFrame, PartialUpdatesMatchAFullRedraw)
             const Rect r{l, t, std::min(900, l + 1 + static_cast<int>(rng() % 60)),
                          std::min(900, t + 1 + static_cast<int>(rng() % 60))};
             for (int y = r.top; y < r.bottom; ++y)
-                for (int x = r.left; x < r.right; ++x) canvas[y * 900 + x] = rng() & 0xFFFFFF;
+                for (int x = r.left; x < r.right; ++x)
+                    canvas[y * 900 + x] = rng() & 0xFFFFFF;
             const auto changed = incremental.update(canvas.data(), 900, 900, &r, 1);
             ASSERT_EQ(changed.size(), 1u);
         }

@@ -16,10 +16,10 @@
 namespace testsupport {
 
 struct ChildResult {
-    int exit_status = -1;     // the child's exit status, or -1 when it did not exit normally
-    int signal = 0;           // the signal that ended it, if any
-    bool timed_out = false;   // killed after the real-time limit
-    std::string out, err;     // everything it wrote to standard output and standard error
+    int exit_status = -1;    // the child's exit status, or -1 when it did not exit normally
+    int signal = 0;          // the signal that ended it, if any
+    bool timed_out = false;  // killed after the real-time limit
+    std::string out, err;    // everything it wrote to standard output and standard error
 };
 
 template <class T>

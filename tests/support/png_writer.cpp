@@ -85,7 +85,9 @@ std::string save_screenshot(const std::string& name)
     if (screen.empty()) return {};
     std::string dir = QIRN_SCREENSHOT_DIR;
     std::string path = dir + "/" + name + ".png";
-    return write_png(path, screen.data(), headless::screen_width(), headless::screen_height()) ? path : std::string{};
+    return write_png(path, screen.data(), headless::screen_width(), headless::screen_height())
+               ? path
+               : std::string{};
 }
 
 }  // namespace testsupport

@@ -30,7 +30,8 @@ using plat::win::widen;
 
 std::string u8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-std::wstring module_path() {
+std::wstring module_path()
+{
     std::wstring buffer(32768, L'\0');
     buffer.resize(GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size())));
     return buffer;
@@ -42,66 +43,79 @@ std::wstring probe_path() { return fs::path(module_path()).parent_path() / L"qir
 // A fresh folder under the temporary folder, removed afterwards.
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         wchar_t temp[MAX_PATH + 1];
         ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
         root_ = fs::path(temp) / (L"qirn-facade-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                   std::to_wstring(GetTickCount()));
         ASSERT_TRUE(fs::create_directories(root_));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         std::error_code ignored;
         fs::remove_all(fs::path(L"\\\\?\\" + root_.wstring()), ignored);
     }
     std::string root() const { return narrow(root_.wstring()); }
 
     // A folder below the root past the classic 260-character limit, with CJK and emoji names.
-    std::string long_folder() const {
+    std::string long_folder() const
+    {
         std::string folder = root();
         const std::string parts[] = {u8(u8"数据文件夹-"), u8(u8"emoji-😀-"), u8(u8"Ünïcödé-"), "plain-"};
-        for (int i = 0; folder.size() < 340; ++i) folder += "\\" + parts[i % 4] + std::string(40, 'x') + std::to_string(i);
+        for (int i = 0; folder.size() < 340; ++i)
+            folder += "\\" + parts[i % 4] + std::string(40, 'x') + std::to_string(i);
         return folder;
     }
 
     fs::path root_;
 };
 
-bool is_directory(const std::string& path) {
+bool is_directory(const std::string& path)
+{
     const DWORD a = GetFileAttributesW(plat::win::file_path(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool copy_file(const std::wstring& from, const std::string& to) {
+bool copy_file(const std::wstring& from, const std::string& to)
+{
     return CopyFileW(from.c_str(), plat::win::file_path(to).c_str(), FALSE) != 0;
 }
 
-std::string read_all(const std::string& path) {
+std::string read_all(const std::string& path)
+{
     sys::File f = sys::open_file(path, "rb");
     if (!f) return {};
     std::string text;
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) text.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;)
+        text.append(buffer, n);
     return text;
 }
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> lines(const std::string& text)
+{
     std::vector<std::string> result;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
     return result;
 }
 
 // Runs a program and waits for it; its exit status, or minus the system's error code when it did
 // not start.
-int run_and_wait(const std::string& program, const std::vector<std::string>& args) {
+int run_and_wait(const std::string& program, const std::vector<std::string>& args)
+{
     std::vector<std::wstring> wide_args;
-    for (const auto& a : args) wide_args.push_back(widen(a));
+    for (const auto& a : args)
+        wide_args.push_back(widen(a));
     const std::wstring application = plat::win::file_path(program);
     std::wstring command = plat::win::build_command_line(widen(program), wide_args);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi))
         return -static_cast<int>(GetLastError());
     WaitForSingleObject(pi.hProcess, 60000);
     DWORD status = 0;
@@ -111,7 +125,8 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
     return static_cast<int>(status);
 }
 
-std::string wait_for_file(const std::string& path, std::chrono::seconds limit) {
+std::string wait_for_file(const std::string& path, std::chrono::seconds limit)
+{
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (std::string text = read_all(path); !text.empty()) return text;
@@ -124,7 +139,8 @@ std::string wait_for_file(const std::string& path, std::chrono::seconds limit) {
 
 using Paths = TempDir;
 
-TEST_F(Paths, CreateDirectoriesBuildsALongUnicodeTreeAndAcceptsAnExistingOne) {
+TEST_F(Paths, CreateDirectoriesBuildsALongUnicodeTreeAndAcceptsAnExistingOne)
+{
     const std::string folder = long_folder();
     ASSERT_GT(widen(folder).size(), 300u);
     ASSERT_TRUE(sys::create_directories(folder));
@@ -133,7 +149,8 @@ TEST_F(Paths, CreateDirectoriesBuildsALongUnicodeTreeAndAcceptsAnExistingOne) {
     EXPECT_TRUE(sys::create_directories(folder + "\\")) << "a trailing separator is no error";
 }
 
-TEST_F(Paths, OpenFileWritesReadsAndRemovesInALongUnicodeFolder) {
+TEST_F(Paths, OpenFileWritesReadsAndRemovesInALongUnicodeFolder)
+{
     const std::string folder = long_folder();
     ASSERT_TRUE(sys::create_directories(folder));
     const std::string file = folder + "\\" + u8(u8"迷宫 😀 é.mma");
@@ -156,25 +173,30 @@ TEST_F(Paths, OpenFileWritesReadsAndRemovesInALongUnicodeFolder) {
     EXPECT_FALSE(sys::remove_file(file)) << "removing a missing file is reported";
 }
 
-TEST_F(Paths, CreateDirectoriesFailsWhereAFileBlocksThePath) {
+TEST_F(Paths, CreateDirectoriesFailsWhereAFileBlocksThePath)
+{
     const std::string file = root() + "\\blocker";
     ASSERT_TRUE(sys::open_file(file, "wb"));
     EXPECT_FALSE(sys::create_directories(file + "\\below"));
     EXPECT_FALSE(sys::create_directories(file));
 }
 
-TEST_F(Paths, MalformedUtf8NamesNothing) {
+TEST_F(Paths, MalformedUtf8NamesNothing)
+{
     EXPECT_FALSE(sys::open_file(root() + "\\bad\xC3", "wb"));
     EXPECT_FALSE(sys::create_directories(root() + "\\bad\xFF"));
 }
 
-TEST_F(Paths, ChangeDirectoryToAUnicodeFolderMakesRelativeNamesLandThere) {
+TEST_F(Paths, ChangeDirectoryToAUnicodeFolderMakesRelativeNamesLandThere)
+{
     const std::string folder = root() + "\\" + u8(u8"工作 dir é 😀");
     ASSERT_TRUE(sys::create_directories(folder));
     wchar_t before[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, before);
     ASSERT_TRUE(sys::change_directory(folder));
-    { ASSERT_TRUE(sys::open_file("relative.txt", "wb")); }
+    {
+        ASSERT_TRUE(sys::open_file("relative.txt", "wb"));
+    }
     SetCurrentDirectoryW(before);
     EXPECT_TRUE(fs::exists(fs::path(widen(folder)) / L"relative.txt"));
     EXPECT_FALSE(sys::change_directory(root() + "\\missing"));
@@ -182,7 +204,8 @@ TEST_F(Paths, ChangeDirectoryToAUnicodeFolderMakesRelativeNamesLandThere) {
 
 // A folder too long to be the system's current directory still serves as the base of relative
 // names, with forward slashes as the game writes them; a later short folder takes over again.
-TEST_F(Paths, ChangeDirectoryToALongFolderMakesRelativeNamesLandThere) {
+TEST_F(Paths, ChangeDirectoryToALongFolderMakesRelativeNamesLandThere)
+{
     const std::string folder = long_folder();
     ASSERT_TRUE(sys::create_directories(folder + "\\other_image"));
     wchar_t before[MAX_PATH];
@@ -199,7 +222,9 @@ TEST_F(Paths, ChangeDirectoryToALongFolderMakesRelativeNamesLandThere) {
     EXPECT_FALSE(sys::open_file(folder + "\\other_image\\picture.png", "rb"));
 
     ASSERT_TRUE(sys::change_directory(narrow(before)));
-    { ASSERT_TRUE(sys::open_file("back-home.txt", "wb")); }
+    {
+        ASSERT_TRUE(sys::open_file("back-home.txt", "wb"));
+    }
     EXPECT_TRUE(fs::exists(fs::path(before) / L"back-home.txt"));
     fs::remove(fs::path(before) / L"back-home.txt");
 }
@@ -211,9 +236,11 @@ using Programs = TempDir;
 // Past 260 UTF-8 bytes but below 260 UTF-16 units: the narrow form no longer fits the classic
 // buffer. (Folders past 260 UTF-16 units are covered by the window harness: wine starts such a
 // program only from its own command line, not through CreateProcessW.)
-TEST_F(Programs, ProgramPathIsWholeInAUnicodeFolder) {
+TEST_F(Programs, ProgramPathIsWholeInAUnicodeFolder)
+{
     std::string folder = root();
-    for (int i = 0; folder.size() < 300; ++i) folder += "\\" + u8(u8"数据文件夹迷宫路径😀é-") + std::to_string(i);
+    for (int i = 0; folder.size() < 300; ++i)
+        folder += "\\" + u8(u8"数据文件夹迷宫路径😀é-") + std::to_string(i);
     ASSERT_TRUE(sys::create_directories(folder));
     const std::string copy = folder + "\\" + u8(u8"探针 😀.exe");
     ASSERT_LT(widen(copy).size(), 250u);
@@ -226,28 +253,33 @@ TEST_F(Programs, ProgramPathIsWholeInAUnicodeFolder) {
     EXPECT_EQ(got[0], copy);
 }
 
-TEST_F(Programs, StartDetachedRunsAProgramInAFolderWithBlanksAndCommandCharacters) {
+TEST_F(Programs, StartDetachedRunsAProgramInAFolderWithBlanksAndCommandCharacters)
+{
     const std::string folder = root() + "\\" + u8(u8"a b & c (x) ^% 中 😀");
     ASSERT_TRUE(sys::create_directories(folder));
     const std::string copy = folder + "\\probe & co.exe";
     ASSERT_TRUE(copy_file(probe_path(), copy));
     const std::string marker = root() + "\\detached.txt";
-    const std::vector<std::string> args = {"with blank", "quote\"inside", "trail\\", "", u8(u8"数据 é"), "&echo x"};
+    const std::vector<std::string> args = {"with blank", "quote\"inside", "trail\\",
+                                           "",           u8(u8"数据 é"),  "&echo x"};
     std::vector<std::string> all = {marker};
     all.insert(all.end(), args.begin(), args.end());
     ASSERT_TRUE(sys::start_detached(copy, all));
     const auto got = lines(wait_for_file(marker, std::chrono::seconds(30)));
     ASSERT_EQ(got.size(), args.size() + 2) << "the probe wrote nothing or lost arguments";
     EXPECT_EQ(got[0], copy);
-    for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(got[i + 1], args[i]) << "argument " << i;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        EXPECT_EQ(got[i + 1], args[i]) << "argument " << i;
     EXPECT_EQ(got.back(), "end");
 }
 
-TEST_F(Programs, StartDetachedReportsAMissingProgram) {
+TEST_F(Programs, StartDetachedReportsAMissingProgram)
+{
     EXPECT_FALSE(sys::start_detached(root() + "\\missing.exe"));
 }
 
-TEST_F(Programs, ShellCommandRunsInTheCommandProcessorWithoutWaiting) {
+TEST_F(Programs, ShellCommandRunsInTheCommandProcessorWithoutWaiting)
+{
     const std::string folder = root() + "\\" + u8(u8"a b é");
     ASSERT_TRUE(sys::create_directories(folder));
     const std::string marker = folder + "\\shell.txt";
@@ -256,7 +288,8 @@ TEST_F(Programs, ShellCommandRunsInTheCommandProcessorWithoutWaiting) {
     EXPECT_NE(text.find("second"), std::string::npos) << text;
 }
 
-TEST(Desktop, PathIsAnExistingFolder) {
+TEST(Desktop, PathIsAnExistingFolder)
+{
     const std::string desktop = sys::desktop_path();
     ASSERT_FALSE(desktop.empty());
     EXPECT_TRUE(is_directory(desktop)) << desktop;
@@ -264,10 +297,11 @@ TEST(Desktop, PathIsAnExistingFolder) {
 
 // ---- Command-line quoting: what CommandLineToArgvW splits back ----
 
-TEST(CommandLine, EveryArgumentComesBackWhole) {
+TEST(CommandLine, EveryArgumentComesBackWhole)
+{
     const std::vector<std::wstring> args = {
-        L"plain", L"two words", L"", L"trail\\", L"trail two\\\\", L"a\\\"b", L"\"", L"\\\\server\\share",
-        L"tab\there", L"C:\\a b & c\\", L"\\\\\"", L"mid\\\\dle"};
+        L"plain", L"two words",         L"",          L"trail\\",       L"trail two\\\\", L"a\\\"b",
+        L"\"",    L"\\\\server\\share", L"tab\there", L"C:\\a b & c\\", L"\\\\\"",        L"mid\\\\dle"};
     const std::wstring program = L"C:\\Program Files\\a & b\\game.exe";
     const std::wstring line = plat::win::build_command_line(program, args);
     int count = 0;
@@ -275,7 +309,8 @@ TEST(CommandLine, EveryArgumentComesBackWhole) {
     ASSERT_NE(argv, nullptr);
     ASSERT_EQ(count, static_cast<int>(args.size()) + 1) << narrow(line);
     EXPECT_EQ(std::wstring(argv[0]), program);
-    for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(std::wstring(argv[i + 1]), args[i]) << "argument " << i;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        EXPECT_EQ(std::wstring(argv[i + 1]), args[i]) << "argument " << i;
     LocalFree(argv);
 }
 
@@ -283,7 +318,8 @@ TEST(CommandLine, EveryArgumentComesBackWhole) {
 
 // Captures what is written to the standard error stream while `body` runs.
 template <class Body>
-std::string capture_stderr(Body body) {
+std::string capture_stderr(Body body)
+{
     std::fflush(stderr);
     wchar_t temp[MAX_PATH + 1], name[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, temp);
@@ -302,13 +338,15 @@ std::string capture_stderr(Body body) {
     return text;
 }
 
-TEST(FolderPicker, OnAMultithreadedThreadGivesEmptyAndOnlyTheGameReports) {
+TEST(FolderPicker, OnAMultithreadedThreadGivesEmptyAndOnlyTheGameReports)
+{
     std::string game_result = "unset", installer_result = "unset", game_err, installer_err;
     HRESULT after = S_OK;
     std::thread worker([&] {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         game_err = capture_stderr([&] { game_result = sys::pick_folder(sys::PickerVariant::game); });
-        installer_err = capture_stderr([&] { installer_result = sys::pick_folder(sys::PickerVariant::installer); });
+        installer_err =
+            capture_stderr([&] { installer_result = sys::pick_folder(sys::PickerVariant::installer); });
         // The thread is still in its multithreaded apartment: the picker left it as it was.
         after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         if (SUCCEEDED(after)) CoUninitialize();
@@ -325,14 +363,16 @@ TEST(FolderPicker, OnAMultithreadedThreadGivesEmptyAndOnlyTheGameReports) {
 // ---- The game executable's resources ----
 
 #ifdef QIRN_GAME_EXE
-TEST(GameExecutable, CarriesTheIconGroupAndTheManifest) {
+TEST(GameExecutable, CarriesTheIconGroupAndTheManifest)
+{
     std::string path = QIRN_GAME_EXE;
     if (path.front() == '/') {  // a path of the build host: wine's drive Z
         path = "Z:" + path;
         for (char& c : path)
             if (c == '/') c = '\\';
     }
-    HMODULE module = LoadLibraryExW(widen(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module = LoadLibraryExW(widen(path).c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr) << path;
 
     HRSRC group = FindResourceW(module, L"QIRN", reinterpret_cast<LPCWSTR>(RT_GROUP_ICON));
@@ -364,9 +404,10 @@ TEST(GameExecutable, CarriesTheIconGroupAndTheManifest) {
     // Sharp at every display scale: per-monitor v2 with the older forms as fallback, inside the
     // application's settings; and version 6 of the common controls.
     const auto settings = text.find("<windowsSettings>"), settings_end = text.find("</windowsSettings>");
-    for (const char* entry : {">PerMonitorV2, PerMonitor</dpiAwareness>", ">true/pm</dpiAware>",
-                              "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">",
-                              "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">"}) {
+    for (const char* entry :
+         {">PerMonitorV2, PerMonitor</dpiAwareness>", ">true/pm</dpiAware>",
+          "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">",
+          "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">"}) {
         const auto at = text.find(entry);
         EXPECT_TRUE(at != std::string::npos && at > settings && at < settings_end) << entry;
     }

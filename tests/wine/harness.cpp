@@ -10,7 +10,8 @@
 
 namespace winharness {
 
-std::string quote(const std::string& text) {
+std::string quote(const std::string& text)
+{
     std::string quoted = "'";
     for (char c : text) {
         if (c == '\'')
@@ -21,7 +22,8 @@ std::string quote(const std::string& text) {
     return quoted + "'";
 }
 
-std::string run(const std::string& command, int* status) {
+std::string run(const std::string& command, int* status)
+{
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
@@ -29,14 +31,17 @@ std::string run(const std::string& command, int* status) {
         return output;
     }
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
     const int raw = pclose(pipe);
     // pclose gives the wait status: the exit code is in the second byte.
     if (status) *status = raw == -1 ? -1 : (raw >> 8) & 0xFF;
     return output;
 }
 
-bool poll(const std::function<bool()>& check, std::chrono::milliseconds limit, std::chrono::milliseconds interval) {
+bool poll(const std::function<bool()>& check, std::chrono::milliseconds limit,
+          std::chrono::milliseconds interval)
+{
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         if (check()) return true;
@@ -47,28 +52,28 @@ bool poll(const std::function<bool()>& check, std::chrono::milliseconds limit, s
 
 namespace {
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+std::string trim(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
     return text;
 }
 
-std::string temp_file(const std::string& stem) {
-    return trim(run("mktemp /tmp/" + stem + ".XXXXXX"));
-}
+std::string temp_file(const std::string& stem) { return trim(run("mktemp /tmp/" + stem + ".XXXXXX")); }
 
 // A new folder named `stem` and six random characters.
-std::string temp_folder(const std::string& stem) {
-    return trim(run("mktemp -d " + quote(stem) + ".XXXXXX"));
-}
+std::string temp_folder(const std::string& stem) { return trim(run("mktemp -d " + quote(stem) + ".XXXXXX")); }
 
 }  // namespace
 
-Xvfb::Xvfb(const std::string& screen_size) {
+Xvfb::Xvfb(const std::string& screen_size)
+{
     if (const char* d = getenv("DISPLAY")) previous_display_ = d;
     // The shared start: a free display number, /tmp/.X11-unix made when missing, no server reset
     // between clients, and ready only once a client is answered. It prints ":NUMBER PID", or says
@@ -86,7 +91,8 @@ Xvfb::Xvfb(const std::string& screen_size) {
     setenv("DISPLAY", display_.c_str(), 1);
 }
 
-Xvfb::~Xvfb() {
+Xvfb::~Xvfb()
+{
     if (!pid_.empty()) run("kill " + pid_ + " 2>/dev/null");
     if (display_.empty()) return;
     if (previous_display_)
@@ -99,7 +105,8 @@ namespace {
 std::string own_prefix;  // this process's copy of the template prefix, while wine runs
 }
 
-bool make_wine_prefix(const std::string& template_prefix) {
+bool make_wine_prefix(const std::string& template_prefix)
+{
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
     if (!own_prefix.empty()) return true;
@@ -116,31 +123,36 @@ bool make_wine_prefix(const std::string& template_prefix) {
     return true;
 }
 
-bool start_wine(const std::string& template_prefix) {
+bool start_wine(const std::string& template_prefix)
+{
     if (!make_wine_prefix(template_prefix)) return false;
     setenv("WINEPREFIX", own_prefix.c_str(), 1);
     run("wineserver -p >/dev/null 2>&1");
     return true;
 }
 
-std::string wine_processes() {
+std::string wine_processes()
+{
     if (own_prefix.empty()) return {};
     const std::string script =
         "for p in $(pgrep -f 'wine|[.]exe'); do [ \"$p\" = $$ ] && continue;"
         " env=$(tr '\\0' '\\n' </proc/$p/environ 2>/dev/null);"
         " printf '%s\\n' \"$env\" | grep -qxF \"WINEPREFIX=$0\" || continue;"
-        " echo \"  $p $(tr '\\0' ' ' </proc/$p/cmdline 2>/dev/null) on $(printf '%s\\n' \"$env\" | sed -n 's/^DISPLAY=//p')\";"
+        " echo \"  $p $(tr '\\0' ' ' </proc/$p/cmdline 2>/dev/null) on $(printf '%s\\n' \"$env\" | sed -n "
+        "'s/^DISPLAY=//p')\";"
         " done";
     return run("sh -c " + quote(script) + " " + quote(own_prefix));
 }
 
-bool set_user_dword(const std::string& key, const std::string& name, unsigned value) {
+bool set_user_dword(const std::string& key, const std::string& name, unsigned value)
+{
     if (own_prefix.empty()) return false;
     const std::string path = own_prefix + "/user.reg";
     std::istringstream in(read_file(path));
     // A section starts with "[Key\\Path] <time>" (backslashes doubled) and ends at a blank line.
     std::string header = "[";
-    for (char c : key) header += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    for (char c : key)
+        header += c == '\\' ? std::string("\\\\") : std::string(1, c);
     header += "] ";
     char wanted[64];
     std::snprintf(wanted, sizeof wanted, "=dword:%08x", value);
@@ -153,8 +165,10 @@ bool set_user_dword(const std::string& key, const std::string& name, unsigned va
             done = true;
             if (!line.empty()) continue;  // the old value is replaced
         }
-        if (line.rfind(header, 0) == 0) in_section = true;
-        else if (line.empty()) in_section = false;
+        if (line.rfind(header, 0) == 0)
+            in_section = true;
+        else if (line.empty())
+            in_section = false;
         out += line + "\n";
     }
     if (!done) return false;
@@ -162,7 +176,8 @@ bool set_user_dword(const std::string& key, const std::string& name, unsigned va
     return true;
 }
 
-void stop_wine() {
+void stop_wine()
+{
     run("wineserver -k >/dev/null 2>&1");
     run("wineserver -w >/dev/null 2>&1");
     if (!own_prefix.empty()) {
@@ -172,13 +187,15 @@ void stop_wine() {
     }
 }
 
-WineProgram::WineProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& workdir,
-                         const std::string& environment) {
+WineProgram::WineProgram(const std::string& exe, const std::vector<std::string>& args,
+                         const std::string& workdir, const std::string& environment)
+{
     status_file_ = temp_file("qirn-status");
     output_file_ = temp_file("qirn-output");
     std::filesystem::remove(status_file_);
     std::string command = "wine " + quote(exe);
-    for (const auto& a : args) command += " " + quote(a);
+    for (const auto& a : args)
+        command += " " + quote(a);
     // The subshell records the exit status when wine returns; $! is the subshell, whose child
     // is the program.
     const std::string script = "cd " + quote(workdir) + " && (" + environment + " exec " + command + " >" +
@@ -186,13 +203,15 @@ WineProgram::WineProgram(const std::string& exe, const std::vector<std::string>&
     pid_ = trim(run("sh -c " + quote(script) + " >/dev/null 2>&1 & echo $!"));
 }
 
-WineProgram::~WineProgram() {
+WineProgram::~WineProgram()
+{
     kill();
     std::filesystem::remove(status_file_);
     std::filesystem::remove(output_file_);
 }
 
-std::optional<int> WineProgram::wait(std::chrono::milliseconds limit) {
+std::optional<int> WineProgram::wait(std::chrono::milliseconds limit)
+{
     std::string text;
     if (!poll([&] { return !(text = trim(read_file(status_file_))).empty(); }, limit, 100ms)) {
         std::fprintf(stderr, "the program (shell pid %s) did not end within %lld ms\n", pid_.c_str(),
@@ -206,33 +225,37 @@ bool WineProgram::running() const { return trim(read_file(status_file_)).empty()
 
 std::string WineProgram::output() const { return read_file(output_file_); }
 
-void WineProgram::kill() {
+void WineProgram::kill()
+{
     if (running() && !pid_.empty()) {
         // The program is the shell's child; end it and then the shell.
         run("pkill -KILL -P " + pid_ + " 2>/dev/null; kill -KILL " + pid_ + " 2>/dev/null");
     }
 }
 
-std::optional<std::string> find_window_matching(const std::string& pattern, std::chrono::milliseconds limit) {
+std::optional<std::string> find_window_matching(const std::string& pattern, std::chrono::milliseconds limit)
+{
     std::string id;
     poll(
         [&] {
-            std::istringstream lines(run("xdotool search --onlyvisible --name " + quote(pattern) + " 2>/dev/null"));
+            std::istringstream lines(
+                run("xdotool search --onlyvisible --name " + quote(pattern) + " 2>/dev/null"));
             std::getline(lines, id);
             return !id.empty();
         },
         limit, 200ms);
     if (id.empty()) {
         if (limit > 0ms)
-            std::fprintf(stderr, "no window titled like '%s' appeared on %s within %lld ms\n", pattern.c_str(),
-                         getenv("DISPLAY") ? getenv("DISPLAY") : "(no DISPLAY)",
+            std::fprintf(stderr, "no window titled like '%s' appeared on %s within %lld ms\n",
+                         pattern.c_str(), getenv("DISPLAY") ? getenv("DISPLAY") : "(no DISPLAY)",
                          static_cast<long long>(limit.count()));
         return std::nullopt;
     }
     return id;
 }
 
-std::optional<std::string> find_window(const std::string& title, std::chrono::milliseconds limit) {
+std::optional<std::string> find_window(const std::string& title, std::chrono::milliseconds limit)
+{
     // The pattern is a regular expression: match the whole title, with its special characters escaped.
     std::string pattern = "^";
     for (char c : title) {
@@ -243,24 +266,28 @@ std::optional<std::string> find_window(const std::string& title, std::chrono::mi
     return find_window_matching(pattern, limit);
 }
 
-bool shown(const std::string& window) {
+bool shown(const std::string& window)
+{
     return run("xwininfo -id " + window + " 2>/dev/null").find("Map State: IsViewable") != std::string::npos;
 }
 
-std::optional<std::string> window_title(const std::string& window) {
+std::optional<std::string> window_title(const std::string& window)
+{
     int status = 0;
     std::string title = run("xdotool getwindowname " + window + " 2>/dev/null", &status);
     if (status != 0) return std::nullopt;
     return trim(std::move(title));
 }
 
-bool press_close_box(const std::string& window) {
+bool press_close_box(const std::string& window)
+{
     int status = 0;
     run("python3 " + quote(QIRN_CLOSE_WINDOW) + " " + window + " >/dev/null 2>&1", &status);
     return status == 0;
 }
 
-std::optional<plat::Picture> screenshot(const std::string& window) {
+std::optional<plat::Picture> screenshot(const std::string& window)
+{
     const std::string png = run("import -window " + window + " png:- 2>/dev/null");
     if (png.empty()) return std::nullopt;
     // The latest capture stays on disk for looking at after a failure.
@@ -268,7 +295,8 @@ std::optional<plat::Picture> screenshot(const std::string& window) {
     return plat::decode_png({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
 }
 
-std::optional<Geometry> geometry(const std::string& window) {
+std::optional<Geometry> geometry(const std::string& window)
+{
     // --shell prints X=, Y=, WIDTH=, HEIGHT= lines.
     std::istringstream lines(run("xdotool getwindowgeometry --shell " + window + " 2>/dev/null"));
     Geometry g;
@@ -278,23 +306,29 @@ std::optional<Geometry> geometry(const std::string& window) {
         if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq);
         const int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "X") g.x = value, ++found;
-        else if (key == "Y") g.y = value, ++found;
-        else if (key == "WIDTH") g.width = value, ++found;
-        else if (key == "HEIGHT") g.height = value, ++found;
+        if (key == "X")
+            g.x = value, ++found;
+        else if (key == "Y")
+            g.y = value, ++found;
+        else if (key == "WIDTH")
+            g.width = value, ++found;
+        else if (key == "HEIGHT")
+            g.height = value, ++found;
     }
     if (found != 4) return std::nullopt;
     return g;
 }
 
-bool xdo(const std::string& arguments) {
+bool xdo(const std::string& arguments)
+{
     int status = 0;
     run("xdotool " + arguments + " >/dev/null 2>&1", &status);
     return status == 0;
 }
 
 Shot wait_for_screen(const std::string& window, const std::function<bool(const plat::Picture&)>& check,
-                     std::chrono::milliseconds limit) {
+                     std::chrono::milliseconds limit)
+{
     Shot shot;
     poll(
         [&] {

@@ -114,7 +114,8 @@ std::optional<Geometry> geometry(const std::string& window);
 bool xdo(const std::string& arguments);
 
 // The pixel as 0xRRGGBB.
-inline std::uint32_t pixel(const plat::Picture& p, int x, int y) {
+inline std::uint32_t pixel(const plat::Picture& p, int x, int y)
+{
     return p.pixels[static_cast<std::size_t>(y) * p.width + x] & 0xFFFFFF;
 }
 

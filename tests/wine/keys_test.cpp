@@ -8,9 +8,13 @@
 
 namespace {
 
-long flags(int scan, bool extended = false) { return 1L | (static_cast<long>(scan) << 16) | (extended ? 1L << 24 : 0); }
+long flags(int scan, bool extended = false)
+{
+    return 1L | (static_cast<long>(scan) << 16) | (extended ? 1L << 24 : 0);
+}
 
-TEST(KeyMessages, PlaceAndLetterGiveTheDirection) {
+TEST(KeyMessages, PlaceAndLetterGiveTheDirection)
+{
     struct Case {
         const char* name;
         unsigned vk;
@@ -38,7 +42,8 @@ TEST(KeyMessages, PlaceAndLetterGiveTheDirection) {
     }
 }
 
-TEST(KeyMessages, TheScanCodeNamesTheKeyAndExtendedKeysDiffer) {
+TEST(KeyMessages, TheScanCodeNamesTheKeyAndExtendedKeysDiffer)
+{
     EXPECT_EQ(plat::win::key_of('Z', flags(0x11)).id, plat::win::key_of('W', flags(0x11)).id);
     EXPECT_NE(plat::win::key_of(VK_UP, flags(0x48, true)).id, plat::win::key_of(VK_UP, flags(0x48)).id);
     EXPECT_EQ(plat::win::key_of('D', flags(0x20)).vk, 'D');

@@ -4,11 +4,13 @@
 
 #include <string>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const std::vector<std::string> args = sys::arguments(argc, argv);
     if (args.size() < 2) return 2;
     std::string text = sys::program_path() + "\n";
-    for (std::size_t i = 2; i < args.size(); ++i) text += args[i] + "\n";
+    for (std::size_t i = 2; i < args.size(); ++i)
+        text += args[i] + "\n";
     text += "end\n";
     // Written under a temporary name and renamed, so a reader never sees half a file.
     const std::string partial = args[1] + ".part";

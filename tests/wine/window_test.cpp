@@ -41,7 +41,8 @@ private:
     std::unique_ptr<Xvfb> xvfb_;
 };
 
-std::string windows_path(const fs::path& unix_path) {
+std::string windows_path(const fs::path& unix_path)
+{
     std::string text = "Z:" + unix_path.string();
     for (char& c : text)
         if (c == '/') c = '\\';
@@ -52,15 +53,18 @@ std::string windows_path(const fs::path& unix_path) {
 class Scratch {
 public:
     Scratch() : root_(trim_line(run("mktemp -d /tmp/qirn-window.XXXXXX"))) {}
-    ~Scratch() {
+    ~Scratch()
+    {
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
     const fs::path& root() const { return root_; }
 
 private:
-    static std::string trim_line(std::string s) {
-        while (!s.empty() && s.back() == '\n') s.pop_back();
+    static std::string trim_line(std::string s)
+    {
+        while (!s.empty() && s.back() == '\n')
+            s.pop_back();
         return s;
     }
     fs::path root_;
@@ -73,7 +77,8 @@ constexpr int canvas_side = 900;
 struct ClientPoint {
     int x, y;
 };
-ClientPoint client_point(int client_width, int client_height, int x, int y) {
+ClientPoint client_point(int client_width, int client_height, int x, int y)
+{
     const plat::Viewport v = plat::fit_viewport(client_width, client_height, canvas_side, canvas_side);
     const plat::Rect& p = v.picture;
     return {p.left + static_cast<int>((x + 0.5) * (p.right - p.left) / canvas_side),
@@ -81,25 +86,32 @@ ClientPoint client_point(int client_width, int client_height, int x, int y) {
 }
 
 // The screenshot's pixel that shows canvas pixel (x, y): the same pixel at 900 x 900.
-std::uint32_t at(const plat::Picture& p, int x, int y) {
+std::uint32_t at(const plat::Picture& p, int x, int y)
+{
     const ClientPoint c = client_point(p.width, p.height, x, y);
     return pixel(p, c.x, c.y);
 }
 
 // "mousemove" arguments that put the pointer over canvas pixel (x, y) of a window whose client
 // area has the given size.
-std::string over(const std::string& window, const Geometry& g, int x, int y) {
+std::string over(const std::string& window, const Geometry& g, int x, int y)
+{
     const ClientPoint c = client_point(g.width, g.height, x, y);
     return "mousemove --window " + window + " " + std::to_string(c.x) + " " + std::to_string(c.y);
 }
 
 // Screen checks, in canvas pixels at any scale (solid areas keep their colour when scaled).
-bool is_rules_screen(const plat::Picture& p) {
+bool is_rules_screen(const plat::Picture& p)
+{
     return at(p, 130, 770) == back_green && at(p, 450, 450) == 0 && at(p, 850, 25) == 0;
 }
-bool is_board_screen(const plat::Picture& p) { return at(p, 835, 42) == button_one_red || at(p, 835, 42) == hover_grey; }
+bool is_board_screen(const plat::Picture& p)
+{
+    return at(p, 835, 42) == button_one_red || at(p, 835, 42) == hover_grey;
+}
 
-std::uint32_t cell_centre(const plat::Picture& p, int row, int column) {
+std::uint32_t cell_centre(const plat::Picture& p, int row, int column)
+{
     return at(p, 25 + 15 * column + 7, 25 + 15 * row + 7);
 }
 int red(std::uint32_t c) { return (c >> 16) & 0xFF; }
@@ -109,7 +121,8 @@ bool is_wall(std::uint32_t c) { return red(c) > 150 && green(c) < 100 && blue(c)
 bool is_figure(std::uint32_t c) { return blue(c) > red(c) + 40 && blue(c) > green(c); }
 
 // Every cell that shows the figure: its disc is blue off the centre (the centre is its arrow).
-std::vector<std::pair<int, int>> figure_cells(const plat::Picture& p) {
+std::vector<std::pair<int, int>> figure_cells(const plat::Picture& p)
+{
     std::vector<std::pair<int, int>> cells;
     for (int row = 0; row < 50; ++row)
         for (int column = 0; column < 50; ++column)
@@ -119,7 +132,8 @@ std::vector<std::pair<int, int>> figure_cells(const plat::Picture& p) {
 
 class GameWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!WineEnvironment::ready()) GTEST_SKIP() << "no X display could be started";
         if (!fs::exists(game_folder + "/" + game_exe_name))
             GTEST_SKIP() << "the Windows game is not built: " << game_folder;
@@ -129,26 +143,31 @@ protected:
     // Starts the game from `folder` with the working directory `workdir` and waits for its
     // rules screen.
     void start(const fs::path& folder, const fs::path& workdir, const std::string& environment = "",
-               const std::vector<std::string>& args = {}) {
+               const std::vector<std::string>& args = {})
+    {
         game_ = std::make_unique<WineProgram>((folder / game_exe_name).string(), args, workdir.string(),
                                               environment);
         auto id = find_window("Qirn", 90s);
         ASSERT_TRUE(id) << "no game window" << (game_->running() ? "" : " (the program had ended)")
-                        << "; output: " << game_->output() << "; wine processes:\n" << wine_processes();
+                        << "; output: " << game_->output() << "; wine processes:\n"
+                        << wine_processes();
         window_ = *id;
         const Shot shot = wait_for_screen(window_, is_rules_screen, 60s);
-        ASSERT_TRUE(shot.matched) << "the rules screen did not show; last screenshot: " << last_screenshot_path;
+        ASSERT_TRUE(shot.matched) << "the rules screen did not show; last screenshot: "
+                                  << last_screenshot_path;
     }
 
     // Clicks "Back" on the rules screen and waits for the board.
-    plat::Picture leave_rules() {
+    plat::Picture leave_rules()
+    {
         EXPECT_TRUE(xdo("mousemove --window " + window_ + " 100 750 click 1"));
         const Shot shot = wait_for_screen(window_, is_board_screen);
         EXPECT_TRUE(shot.matched) << "the side bar did not show after Back";
         return shot.picture.value_or(plat::Picture{});
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (game_) game_->kill();
         stop_wine();
     }
@@ -157,7 +176,8 @@ protected:
     std::string window_;
 };
 
-TEST_F(GameWindow, StartedFromElsewhereOutOfAUnicodeFolderItFindsItsPictures) {
+TEST_F(GameWindow, StartedFromElsewhereOutOfAUnicodeFolderItFindsItsPictures)
+{
     Scratch scratch;
     const fs::path folder = scratch.root() / u8"Jeu é 迷宫 😀 & co";
     fs::copy(game_folder, folder, fs::copy_options::recursive);
@@ -172,28 +192,35 @@ TEST_F(GameWindow, StartedFromElsewhereOutOfAUnicodeFolderItFindsItsPictures) {
     EXPECT_NE(pixel(board, 450, 850), 0u);
     int black_cells = 0;
     for (int row = 0; row < 50; ++row)
-        for (int column = 0; column < 50; ++column) black_cells += cell_centre(board, row, column) == 0;
+        for (int column = 0; column < 50; ++column)
+            black_cells += cell_centre(board, row, column) == 0;
     EXPECT_EQ(black_cells, 0);
     EXPECT_EQ(figure_cells(board), (std::vector<std::pair<int, int>>{{0, 0}}));
     EXPECT_FALSE(fs::exists(folder / "about")) << "the temporary about file is deleted";
 }
 
-TEST_F(GameWindow, PointerOverButtonOneTurnsItLightGrey) {
+TEST_F(GameWindow, PointerOverButtonOneTurnsItLightGrey)
+{
     ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
     leave_rules();
     ASSERT_TRUE(xdo("mousemove --window " + window_ + " 850 25"));
-    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return pixel(p, 835, 42) == hover_grey; }).matched);
+    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) {
+                    return pixel(p, 835, 42) == hover_grey;
+                }).matched);
     // The neighbour stays as it was; leaving the button turns it red again.
     auto shot = screenshot(window_);
     ASSERT_TRUE(shot);
     EXPECT_NE(pixel(*shot, 835, 92), hover_grey);
     ASSERT_TRUE(xdo("mousemove --window " + window_ + " 500 850"));
-    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return pixel(p, 835, 42) == button_one_red; }).matched);
+    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) {
+                    return pixel(p, 835, 42) == button_one_red;
+                }).matched);
 }
 
 // Presses D (or S where the right neighbour is a wall) and checks that the figure moves one cell
 // from the start and stays there.
-void expect_one_step(const std::string& window, const plat::Picture& board) {
+void expect_one_step(const std::string& window, const plat::Picture& board)
+{
     ASSERT_EQ(figure_cells(board), (std::vector<std::pair<int, int>>{{0, 0}}));
     // From the start one of the two neighbours is open.
     const bool right_open = !is_wall(cell_centre(board, 0, 1));
@@ -204,10 +231,12 @@ void expect_one_step(const std::string& window, const plat::Picture& board) {
     // between two looks of the program at its keys.
     ASSERT_TRUE(xdo("windowfocus --sync " + window));
     ASSERT_TRUE(xdo("keydown " + key + " sleep 0.05 keyup " + key));
-    const Shot moved = wait_for_screen(window, [&](const plat::Picture& p) {
-        return figure_cells(p) == std::vector<std::pair<int, int>>{target};
-    }, 30s);
-    EXPECT_TRUE(moved.matched) << "the figure did not move to (" << target.first << ", " << target.second << ")";
+    const Shot moved = wait_for_screen(
+        window,
+        [&](const plat::Picture& p) { return figure_cells(p) == std::vector<std::pair<int, int>>{target}; },
+        30s);
+    EXPECT_TRUE(moved.matched) << "the figure did not move to (" << target.first << ", " << target.second
+                               << ")";
     // It stays there: one press is one step.
     poll([] { return false; }, 600ms);
     auto later = screenshot(window);
@@ -215,26 +244,32 @@ void expect_one_step(const std::string& window, const plat::Picture& board) {
     EXPECT_EQ(figure_cells(*later), (std::vector<std::pair<int, int>>{target}));
 }
 
-TEST_F(GameWindow, AKeyPressMovesTheFigureOneCell) {
+TEST_F(GameWindow, AKeyPressMovesTheFigureOneCell)
+{
     ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
     expect_one_step(window_, leave_rules());
 }
 
 // A labyrinth open along row 0 and column 0, with the figure at (0, 0).
-void write_crossing(const fs::path& file) {
+void write_crossing(const fs::path& file)
+{
     std::ofstream out(file, std::ios::binary);
     for (int row = 0; row < 50; ++row)
         out << (row == 0 ? "0" + std::string(49, '+') : "+" + std::string(49, '*')) << " \r\n";
 }
 
-bool figure_only_at(const plat::Picture& p, int row, int column) {
+bool figure_only_at(const plat::Picture& p, int row, int column)
+{
     return figure_cells(p) == std::vector<std::pair<int, int>>{{row, column}};
 }
 
 // The X keyboard set to a layout for the length of a test; the US one again afterwards.
 class KeyboardLayout {
 public:
-    explicit KeyboardLayout(const std::string& layout) { ok_ = run("setxkbmap " + layout + " && setxkbmap -query") .find(layout) != std::string::npos; }
+    explicit KeyboardLayout(const std::string& layout)
+    {
+        ok_ = run("setxkbmap " + layout + " && setxkbmap -query").find(layout) != std::string::npos;
+    }
     ~KeyboardLayout() { run("setxkbmap us"); }
     KeyboardLayout(const KeyboardLayout&) = delete;
     KeyboardLayout& operator=(const KeyboardLayout&) = delete;
@@ -246,7 +281,8 @@ private:
 
 // On a French (AZERTY) keyboard, set before the game starts: arrows, the keys in the W and A
 // places (z and q here), the keys labelled W and A (in the Z and Q places here), and quick taps.
-TEST_F(GameWindow, ArrowKeysStepTheirWaysAndEveryQuickTapIsAStep) {
+TEST_F(GameWindow, ArrowKeysStepTheirWaysAndEveryQuickTapIsAStep)
+{
     Scratch scratch;
     const fs::path file = scratch.root() / "crossing.mma";
     write_crossing(file);
@@ -254,34 +290,40 @@ TEST_F(GameWindow, ArrowKeysStepTheirWaysAndEveryQuickTapIsAStep) {
     ASSERT_TRUE(french.ok()) << "the X server did not take the French layout";
     ASSERT_NO_FATAL_FAILURE(start(game_folder, scratch.root(), "", {windows_path(file)}));
     leave_rules();
-    ASSERT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 0); }).matched);
+    ASSERT_TRUE(
+        wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 0); }).matched);
     ASSERT_TRUE(xdo("windowfocus " + window_));
 
     const struct {
         const char* key;
         int row, column;
-    } steps[] = {{"Right", 0, 1}, {"Left", 0, 0}, {"Down", 1, 0}, {"Up", 0, 0}, {"s", 1, 0}, {"z", 0, 0},
-                 {"s", 1, 0},     {"w", 0, 0},    {"Right", 0, 1}, {"a", 0, 0}};
+    } steps[] = {{"Right", 0, 1}, {"Left", 0, 0}, {"Down", 1, 0}, {"Up", 0, 0},    {"s", 1, 0},
+                 {"z", 0, 0},     {"s", 1, 0},    {"w", 0, 0},    {"Right", 0, 1}, {"a", 0, 0}};
     for (const auto& step : steps) {
         // One xdotool process for the whole press, so a busy machine does not lengthen it.
         ASSERT_TRUE(xdo(std::string("keydown ") + step.key + " sleep 0.03 keyup " + step.key));
-        EXPECT_TRUE(wait_for_screen(window_, [&](const plat::Picture& p) {
-            return figure_only_at(p, step.row, step.column);
-        }).matched) << "after " << step.key << " the figure is not at " << step.row << ", " << step.column;
+        EXPECT_TRUE(
+            wait_for_screen(window_,
+                            [&](const plat::Picture& p) { return figure_only_at(p, step.row, step.column); })
+                .matched)
+            << "after " << step.key << " the figure is not at " << step.row << ", " << step.column;
     }
 
     // Ten taps of D at 13 a second, 20 ms down and 55 ms up: ten steps, no more.
     std::string taps;
-    for (int k = 0; k < 10; ++k) taps += " keydown d sleep 0.02 keyup d sleep 0.055";
+    for (int k = 0; k < 10; ++k)
+        taps += " keydown d sleep 0.02 keyup d sleep 0.055";
     ASSERT_TRUE(xdo(taps));
-    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 10); }).matched)
+    EXPECT_TRUE(
+        wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 10); }).matched)
         << "ten quick taps did not make ten steps; last screenshot: " << last_screenshot_path;
     poll([] { return false; }, 600ms);
     const auto later = screenshot(window_);
     ASSERT_TRUE(later);
     EXPECT_TRUE(figure_only_at(*later, 0, 10)) << "more than ten steps";
     ASSERT_TRUE(xdo("keydown q sleep 0.03 keyup q"));
-    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 9); }).matched)
+    EXPECT_TRUE(
+        wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 9); }).matched)
         << "q, in the A place, did not step left";
 }
 
@@ -290,7 +332,8 @@ TEST_F(GameWindow, ArrowKeysStepTheirWaysAndEveryQuickTapIsAStep) {
 // it takes keys: a try whose keys were lost is typed again into the emptied field, up to four
 // times.
 bool answer_dialog(const std::string& box, const std::string& title, const std::string& text,
-                   const std::string& key, const std::function<bool()>& done) {
+                   const std::string& key, const std::function<bool()>& done)
+{
     for (int attempt = 0; attempt < 4; ++attempt) {
         xdo("windowfocus " + box);
         if (!text.empty()) {
@@ -301,20 +344,21 @@ bool answer_dialog(const std::string& box, const std::string& title, const std::
         if (poll(done, 15s)) return true;
         if (!find_window(title, 0ms)) return done();
     }
-    std::fprintf(stderr, "the dialog '%s' did not take '%s' and %s after four tries\n", title.c_str(), text.c_str(),
-                 key.c_str());
+    std::fprintf(stderr, "the dialog '%s' did not take '%s' and %s after four tries\n", title.c_str(),
+                 text.c_str(), key.c_str());
     return false;
 }
 
 // Save: the folder picker gets `folder` typed and Return; the name box gets "maze" and then
 // `answer` (Return for OK, Escape for Cancel).
-void save_through_dialogs(const std::string& window, const fs::path& folder, const std::string& answer) {
+void save_through_dialogs(const std::string& window, const fs::path& folder, const std::string& answer)
+{
     ASSERT_TRUE(xdo("mousemove --window " + window + " 850 75 click 1"));
     auto picker = find_window("Select Folder", 60s);
     ASSERT_TRUE(picker) << "the folder picker did not open";
-    ASSERT_TRUE(answer_dialog(*picker, "Select Folder", windows_path(folder), "Return",
-                              [] { return find_window("Save", 0ms).has_value(); }))
-        << "the name box did not open after the folder was chosen";
+    ASSERT_TRUE(answer_dialog(*picker, "Select Folder", windows_path(folder), "Return", [] {
+        return find_window("Save", 0ms).has_value();
+    })) << "the name box did not open after the folder was chosen";
 
     auto name_box = find_window("Save", 60s);
     ASSERT_TRUE(name_box) << "the name box did not open";
@@ -322,7 +366,8 @@ void save_through_dialogs(const std::string& window, const fs::path& folder, con
         << "the name box did not close on " << answer;
 }
 
-TEST_F(GameWindow, SaveThroughTheRealFolderPickerWritesTheLabyrinth) {
+TEST_F(GameWindow, SaveThroughTheRealFolderPickerWritesTheLabyrinth)
+{
     Scratch scratch;
     const fs::path saves = scratch.root() / "saved games";
     fs::create_directories(saves);
@@ -341,7 +386,8 @@ TEST_F(GameWindow, SaveThroughTheRealFolderPickerWritesTheLabyrinth) {
     EXPECT_TRUE(game_->running()) << "the game goes on after saving";
 }
 
-TEST_F(GameWindow, CancellingTheNameBoxWritesNothingAndTheGameGoesOn) {
+TEST_F(GameWindow, CancellingTheNameBoxWritesNothingAndTheGameGoesOn)
+{
     Scratch scratch;
     const fs::path saves = scratch.root() / "saved games";
     fs::create_directories(saves);
@@ -352,13 +398,16 @@ TEST_F(GameWindow, CancellingTheNameBoxWritesNothingAndTheGameGoesOn) {
     EXPECT_TRUE(poll([&] { return !find_window("Save", 0ms); }, 30s)) << "the name box stays open";
     // The frame loop runs again: the pointer over button 1 turns it grey.
     ASSERT_TRUE(xdo("mousemove --window " + window_ + " 850 25"));
-    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return pixel(p, 835, 42) == hover_grey; }).matched);
+    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) {
+                    return pixel(p, 835, 42) == hover_grey;
+                }).matched);
     EXPECT_TRUE(fs::is_empty(saves));
     EXPECT_TRUE(game_->running());
 }
 
 // A labyrinth file of all passage, the player at row 10, column 20, the finish in its corner.
-void write_open_labyrinth(const fs::path& file) {
+void write_open_labyrinth(const fs::path& file)
+{
     std::ofstream out(file, std::ios::binary);
     for (int row = 0; row < 50; ++row) {
         std::string line(50, '+');
@@ -368,12 +417,14 @@ void write_open_labyrinth(const fs::path& file) {
     }
 }
 
-bool figure_at_10_20(const plat::Picture& p) {
+bool figure_at_10_20(const plat::Picture& p)
+{
     return figure_cells(p) == std::vector<std::pair<int, int>>{{10, 20}};
 }
 
 // How the shell starts the game for an opened file: its full path as the only argument.
-TEST_F(GameWindow, StartedWithAFilePathHoldingBlanksAccentsAndCjkItLoadsThatFile) {
+TEST_F(GameWindow, StartedWithAFilePathHoldingBlanksAccentsAndCjkItLoadsThatFile)
+{
     Scratch scratch;
     const fs::path folder = scratch.root() / u8"saved labyrinths é 迷宫";
     fs::create_directories(folder);
@@ -388,7 +439,8 @@ TEST_F(GameWindow, StartedWithAFilePathHoldingBlanksAccentsAndCjkItLoadsThatFile
         << "the player's position was not written to standard output: " << game_->output();
 }
 
-TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
+TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth)
+{
     Scratch scratch;
     const fs::path file = scratch.root() / "chosen maze.mma";
     write_open_labyrinth(file);
@@ -398,9 +450,9 @@ TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
     ASSERT_TRUE(xdo("mousemove --window " + window_ + " 850 125 click 1"));
     auto chooser = find_window("Save As", 60s);
     ASSERT_TRUE(chooser) << "the file chooser did not open";
-    ASSERT_TRUE(answer_dialog(*chooser, "Save As", windows_path(file), "Return",
-                              [] { return !find_window("Save As", 0ms); }))
-        << "the file chooser did not close on Return";
+    ASSERT_TRUE(answer_dialog(*chooser, "Save As", windows_path(file), "Return", [] {
+        return !find_window("Save As", 0ms);
+    })) << "the file chooser did not close on Return";
 
     const Shot loaded = wait_for_screen(window_, figure_at_10_20);
     EXPECT_TRUE(loaded.matched) << "the figure is not at (10, 20) after opening the file";
@@ -408,14 +460,16 @@ TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth) {
         // The generated labyrinth had walls; the file has none.
         int walls = 0;
         for (int row = 0; row < 50; ++row)
-            for (int column = 0; column < 50; ++column) walls += is_wall(cell_centre(*loaded.picture, row, column));
+            for (int column = 0; column < 50; ++column)
+                walls += is_wall(cell_centre(*loaded.picture, row, column));
         EXPECT_EQ(walls, 0) << "the board was not redrawn from the file";
     }
     EXPECT_TRUE(poll([&] { return game_->output().find("10 20") != std::string::npos; }, 30s))
         << "the player's position was not written to standard output: " << game_->output();
 }
 
-TEST_F(GameWindow, RestartFromAFolderWithCommandCharactersStartsANewInstance) {
+TEST_F(GameWindow, RestartFromAFolderWithCommandCharactersStartsANewInstance)
+{
     Scratch scratch;
     const fs::path folder = scratch.root() / u8"a b & c (é)";
     fs::copy(game_folder, folder, fs::copy_options::recursive);
@@ -436,7 +490,8 @@ TEST_F(GameWindow, RestartFromAFolderWithCommandCharactersStartsANewInstance) {
     EXPECT_TRUE(wait_for_screen(*second, is_rules_screen).matched);
 }
 
-TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithStatusZero) {
+TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithStatusZero)
+{
     ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
     // Closing works while the rules screen blocks the main thread. Alt+F4 that reached the
     // window before it took keys is pressed again.
@@ -452,7 +507,8 @@ TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithStatusZero) {
 // Started with a labyrinth file from a command prompt of the user's own (a console window of
 // wine's, not the program's), the game leaves that window shown, and the command processor in it
 // reads the game's exit status once its window is closed.
-TEST_F(GameWindow, StartedFromAConsoleWithAFileItLeavesTheConsoleShownAndTheConsoleReadsItsStatus) {
+TEST_F(GameWindow, StartedFromAConsoleWithAFileItLeavesTheConsoleShownAndTheConsoleReadsItsStatus)
+{
     Scratch scratch;
     const fs::path file = scratch.root() / "console maze.mma";
     write_open_labyrinth(file);
@@ -479,12 +535,14 @@ TEST_F(GameWindow, StartedFromAConsoleWithAFileItLeavesTheConsoleShownAndTheCons
     ASSERT_TRUE(wait_for_screen(window_, is_rules_screen).matched)
         << "the rules screen did not show; last screenshot: " << last_screenshot_path;
     leave_rules();
-    EXPECT_TRUE(wait_for_screen(window_, figure_at_10_20).matched) << "the file given on the command line is not shown";
+    EXPECT_TRUE(wait_for_screen(window_, figure_at_10_20).matched)
+        << "the file given on the command line is not shown";
     EXPECT_TRUE(shown(*console_window)) << "the game hid the user's console";
 
     ASSERT_TRUE(press_close_box(window_));
     std::optional<std::string> title;
-    EXPECT_TRUE(poll([&] { return (title = window_title(*console_window)) && *title != "qirn-console"; }, 60s))
+    EXPECT_TRUE(
+        poll([&] { return (title = window_title(*console_window)) && *title != "qirn-console"; }, 60s))
         << "the game did not end within 60 s of its close box";
     EXPECT_EQ(title, "qirn-console status 0");
     EXPECT_TRUE(shown(*console_window)) << "the console is not shown after the game ended";
@@ -495,7 +553,8 @@ TEST_F(GameWindow, StartedFromAConsoleWithAFileItLeavesTheConsoleShownAndTheCons
 
 // The rules screen as the canvas draws it (the headless backend, the game's own screen
 // function), to compare a window at scale 1 with, pixel for pixel.
-std::vector<std::uint32_t> rules_screen_reference() {
+std::vector<std::uint32_t> rules_screen_reference()
+{
     const std::string file = run("mktemp /tmp/qirn-rules.XXXXXX");
     const std::string path = file.substr(0, file.find('\n'));
     const auto child = testsupport::run_child(
@@ -518,8 +577,10 @@ std::vector<std::uint32_t> rules_screen_reference() {
         20s);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(canvas_side) * canvas_side);
     std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * sizeof pixels[0]));
-    const bool complete = child.exit_status == 0 && in.gcount() == static_cast<std::streamsize>(pixels.size() * 4);
+    in.read(reinterpret_cast<char*>(pixels.data()),
+            static_cast<std::streamsize>(pixels.size() * sizeof pixels[0]));
+    const bool complete =
+        child.exit_status == 0 && in.gcount() == static_cast<std::streamsize>(pixels.size() * 4);
     fs::remove(path);
     if (!complete) return {};
     return pixels;
@@ -528,12 +589,14 @@ std::vector<std::uint32_t> rules_screen_reference() {
 // The game on an X screen of its own size, in a prefix whose display scale is set.
 class FittedWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!fs::exists(game_folder + "/" + game_exe_name))
             GTEST_SKIP() << "the Windows game is not built: " << game_folder;
     }
 
-    void start_on(const std::string& screen, int log_pixels) {
+    void start_on(const std::string& screen, int log_pixels)
+    {
         xvfb_ = std::make_unique<Xvfb>(screen);
         ASSERT_TRUE(xvfb_->ok()) << "no X display";
         // The display scale wine gives to programs, in dots per inch (96 is 100 %). Written in the
@@ -545,7 +608,8 @@ protected:
                                               game_folder);
         auto id = find_window("Qirn", 90s);
         ASSERT_TRUE(id) << "no game window" << (game_->running() ? "" : " (the program had ended)")
-                        << "; output: " << game_->output() << "; wine processes:\n" << wine_processes();
+                        << "; output: " << game_->output() << "; wine processes:\n"
+                        << wine_processes();
         window_ = *id;
         ASSERT_TRUE(wait_for_screen(window_, is_rules_screen).matched)
             << "the rules screen did not show; last screenshot: " << last_screenshot_path;
@@ -555,14 +619,17 @@ protected:
     }
 
     // Clicks "Back" where it is shown and waits for the board.
-    plat::Picture leave_rules() {
+    plat::Picture leave_rules()
+    {
         EXPECT_TRUE(xdo(over(window_, client_, 100, 750) + " click 1"));
         const Shot shot = wait_for_screen(window_, is_board_screen);
-        EXPECT_TRUE(shot.matched) << "the side bar did not show after Back; last screenshot: " << last_screenshot_path;
+        EXPECT_TRUE(shot.matched) << "the side bar did not show after Back; last screenshot: "
+                                  << last_screenshot_path;
         return shot.picture.value_or(plat::Picture{});
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (game_) game_->kill();
         stop_wine();
         xvfb_.reset();
@@ -574,29 +641,34 @@ protected:
     Geometry client_;
 };
 
-bool inside(const Geometry& g, int screen_width, int screen_height) {
+bool inside(const Geometry& g, int screen_width, int screen_height)
+{
     return g.x >= 0 && g.y >= 0 && g.x + g.width <= screen_width && g.y + g.height <= screen_height;
 }
 
 // The centre of a box lies over the game window's centre (up to its frame's share).
-void expect_centred_over(const Geometry& box, const Geometry& game) {
+void expect_centred_over(const Geometry& box, const Geometry& game)
+{
     EXPECT_NEAR(box.x + box.width / 2, game.x + game.width / 2, 16);
     EXPECT_NEAR(box.y + box.height / 2, game.y + game.height / 2, 24);
 }
 
-TEST_F(FittedWindow, OnA1366By768ScreenTheWholeClientAreaIsShownAndPlays) {
+TEST_F(FittedWindow, OnA1366By768ScreenTheWholeClientAreaIsShownAndPlays)
+{
     ASSERT_NO_FATAL_FAILURE(start_on("1366x768", 96));
-    EXPECT_TRUE(inside(client_, 1366, 768)) << client_.x << "," << client_.y << " " << client_.width << "x"
-                                            << client_.height;
+    EXPECT_TRUE(inside(client_, 1366, 768))
+        << client_.x << "," << client_.y << " " << client_.width << "x" << client_.height;
     EXPECT_EQ(client_.width, client_.height);
     EXPECT_LT(client_.height, 768);
     EXPECT_GT(client_.height, 700) << "as large as the screen allows";
     expect_one_step(window_, leave_rules());
 }
 
-TEST_F(FittedWindow, AtScaleOneOnA1280By1024ScreenTheClientIsTheCanvasPixelForPixel) {
+TEST_F(FittedWindow, AtScaleOneOnA1280By1024ScreenTheClientIsTheCanvasPixelForPixel)
+{
     const std::vector<std::uint32_t> reference = rules_screen_reference();
-    ASSERT_EQ(reference.size(), static_cast<std::size_t>(canvas_side) * canvas_side) << "no headless rules screen";
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(canvas_side) * canvas_side)
+        << "no headless rules screen";
     ASSERT_NO_FATAL_FAILURE(start_on("1280x1024", 96));
     EXPECT_EQ(client_.width, canvas_side);
     EXPECT_EQ(client_.height, canvas_side);
@@ -611,11 +683,13 @@ TEST_F(FittedWindow, AtScaleOneOnA1280By1024ScreenTheClientIsTheCanvasPixelForPi
     int different = 0;
     for (int y = 0; y < canvas_side; ++y)
         for (int x = 0; x < canvas_side; ++x)
-            different += pixel(*shot, x, y) != (reference[static_cast<std::size_t>(y) * canvas_side + x] & 0xFFFFFF);
+            different +=
+                pixel(*shot, x, y) != (reference[static_cast<std::size_t>(y) * canvas_side + x] & 0xFFFFFF);
     EXPECT_EQ(different, 0) << "pixels that differ from the canvas; screenshot: " << last_screenshot_path;
 }
 
-TEST_F(FittedWindow, At144DpiTheClientIsOneAndAHalfTimesTheCanvasAndTheBoxesFollow) {
+TEST_F(FittedWindow, At144DpiTheClientIsOneAndAHalfTimesTheCanvasAndTheBoxesFollow)
+{
     ASSERT_NO_FATAL_FAILURE(start_on("2560x1600", 144));
     EXPECT_EQ(client_.width, 1350);
     EXPECT_EQ(client_.height, 1350);
@@ -641,9 +715,9 @@ TEST_F(FittedWindow, At144DpiTheClientIsOneAndAHalfTimesTheCanvasAndTheBoxesFoll
     ASSERT_TRUE(xdo(over(window_, client_, 850, 75) + " click 1"));
     auto picker = find_window("Select Folder", 60s);
     ASSERT_TRUE(picker) << "the folder picker did not open";
-    ASSERT_TRUE(answer_dialog(*picker, "Select Folder", windows_path(scratch.root()), "Return",
-                              [] { return find_window("Save", 0ms).has_value(); }))
-        << "the name box did not open after the folder was chosen";
+    ASSERT_TRUE(answer_dialog(*picker, "Select Folder", windows_path(scratch.root()), "Return", [] {
+        return find_window("Save", 0ms).has_value();
+    })) << "the name box did not open after the folder was chosen";
     auto name_box = find_window("Save", 60s);
     ASSERT_TRUE(name_box) << "the name box did not open";
     box = geometry(*name_box);
@@ -655,15 +729,19 @@ TEST_F(FittedWindow, At144DpiTheClientIsOneAndAHalfTimesTheCanvasAndTheBoxesFoll
     EXPECT_TRUE(game_->running());
 }
 
-TEST_F(FittedWindow, AfterResizingTheSideBarAnswersWhereItIsShownAndTheBarsDoNothing) {
+TEST_F(FittedWindow, AfterResizingTheSideBarAnswersWhereItIsShownAndTheBarsDoNothing)
+{
     ASSERT_NO_FATAL_FAILURE(start_on("1280x1024", 96));
     leave_rules();
     ASSERT_TRUE(xdo("mousemove --window " + window_ + " 450 850"));
     ASSERT_TRUE(xdo("windowsize " + window_ + " 1000 700"));
-    ASSERT_TRUE(poll([&] {
-        auto g = geometry(window_);
-        return g && g->width == 1000 && g->height == 700;
-    }, 10s)) << "the window was not resized";
+    ASSERT_TRUE(poll(
+        [&] {
+            auto g = geometry(window_);
+            return g && g->width == 1000 && g->height == 700;
+        },
+        10s))
+        << "the window was not resized";
     client_ = *geometry(window_);
     // The picture is 700 x 700 in the middle; dark bars beside it.
     const Shot resized = wait_for_screen(window_, [](const plat::Picture& p) {
@@ -673,20 +751,28 @@ TEST_F(FittedWindow, AfterResizingTheSideBarAnswersWhereItIsShownAndTheBarsDoNot
     ASSERT_TRUE(resized.matched) << "no fitted board; last screenshot: " << last_screenshot_path;
 
     // In the bar right of button 1 the pointer lights nothing...
-    ASSERT_TRUE(xdo("mousemove --window " + window_ + " 950 " + std::to_string(client_point(1000, 700, 850, 25).y)));
+    ASSERT_TRUE(
+        xdo("mousemove --window " + window_ + " 950 " + std::to_string(client_point(1000, 700, 850, 25).y)));
     poll([] { return false; }, 800ms);
     auto shot = screenshot(window_);
     ASSERT_TRUE(shot);
     EXPECT_EQ(at(*shot, 835, 42), button_one_red) << "a move in the bar lit button 1";
     // ...over the button's shown place it does, and back into the bar it goes out again.
     ASSERT_TRUE(xdo(over(window_, client_, 850, 25)));
-    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return at(p, 835, 42) == hover_grey; }).matched);
-    ASSERT_TRUE(xdo("mousemove --window " + window_ + " 950 " + std::to_string(client_point(1000, 700, 850, 25).y)));
-    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return at(p, 835, 42) == button_one_red; }).matched)
+    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) {
+                    return at(p, 835, 42) == hover_grey;
+                }).matched);
+    ASSERT_TRUE(
+        xdo("mousemove --window " + window_ + " 950 " + std::to_string(client_point(1000, 700, 850, 25).y)));
+    EXPECT_TRUE(
+        wait_for_screen(window_, [](const plat::Picture& p) { return at(p, 835, 42) == button_one_red; })
+            .matched)
         << "button 1 stayed lit with the pointer in the bar";
     // A click on "Restart EXE" asks its question.
     ASSERT_TRUE(xdo(over(window_, client_, 850, 25)));
-    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) { return at(p, 835, 42) == hover_grey; }).matched);
+    EXPECT_TRUE(wait_for_screen(window_, [](const plat::Picture& p) {
+                    return at(p, 835, 42) == hover_grey;
+                }).matched);
     ASSERT_TRUE(xdo(over(window_, client_, 850, 175) + " click 1"));
     auto prompt = find_window("Prompt", 60s);
     ASSERT_TRUE(prompt) << "the click did not reach Restart EXE";
@@ -696,7 +782,8 @@ TEST_F(FittedWindow, AfterResizingTheSideBarAnswersWhereItIsShownAndTheBarsDoNot
 // ---- The program's own path past the classic limit (wine starts such a program only from its
 // own command line, not through CreateProcessW, so this runs from here) ----
 
-TEST(ProgramPath, IsWholeInAUnicodeFolderPastTheClassicLimit) {
+TEST(ProgramPath, IsWholeInAUnicodeFolderPastTheClassicLimit)
+{
     if (!WineEnvironment::ready()) GTEST_SKIP() << "no wine environment";
     if (!fs::exists(probe_exe)) GTEST_SKIP() << "the Windows probe is not built: " << probe_exe;
     ASSERT_TRUE(start_wine(QIRN_WINE_TEMPLATE));
@@ -724,7 +811,8 @@ TEST(ProgramPath, IsWholeInAUnicodeFolderPastTheClassicLimit) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new WineEnvironment);
     return RUN_ALL_TESTS();

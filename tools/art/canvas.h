@@ -12,13 +12,11 @@ struct Color {
     float r = 0, g = 0, b = 0, a = 1;  // straight (not premultiplied), 0..1
 };
 
-inline Color rgb(int r, int g, int b, float a = 1.0f) {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, a};
-}
+inline Color rgb(int r, int g, int b, float a = 1.0f) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
 
-inline Color mix(Color x, Color y, float t) {
-    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
-            x.a + (y.a - x.a) * t};
+inline Color mix(Color x, Color y, float t)
+{
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
 }
 
 struct Vec2 {
@@ -53,7 +51,8 @@ public:
     // Fills the shape described by a signed distance function (pixels, negative inside),
     // sampled at pixel centres and anti-aliased over one pixel.
     template <class Sdf>
-    void fill_sdf(Box box, Color c, Sdf&& sdf) {
+    void fill_sdf(Box box, Color c, Sdf&& sdf)
+    {
         clip(box);
         for (int y = box.y0; y < box.y1; ++y)
             for (int x = box.x0; x < box.x1; ++x) {
@@ -66,7 +65,8 @@ public:
     // Paints with a per-pixel colour from `shade(x, y)` (centre coordinates), blended by
     // the colour's alpha.
     template <class Shade>
-    void paint(Box box, Shade&& shade) {
+    void paint(Box box, Shade&& shade)
+    {
         clip(box);
         for (int y = box.y0; y < box.y1; ++y)
             for (int x = box.x0; x < box.x1; ++x) {
@@ -83,7 +83,8 @@ public:
     Image8 to_rgba() const;
 
 private:
-    void clip(Box& b) const {
+    void clip(Box& b) const
+    {
         b.x0 = std::max(b.x0, 0);
         b.y0 = std::max(b.y0, 0);
         b.x1 = std::min(b.x1, w_);

@@ -4,7 +4,8 @@
 
 namespace art {
 
-Face::Face(const std::string& path, int index) {
+Face::Face(const std::string& path, int index)
+{
     if (FT_Init_FreeType(&lib_) != 0) throw std::runtime_error("FreeType init failed");
     if (FT_New_Face(lib_, path.c_str(), index, &face_) != 0) {
         FT_Done_FreeType(lib_);
@@ -12,7 +13,8 @@ Face::Face(const std::string& path, int index) {
     }
 }
 
-Face::Face(const std::string& path, const std::string& family) : Face(path, 0) {
+Face::Face(const std::string& path, const std::string& family) : Face(path, 0)
+{
     const FT_Long count = face_->num_faces;
     for (FT_Long i = 0; i < count; ++i) {
         if (i > 0) {
@@ -27,12 +29,14 @@ Face::Face(const std::string& path, const std::string& family) : Face(path, 0) {
     throw std::runtime_error("no face '" + family + "' in " + path);
 }
 
-Face::~Face() {
+Face::~Face()
+{
     FT_Done_Face(face_);
     FT_Done_FreeType(lib_);
 }
 
-void Face::set_pixel_size(int px) {
+void Face::set_pixel_size(int px)
+{
     if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(px)) != 0)
         throw std::runtime_error("cannot set pixel size");
 }
@@ -41,7 +45,8 @@ int Face::ascender() const { return static_cast<int>((face_->size->metrics.ascen
 
 int Face::descender() const { return static_cast<int>((-face_->size->metrics.descender + 63) >> 6); }
 
-GlyphBitmap Face::render(char32_t cp, bool light) const {
+GlyphBitmap Face::render(char32_t cp, bool light) const
+{
     FT_UInt index = FT_Get_Char_Index(face_, cp);
     if (index == 0 && cp != U' ') throw std::runtime_error("font lacks code point " + std::to_string(cp));
     FT_Int32 flags = FT_LOAD_RENDER | (light ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_NORMAL);
@@ -63,11 +68,11 @@ GlyphBitmap Face::render(char32_t cp, bool light) const {
     return g;
 }
 
-int Face::kerning(char32_t a, char32_t b) const {
+int Face::kerning(char32_t a, char32_t b) const
+{
     if (!FT_HAS_KERNING(face_)) return 0;
     FT_Vector k{};
-    FT_Get_Kerning(face_, FT_Get_Char_Index(face_, a), FT_Get_Char_Index(face_, b),
-                   FT_KERNING_DEFAULT, &k);
+    FT_Get_Kerning(face_, FT_Get_Char_Index(face_, a), FT_Get_Char_Index(face_, b), FT_KERNING_DEFAULT, &k);
     return static_cast<int>((k.x + 32) >> 6);
 }
 

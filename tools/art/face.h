@@ -11,9 +11,9 @@
 namespace art {
 
 struct GlyphBitmap {
-    int advance = 0;   // pen advance in whole pixels
-    int left = 0;      // x offset of the bitmap from the pen
-    int top = 0;       // rows from the bitmap's top up to the baseline
+    int advance = 0;  // pen advance in whole pixels
+    int left = 0;     // x offset of the bitmap from the pen
+    int top = 0;      // rows from the bitmap's top up to the baseline
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> coverage;  // width*height, row-major

@@ -16,7 +16,8 @@ namespace {
 constexpr int first_char = 32;
 constexpr int last_char = 126;
 
-std::string glyph_comment(int c) {
+std::string glyph_comment(int c)
+{
     if (c == '\\') return "backslash";
     if (c == ' ') return "space";
     return std::string("'") + static_cast<char>(c) + "'";
@@ -24,16 +25,19 @@ std::string glyph_comment(int c) {
 
 }  // namespace
 
-int write_font_table(const std::string& font_path, int pixel_size, const std::string& out_cpp) {
+int write_font_table(const std::string& font_path, int pixel_size, const std::string& out_cpp)
+{
     Face face(font_path);
     face.set_pixel_size(pixel_size);
     std::vector<GlyphBitmap> rendered;
-    for (int c = first_char; c <= last_char; ++c) rendered.push_back(face.render(static_cast<char32_t>(c)));
+    for (int c = first_char; c <= last_char; ++c)
+        rendered.push_back(face.render(static_cast<char32_t>(c)));
 
     // The font's own ascender leaves room for accents that ASCII never uses; place the
     // baseline one pixel below the tallest ASCII ink instead and keep the font's descent.
     int tallest = 0;
-    for (const GlyphBitmap& g : rendered) tallest = std::max(tallest, g.top);
+    for (const GlyphBitmap& g : rendered)
+        tallest = std::max(tallest, g.top);
     const int ascender = tallest + 1;
     const int line_height = ascender + face.descender();
 

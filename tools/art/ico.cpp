@@ -8,19 +8,22 @@ namespace art {
 
 namespace {
 
-void put_u16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+void put_u16(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
     put_u16(out, v & 0xffff);
     put_u16(out, v >> 16);
 }
 
 // Device-independent bitmap as icons store it: header with doubled height, BGRA rows
 // bottom-up, then the 1-bit AND mask (set where the pixel is fully transparent).
-std::vector<std::uint8_t> encode_dib(const Image8& img) {
+std::vector<std::uint8_t> encode_dib(const Image8& img)
+{
     const int n = img.width;
     std::vector<std::uint8_t> out;
     put_u32(out, 40);
@@ -31,7 +34,8 @@ std::vector<std::uint8_t> encode_dib(const Image8& img) {
     put_u32(out, 0);   // no compression
     const std::size_t mask_stride = ((static_cast<std::size_t>(n) + 31) / 32) * 4;
     put_u32(out, static_cast<std::uint32_t>(n * n * 4 + mask_stride * n));
-    for (int i = 0; i < 4; ++i) put_u32(out, 0);  // resolution and palette counts
+    for (int i = 0; i < 4; ++i)
+        put_u32(out, 0);  // resolution and palette counts
     for (int y = n - 1; y >= 0; --y)
         for (int x = 0; x < n; ++x) {
             const std::uint8_t* p = &img.pixels[(static_cast<std::size_t>(y) * n + x) * 4];
@@ -49,7 +53,8 @@ std::vector<std::uint8_t> encode_dib(const Image8& img) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_ico(const std::vector<Image8>& images) {
+std::vector<std::uint8_t> encode_ico(const std::vector<Image8>& images)
+{
     std::vector<std::vector<std::uint8_t>> blobs;
     for (const Image8& img : images) {
         if (img.channels != 4 || img.width != img.height || img.width < 1 || img.width > 256)
@@ -73,7 +78,8 @@ std::vector<std::uint8_t> encode_ico(const std::vector<Image8>& images) {
         put_u32(out, offset);
         offset += static_cast<std::uint32_t>(blobs[i].size());
     }
-    for (const auto& b : blobs) out.insert(out.end(), b.begin(), b.end());
+    for (const auto& b : blobs)
+        out.insert(out.end(), b.begin(), b.end());
     return out;
 }
 

@@ -16,13 +16,15 @@ constexpr int samples = 4;
 
 }  // namespace
 
-Image8 braid_icon(int size) {
+Image8 braid_icon(int size)
+{
     const float s = static_cast<float>(size);
     Canvas c(size, size);
     const float inset = std::max(0.5f, s * 0.03f);
     const Vec2 mid{s / 2, s / 2};
-    c.fill_sdf(c.bounds(), rgb(108, 160, 214),
-               [&](Vec2 p) { return sd_round_box(p, mid, {s / 2 - inset, s / 2 - inset}, s * 0.2f); });
+    c.fill_sdf(c.bounds(), rgb(108, 160, 214), [&](Vec2 p) {
+        return sd_round_box(p, mid, {s / 2 - inset, s / 2 - inset}, s * 0.2f);
+    });
     const float rim = std::max(1.0f, s * 0.025f);
     c.fill_sdf(c.bounds(), rgb(196, 228, 250), [&](Vec2 p) {
         return sd_round_box(p, mid, {s / 2 - inset - rim, s / 2 - inset - rim}, s * 0.2f - rim);
@@ -48,8 +50,8 @@ Image8 braid_icon(int size) {
             const float u = (y - y0) / (y1 - y0);
             const float a = omega * (y - y0) + 2 * pi * k / 3;
             const float envelope = 0.35f + 0.65f * std::sin(pi * u);
-            strands[static_cast<std::size_t>(k)].push_back({{mid.x + amp * envelope * std::sin(a), y},
-                                                            std::sin(2 * a)});
+            strands[static_cast<std::size_t>(k)].push_back(
+                {{mid.x + amp * envelope * std::sin(a), y}, std::sin(2 * a)});
         }
     const float dy = (y1 - y0) / steps;
 
@@ -117,7 +119,8 @@ struct Maze {
     std::vector<char> south;  // wall below cell (r, c)
 };
 
-Maze carve(int n, std::uint64_t seed) {
+Maze carve(int n, std::uint64_t seed)
+{
     Maze m{n, std::vector<char>(static_cast<std::size_t>(n * n), 1),
            std::vector<char>(static_cast<std::size_t>(n * n), 1)};
     std::vector<char> seen(static_cast<std::size_t>(n * n), 0);
@@ -129,18 +132,24 @@ Maze carve(int n, std::uint64_t seed) {
         const int r = cell / n, col = cell % n;
         std::array<int, 4> next{};
         int count = 0;
-        if (r > 0 && !seen[static_cast<std::size_t>(cell - n)]) next[static_cast<std::size_t>(count++)] = cell - n;
-        if (r < n - 1 && !seen[static_cast<std::size_t>(cell + n)]) next[static_cast<std::size_t>(count++)] = cell + n;
-        if (col > 0 && !seen[static_cast<std::size_t>(cell - 1)]) next[static_cast<std::size_t>(count++)] = cell - 1;
-        if (col < n - 1 && !seen[static_cast<std::size_t>(cell + 1)]) next[static_cast<std::size_t>(count++)] = cell + 1;
+        if (r > 0 && !seen[static_cast<std::size_t>(cell - n)])
+            next[static_cast<std::size_t>(count++)] = cell - n;
+        if (r < n - 1 && !seen[static_cast<std::size_t>(cell + n)])
+            next[static_cast<std::size_t>(count++)] = cell + n;
+        if (col > 0 && !seen[static_cast<std::size_t>(cell - 1)])
+            next[static_cast<std::size_t>(count++)] = cell - 1;
+        if (col < n - 1 && !seen[static_cast<std::size_t>(cell + 1)])
+            next[static_cast<std::size_t>(count++)] = cell + 1;
         if (count == 0) {
             stack.pop_back();
             continue;
         }
         const int to = next[static_cast<std::size_t>(rng.below(count))];
         const int lo = std::min(cell, to);
-        if (std::abs(to - cell) == 1) m.east[static_cast<std::size_t>(lo)] = 0;
-        else m.south[static_cast<std::size_t>(lo)] = 0;
+        if (std::abs(to - cell) == 1)
+            m.east[static_cast<std::size_t>(lo)] = 0;
+        else
+            m.south[static_cast<std::size_t>(lo)] = 0;
         seen[static_cast<std::size_t>(to)] = 1;
         stack.push_back(to);
     }
@@ -151,23 +160,25 @@ struct MazeLayout {
     int cells, line, margin;
 };
 
-MazeLayout maze_layout(int size) {
+MazeLayout maze_layout(int size)
+{
     switch (size) {
-        case 16: return {4, 1, 1};
-        case 24: return {5, 1, 1};
-        case 32: return {5, 2, 2};
-        case 48: return {6, 3, 3};
-        case 64: return {7, 3, 4};
-        case 72: return {7, 4, 4};
-        case 96: return {8, 5, 5};
-        case 128: return {9, 6, 6};
-        default: return {10, std::max(1, size * 12 / 256), std::max(1, size * 12 / 256)};
+    case 16: return {4, 1, 1};
+    case 24: return {5, 1, 1};
+    case 32: return {5, 2, 2};
+    case 48: return {6, 3, 3};
+    case 64: return {7, 3, 4};
+    case 72: return {7, 4, 4};
+    case 96: return {8, 5, 5};
+    case 128: return {9, 6, 6};
+    default: return {10, std::max(1, size * 12 / 256), std::max(1, size * 12 / 256)};
     }
 }
 
 }  // namespace
 
-Image8 labyrinth_icon(int size) {
+Image8 labyrinth_icon(int size)
+{
     const float s = static_cast<float>(size);
     Canvas c(size, size);
     const MazeLayout lay = maze_layout(size);
@@ -177,12 +188,14 @@ Image8 labyrinth_icon(int size) {
     const int o = (size - extent) / 2;
     const Color paper = rgb(255, 250, 238), blue = rgb(22, 44, 110), orange = rgb(244, 132, 20);
 
-    c.fill_sdf(c.bounds(), paper,
-               [&](Vec2 p) { return sd_round_box(p, {s / 2, s / 2}, {s / 2, s / 2}, s * 0.1f); });
+    c.fill_sdf(c.bounds(), paper, [&](Vec2 p) {
+        return sd_round_box(p, {s / 2, s / 2}, {s / 2, s / 2}, s * 0.1f);
+    });
     // Walls are whole-pixel rectangles so that they stay crisp at every size.
     const auto bar = [&](int x0, int y0, int x1, int y1, Color col) {
         for (int y = std::max(0, y0); y < std::min(size, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(size, x1); ++x) c.set(x, y, col);
+            for (int x = std::max(0, x0); x < std::min(size, x1); ++x)
+                c.set(x, y, col);
     };
     const Maze m = carve(n, 0x51u + static_cast<std::uint64_t>(n));
     for (int r = 0; r < n; ++r)
@@ -202,7 +215,8 @@ Image8 labyrinth_icon(int size) {
     return c.to_rgba();
 }
 
-Image8 maskable_icon(int size) {
+Image8 maskable_icon(int size)
+{
     // The whole square is paper: a launcher cuts its own shape out of it and keeps at least the
     // centre circle of 80 % of the side. The labyrinth icon, 60 % of the side, has its corners
     // inside that circle.
@@ -214,17 +228,20 @@ Image8 maskable_icon(int size) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const bool in = x >= o && y >= o && x < o + inner && y < o + inner;
-            const std::uint8_t* p = in ? &icon.pixels[(static_cast<std::size_t>(y - o) * inner + (x - o)) * 4] : nullptr;
+            const std::uint8_t* p =
+                in ? &icon.pixels[(static_cast<std::size_t>(y - o) * inner + (x - o)) * 4] : nullptr;
             const float a = p ? p[3] / 255.0f : 0.0f;
             for (int k = 0; k < 3; ++k) {
                 const float v = p ? p[k] * a + paper[k] * (1 - a) : paper[k];
-                img.pixels[(static_cast<std::size_t>(y) * size + x) * 3 + k] = static_cast<std::uint8_t>(std::lround(v));
+                img.pixels[(static_cast<std::size_t>(y) * size + x) * 3 + k] =
+                    static_cast<std::uint8_t>(std::lround(v));
             }
         }
     return img;
 }
 
-Image8 setup_icon(Fonts& fonts, int size) {
+Image8 setup_icon(Fonts& fonts, int size)
+{
     const float s = static_cast<float>(size);
     Canvas c(size, size);
     const Color box_dark = rgb(20, 66, 150), box = rgb(40, 104, 206), lid = rgb(84, 150, 236);
@@ -234,8 +251,8 @@ Image8 setup_icon(Fonts& fonts, int size) {
         return sd_round_box(p, {s * 0.5f, s * 0.735f}, {s * 0.4f, s * 0.235f}, s * 0.06f);
     });
     c.fill_sdf(c.bounds(), box, [&](Vec2 p) {
-        return sd_round_box(p, {s * 0.5f, s * 0.735f}, {s * 0.4f - std::max(1.0f, s * 0.02f),
-                                                        s * 0.235f - std::max(1.0f, s * 0.02f)},
+        return sd_round_box(p, {s * 0.5f, s * 0.735f},
+                            {s * 0.4f - std::max(1.0f, s * 0.02f), s * 0.235f - std::max(1.0f, s * 0.02f)},
                             s * 0.05f);
     });
     c.fill_sdf(c.bounds(), box_dark, [&](Vec2 p) {
@@ -250,7 +267,8 @@ Image8 setup_icon(Fonts& fonts, int size) {
     if (size >= 48) {
         const std::u32string label = U"Setup";
         int px = static_cast<int>(s * 0.3f);
-        while (px > 6 && text_width({&fonts.latin_bold, px}, label) > s * 0.7f) --px;
+        while (px > 6 && text_width({&fonts.latin_bold, px}, label) > s * 0.7f)
+            --px;
         const Font f{&fonts.latin_bold, px};
         draw_text_centred(c, f, label, s * 0.5f, static_cast<int>(std::lround(s * 0.735f + px * 0.36f)),
                           rgb(255, 255, 255));

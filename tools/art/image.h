@@ -8,7 +8,7 @@ namespace art {
 struct Image8 {
     int width = 0;
     int height = 0;
-    int channels = 3;  // 3 = RGB, 4 = RGBA (straight alpha)
+    int channels = 3;                  // 3 = RGB, 4 = RGBA (straight alpha)
     std::vector<std::uint8_t> pixels;  // row-major, `channels` bytes per pixel
 };
 

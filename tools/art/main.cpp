@@ -39,7 +39,8 @@ constexpr int ui_font_px = 13;
 // The background's side: the game shows it at 900 px, upscaled; see art::background.
 constexpr int background_side = 180;
 
-void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
     fs::create_directories(path.parent_path());
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -53,15 +54,18 @@ class Icon {
 public:
     explicit Icon(std::function<art::Image8(int)> draw) : draw_(std::move(draw)) {}
 
-    const art::Image8& at(int size) {
+    const art::Image8& at(int size)
+    {
         auto it = drawn_.find(size);
         if (it == drawn_.end()) it = drawn_.emplace(size, draw_(size)).first;
         return it->second;
     }
 
-    std::vector<std::uint8_t> ico() {
+    std::vector<std::uint8_t> ico()
+    {
         std::vector<art::Image8> images;
-        for (int size : art::icon_sizes) images.push_back(at(size));
+        for (int size : art::icon_sizes)
+            images.push_back(at(size));
         return art::encode_ico(images);
     }
 
@@ -75,7 +79,8 @@ using Output = std::pair<std::string, std::function<std::vector<std::uint8_t>()>
 // The icon as the desktop's theme holds it: <theme>/<n>x<n>/<context>/<name>.png for each
 // size the theme has.
 void add_theme_icons(std::vector<Output>& outputs, const std::string& theme, const std::string& context,
-                     const std::string& name, Icon& icon) {
+                     const std::string& name, Icon& icon)
+{
     for (int size : art::theme_icon_sizes) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
         outputs.emplace_back(theme + "/" + folder + "/" + context + "/" + name + ".png",
@@ -83,23 +88,32 @@ void add_theme_icons(std::vector<Output>& outputs, const std::string& theme, con
     }
 }
 
-bool parse(int argc, char** argv, Options& o) {
+bool parse(int argc, char** argv, Options& o)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return false;
         const std::string v = argv[++i];
-        if (a == "--root") o.root = v;
-        else if (a == "--latin") o.latin = v;
-        else if (a == "--latin-bold") o.latin_bold = v;
-        else if (a == "--cjk") o.cjk = v;
-        else if (a == "--cjk-bold") o.cjk_bold = v;
-        else if (a == "--only") o.only.insert(v);
-        else return false;
+        if (a == "--root")
+            o.root = v;
+        else if (a == "--latin")
+            o.latin = v;
+        else if (a == "--latin-bold")
+            o.latin_bold = v;
+        else if (a == "--cjk")
+            o.cjk = v;
+        else if (a == "--cjk-bold")
+            o.cjk_bold = v;
+        else if (a == "--only")
+            o.only.insert(v);
+        else
+            return false;
     }
     return !o.root.empty();
 }
 
-int run(const Options& o) {
+int run(const Options& o)
+{
     art::Face latin(o.latin), latin_bold(o.latin_bold);
     art::Face cjk(o.cjk, cjk_family), cjk_bold(o.cjk_bold, cjk_family);
     art::Fonts fonts{latin, latin_bold, cjk, cjk_bold};
@@ -147,7 +161,8 @@ int run(const Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,

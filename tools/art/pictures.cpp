@@ -15,7 +15,8 @@ constexpr float pi = std::numbers::pi_v<float>;
 const Color white = rgb(255, 255, 255);
 
 // A stroke whose half-width runs linearly from r0 at the first point to r1 at the last.
-float sd_tapered(Vec2 p, const std::vector<Vec2>& pts, float r0, float r1) {
+float sd_tapered(Vec2 p, const std::vector<Vec2>& pts, float r0, float r1)
+{
     float best = 1e9f;
     const float n = static_cast<float>(pts.size() - 1);
     for (std::size_t i = 1; i < pts.size(); ++i) {
@@ -28,7 +29,8 @@ float sd_tapered(Vec2 p, const std::vector<Vec2>& pts, float r0, float r1) {
     return best;
 }
 
-std::vector<Vec2> bezier(Vec2 a, Vec2 b, Vec2 c, Vec2 d, int steps) {
+std::vector<Vec2> bezier(Vec2 a, Vec2 b, Vec2 c, Vec2 d, int steps)
+{
     std::vector<Vec2> pts;
     for (int i = 0; i <= steps; ++i) {
         const float t = static_cast<float>(i) / steps, u = 1 - t;
@@ -39,7 +41,8 @@ std::vector<Vec2> bezier(Vec2 a, Vec2 b, Vec2 c, Vec2 d, int steps) {
 
 }  // namespace
 
-Image8 background(int n) {
+Image8 background(int n)
+{
     // Drawn in the coordinates of a 750 px picture, so that every size shows the same blotches;
     // the game scales it to its window. The shade is one value between two colours, kept to 256
     // steps so that the file is a small palette picture (a step is under half a level of any
@@ -55,13 +58,15 @@ Image8 background(int n) {
             const float py = (static_cast<float>(y) + 0.5f) * unit - 0.5f;
             const float broad = fbm(px / 170.0f, py / 170.0f, 3, 11u);
             const float fine = fbm(px / 38.0f, py / 38.0f, 4, 29u);
-            const float t = std::clamp(0.15f + 1.1f * (broad - 0.5f) + 0.55f * (fine - 0.5f) + 0.35f, 0.0f, 1.0f);
+            const float t =
+                std::clamp(0.15f + 1.1f * (broad - 0.5f) + 0.55f * (fine - 0.5f) + 0.35f, 0.0f, 1.0f);
             c.set(x, y, mix(deep, light, std::round(t * 255.0f) / 255.0f));
         }
     return c.to_rgb();
 }
 
-Image8 tile(Color fill) {
+Image8 tile(Color fill)
+{
     constexpr int n = 679;
     // The white margin is about one fifteenth of the side, so the 15 px tile the board
     // draws keeps a light edge of one pixel and the board reads as a grid.
@@ -74,7 +79,8 @@ Image8 tile(Color fill) {
     return c.to_rgb();
 }
 
-Image8 waiting(Fonts& fonts, int thirds_done) {
+Image8 waiting(Fonts& fonts, int thirds_done)
+{
     constexpr int n = 601;
     Canvas c(n, n, white);
     // A faint wash towards the bottom keeps the page from looking empty.
@@ -87,26 +93,27 @@ Image8 waiting(Fonts& fonts, int thirds_done) {
     const Vec2 centre{n / 2.0f, 380};
     const Vec2 half{225, 30};
     const float radius = 30;
-    c.fill_sdf(box_around(centre, half.x + 4, half.y + 4), rgb(96, 170, 186),
-               [&](Vec2 p) { return sd_round_box(p, centre, {half.x + 3, half.y + 3}, radius + 3); });
+    c.fill_sdf(box_around(centre, half.x + 4, half.y + 4), rgb(96, 170, 186), [&](Vec2 p) {
+        return sd_round_box(p, centre, {half.x + 3, half.y + 3}, radius + 3);
+    });
     c.fill_sdf(box_around(centre, half.x, half.y), rgb(206, 244, 250),
                [&](Vec2 p) { return sd_round_box(p, centre, half, radius); });
     if (thirds_done > 0) {
         const float right = centre.x - half.x + 2 * half.x * thirds_done / 3.0f;
-        c.fill_sdf(box_around(centre, half.x, half.y), rgb(52, 178, 74), [&](Vec2 p) {
-            return std::max(sd_round_box(p, centre, half, radius), p.x - right);
-        });
+        c.fill_sdf(box_around(centre, half.x, half.y), rgb(52, 178, 74),
+                   [&](Vec2 p) { return std::max(sd_round_box(p, centre, half, radius), p.x - right); });
         // A lighter band along the top of the filled part gives it some depth.
         c.fill_sdf(box_around(centre, half.x, half.y), rgb(130, 220, 140, 0.55f), [&](Vec2 p) {
             const float band = std::abs(p.y - (centre.y - half.y * 0.45f)) - half.y * 0.22f;
-            return std::max({sd_round_box(p, centre, {half.x - 10, half.y - 4}, radius - 4),
-                             p.x - (right - 8), band});
+            return std::max(
+                {sd_round_box(p, centre, {half.x - 10, half.y - 4}, radius - 4), p.x - (right - 8), band});
         });
     }
     return c.to_rgb();
 }
 
-Image8 figure(Facing facing) {
+Image8 figure(Facing facing)
+{
     constexpr int n = 64;
     Canvas c(n, n);
     const Vec2 centre{n / 2.0f, n / 2.0f};
@@ -124,17 +131,16 @@ Image8 figure(Facing facing) {
     // A bold arrow, drawn pointing right and turned: a wide head and a thick shaft keep
     // it legible when the picture is shown at 15 x 15. The head's base lies just past the
     // centre, so the arrow's widest part is always on the side it points to.
-    const std::vector<Vec2> right{{11, 25}, {33, 25}, {33, 13}, {54, 32},
-                                  {33, 51}, {33, 39}, {11, 39}};
+    const std::vector<Vec2> right{{11, 25}, {33, 25}, {33, 13}, {54, 32}, {33, 51}, {33, 39}, {11, 39}};
     std::vector<Vec2> arrow;
     for (const Vec2& p : right) {
         const Vec2 q = p - centre;
         Vec2 r = q;
         switch (facing) {
-            case Facing::right: break;
-            case Facing::left: r = {-q.x, q.y}; break;
-            case Facing::up: r = {q.y, -q.x}; break;
-            case Facing::down: r = {q.y, q.x}; break;
+        case Facing::right: break;
+        case Facing::left: r = {-q.x, q.y}; break;
+        case Facing::up: r = {q.y, -q.x}; break;
+        case Facing::down: r = {q.y, q.x}; break;
         }
         arrow.push_back(r + centre);
     }
@@ -155,7 +161,8 @@ Image8 figure(Facing facing) {
     return img;
 }
 
-Image8 finish(Fonts& fonts) {
+Image8 finish(Fonts& fonts)
+{
     constexpr int n = 679;
     Canvas c(n, n, rgb(255, 252, 244));
     // Clear oval in the middle for the word and, below it, the countdown the game writes
@@ -218,7 +225,8 @@ Image8 finish(Fonts& fonts) {
     return c.to_rgb();
 }
 
-Image8 about(Fonts& fonts) {
+Image8 about(Fonts& fonts)
+{
     constexpr int n = 679;
     Canvas c(n, n, rgb(250, 243, 226));
     const Color ink = rgb(62, 48, 36), soft = rgb(120, 100, 80), accent = rgb(176, 70, 40);
@@ -226,8 +234,9 @@ Image8 about(Fonts& fonts) {
     draw_text_centred(c, {&fonts.latin_bold, 76}, U"Qirn", n / 2.0f, 104, accent);
     draw_text_centred(c, {&fonts.cjk_bold, 38}, utf32("迷宫游戏 3.0"), n / 2.0f, 158, ink);
     draw_text_centred(c, {&fonts.cjk, 19}, utf32("制作：Qirn 开发组"), n / 2.0f, 196, soft);
-    c.fill_sdf({150, 212, 530, 218}, rgb(200, 170, 130),
-               [&](Vec2 p) { return dist_segment(p, {160, 215}, {519, 215}) - 1.0f; });
+    c.fill_sdf({150, 212, 530, 218}, rgb(200, 170, 130), [&](Vec2 p) {
+        return dist_segment(p, {160, 215}, {519, 215}) - 1.0f;
+    });
 
     const int left = 78, width = n - 2 * left;
     draw_text(c, {&fonts.cjk_bold, 27}, utf32("版本说明"), left, 262, accent);
@@ -238,8 +247,9 @@ Image8 about(Fonts& fonts) {
         "请勿在本版本中打开 2.0 版本的记录：2.0 版的迷宫为 25 × 50，本版为 50 × 50。",
     };
     for (const char* note : notes) {
-        c.fill_sdf(box_around({left + 6.0f, y - 7.0f}, 5, 5), accent,
-                   [&](Vec2 p) { return sd_circle(p, {left + 6.0f, y - 7.0f}, 3.5f); });
+        c.fill_sdf(box_around({left + 6.0f, y - 7.0f}, 5, 5), accent, [&](Vec2 p) {
+            return sd_circle(p, {left + 6.0f, y - 7.0f}, 3.5f);
+        });
         for (const auto& line : wrap(body, utf32(note), width - 22)) {
             draw_text(c, body, line, left + 22, y, ink);
             y += 34;

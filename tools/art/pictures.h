@@ -11,7 +11,7 @@ namespace art {
 struct Fonts {
     Face& latin;
     Face& latin_bold;
-    Face& cjk;       // Simplified Chinese
+    Face& cjk;  // Simplified Chinese
     Face& cjk_bold;
 };
 
@@ -20,13 +20,13 @@ struct Fonts {
 inline Color passage_colour() { return rgb(154, 205, 50); }
 inline Color wall_colour() { return rgb(214, 48, 44); }
 
-Image8 background(int n);                             // n x n RGB, the look of 750 x 750
-Image8 tile(Color fill);                              // 679 x 679 RGB
-Image8 waiting(Fonts& fonts, int thirds_done);        // 601 x 601 RGB, 0..3
+Image8 background(int n);                       // n x n RGB, the look of 750 x 750
+Image8 tile(Color fill);                        // 679 x 679 RGB
+Image8 waiting(Fonts& fonts, int thirds_done);  // 601 x 601 RGB, 0..3
 enum class Facing { left, up, down, right };
-Image8 figure(Facing facing);                         // 64 x 64 RGBA
-Image8 finish(Fonts& fonts);                          // 679 x 679 RGB
-Image8 about(Fonts& fonts);                           // 679 x 679 RGB
+Image8 figure(Facing facing);  // 64 x 64 RGBA
+Image8 finish(Fonts& fonts);   // 679 x 679 RGB
+Image8 about(Fonts& fonts);    // 679 x 679 RGB
 
 // Icons: one image per size in icon_sizes, each RGBA.
 inline const std::vector<int> icon_sizes{16, 24, 32, 48, 64, 72, 96, 128, 256};

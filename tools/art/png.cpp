@@ -12,15 +12,16 @@ namespace art {
 
 namespace {
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
     out.push_back(static_cast<std::uint8_t>(v >> 24));
     out.push_back(static_cast<std::uint8_t>(v >> 16));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
     out.push_back(static_cast<std::uint8_t>(v));
 }
 
-void put_chunk(std::vector<std::uint8_t>& out, std::string_view type,
-               const std::vector<std::uint8_t>& data) {
+void put_chunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vector<std::uint8_t>& data)
+{
     put_u32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = out.size();
     out.insert(out.end(), type.begin(), type.end());
@@ -29,7 +30,8 @@ void put_chunk(std::vector<std::uint8_t>& out, std::string_view type,
     put_u32(out, static_cast<std::uint32_t>(crc));
 }
 
-int paeth(int a, int b, int c) {
+int paeth(int a, int b, int c)
+{
     const int p = a + b - c;
     const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
     if (pa <= pb && pa <= pc) return a;
@@ -39,7 +41,8 @@ int paeth(int a, int b, int c) {
 // Filters one row with each of the five filter types and keeps the one whose output has
 // the smallest sum of absolute signed bytes, the usual heuristic for good deflate input.
 void filter_row(const std::uint8_t* row, const std::uint8_t* prev, std::size_t len, int bpp,
-                std::vector<std::uint8_t>& out) {
+                std::vector<std::uint8_t>& out)
+{
     std::array<std::vector<std::uint8_t>, 5> cand;
     std::size_t best = 0;
     long best_cost = -1;
@@ -53,11 +56,11 @@ void filter_row(const std::uint8_t* row, const std::uint8_t* prev, std::size_t l
             const int cc = (prev && i >= static_cast<std::size_t>(bpp)) ? prev[i - bpp] : 0;
             int pred = 0;
             switch (f) {
-                case 1: pred = a; break;
-                case 2: pred = b; break;
-                case 3: pred = (a + b) / 2; break;
-                case 4: pred = paeth(a, b, cc); break;
-                default: break;
+            case 1: pred = a; break;
+            case 2: pred = b; break;
+            case 3: pred = (a + b) / 2; break;
+            case 4: pred = paeth(a, b, cc); break;
+            default: break;
             }
             const auto v = static_cast<std::uint8_t>(row[i] - pred);
             c[i] = v;
@@ -75,7 +78,8 @@ void filter_row(const std::uint8_t* row, const std::uint8_t* prev, std::size_t l
 // Deflates the filtered rows of `pixels` (`channels` bytes a pixel); `adaptive` picks a filter
 // per row, else every row is left unfiltered (usually best for palette indexes).
 std::vector<std::uint8_t> pack_rows(const std::vector<std::uint8_t>& pixels, int width, int height,
-                                    int channels, bool adaptive) {
+                                    int channels, bool adaptive)
+{
     const std::size_t stride = static_cast<std::size_t>(width) * channels;
     std::vector<std::uint8_t> raw;
     raw.reserve((stride + 1) * height);
@@ -99,7 +103,8 @@ std::vector<std::uint8_t> pack_rows(const std::vector<std::uint8_t>& pixels, int
 
 // An RGB picture of at most 256 colours as palette indexes and the palette (RGB triples, in
 // order of first use); nothing for more colours.
-bool to_palette(const Image8& image, std::vector<std::uint8_t>& indexes, std::vector<std::uint8_t>& palette) {
+bool to_palette(const Image8& image, std::vector<std::uint8_t>& indexes, std::vector<std::uint8_t>& palette)
+{
     if (image.channels != 3) return false;
     std::map<std::uint32_t, std::uint8_t> index_of;
     indexes.clear();
@@ -121,14 +126,16 @@ bool to_palette(const Image8& image, std::vector<std::uint8_t>& indexes, std::ve
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const Image8& image) {
+std::vector<std::uint8_t> encode_png(const Image8& image)
+{
     if (image.width <= 0 || image.height <= 0 || (image.channels != 3 && image.channels != 4) ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * image.channels)
         throw std::invalid_argument("encode_png: bad image");
 
     // A picture of few colours is stored as a palette picture when that is smaller: the same
     // pixels in fewer bytes.
-    std::vector<std::uint8_t> packed = pack_rows(image.pixels, image.width, image.height, image.channels, true);
+    std::vector<std::uint8_t> packed =
+        pack_rows(image.pixels, image.width, image.height, image.channels, true);
     std::vector<std::uint8_t> indexes, palette;
     bool indexed = false;
     if (to_palette(image, indexes, palette)) {
@@ -145,21 +152,21 @@ std::vector<std::uint8_t> encode_png(const Image8& image) {
     std::vector<std::uint8_t> ihdr;
     put_u32(ihdr, static_cast<std::uint32_t>(image.width));
     put_u32(ihdr, static_cast<std::uint32_t>(image.height));
-    ihdr.push_back(8);                              // bits per channel (per index when indexed)
+    ihdr.push_back(8);                                          // bits per channel (per index when indexed)
     ihdr.push_back(indexed ? 3 : image.channels == 4 ? 6 : 2);  // colour type: palette, RGBA or RGB
-    ihdr.push_back(0);                              // deflate
-    ihdr.push_back(0);                              // adaptive filtering
-    ihdr.push_back(0);                              // not interlaced
+    ihdr.push_back(0);                                          // deflate
+    ihdr.push_back(0);                                          // adaptive filtering
+    ihdr.push_back(0);                                          // not interlaced
     put_chunk(out, "IHDR", ihdr);
-    put_chunk(out, "sRGB", {0});                    // perceptual rendering intent
+    put_chunk(out, "sRGB", {0});  // perceptual rendering intent
     std::vector<std::uint8_t> gama;
-    put_u32(gama, 45455);                           // 1/2.2, as sRGB decoders expect
+    put_u32(gama, 45455);  // 1/2.2, as sRGB decoders expect
     put_chunk(out, "gAMA", gama);
     if (indexed) put_chunk(out, "PLTE", palette);
     std::vector<std::uint8_t> phys;
-    put_u32(phys, 3780);                            // 96 dpi in pixels per metre
+    put_u32(phys, 3780);  // 96 dpi in pixels per metre
     put_u32(phys, 3780);
-    phys.push_back(1);                              // unit: metre
+    phys.push_back(1);  // unit: metre
     put_chunk(out, "pHYs", phys);
     put_chunk(out, "IDAT", packed);
     put_chunk(out, "IEND", {});

@@ -4,7 +4,8 @@
 
 namespace art {
 
-std::u32string utf32(std::string_view s) {
+std::u32string utf32(std::string_view s)
+{
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -22,7 +23,8 @@ std::u32string utf32(std::string_view s) {
     return out;
 }
 
-int text_width(Font f, std::u32string_view s) {
+int text_width(Font f, std::u32string_view s)
+{
     f.face->set_pixel_size(f.px);
     int w = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -32,7 +34,8 @@ int text_width(Font f, std::u32string_view s) {
     return w;
 }
 
-void draw_text(Canvas& c, Font f, std::u32string_view s, float x, int baseline, Color colour) {
+void draw_text(Canvas& c, Font f, std::u32string_view s, float x, int baseline, Color colour)
+{
     f.face->set_pixel_size(f.px);
     int pen = static_cast<int>(std::lround(x));
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -47,24 +50,27 @@ void draw_text(Canvas& c, Font f, std::u32string_view s, float x, int baseline, 
     }
 }
 
-void draw_text_centred(Canvas& c, Font f, std::u32string_view s, float centre_x, int baseline,
-                       Color colour) {
+void draw_text_centred(Canvas& c, Font f, std::u32string_view s, float centre_x, int baseline, Color colour)
+{
     draw_text(c, f, s, centre_x - text_width(f, s) / 2.0f, baseline, colour);
 }
 
 namespace {
 
-bool is_word_char(char32_t ch) {
+bool is_word_char(char32_t ch)
+{
     return (ch >= U'0' && ch <= U'9') || (ch >= U'A' && ch <= U'Z') || (ch >= U'a' && ch <= U'z') ||
            ch == U'.';
 }
 
-bool is_closing(char32_t ch) {
+bool is_closing(char32_t ch)
+{
     return std::u32string_view(U"，。、：；！？）》」』,.:;!?)").find(ch) != std::u32string_view::npos;
 }
 
 // A break is allowed before position i (between s[i-1] and s[i]).
-bool may_break_before(std::u32string_view s, std::size_t i) {
+bool may_break_before(std::u32string_view s, std::size_t i)
+{
     if (i == 0 || i >= s.size()) return false;
     if (is_closing(s[i])) return false;
     if (is_word_char(s[i - 1]) && is_word_char(s[i])) return false;
@@ -73,16 +79,20 @@ bool may_break_before(std::u32string_view s, std::size_t i) {
     return true;
 }
 
-std::u32string trimmed(std::u32string_view s) {
+std::u32string trimmed(std::u32string_view s)
+{
     std::size_t a = 0, b = s.size();
-    while (a < b && s[a] == U' ') ++a;
-    while (b > a && s[b - 1] == U' ') --b;
+    while (a < b && s[a] == U' ')
+        ++a;
+    while (b > a && s[b - 1] == U' ')
+        --b;
     return std::u32string(s.substr(a, b - a));
 }
 
 }  // namespace
 
-std::vector<std::u32string> wrap(Font f, std::u32string_view s, int max_width) {
+std::vector<std::u32string> wrap(Font f, std::u32string_view s, int max_width)
+{
     std::vector<std::u32string> lines;
     std::size_t start = 0;
     while (start < s.size()) {
@@ -97,7 +107,8 @@ std::vector<std::u32string> wrap(Font f, std::u32string_view s, int max_width) {
         if (last_break <= start) last_break = std::max(end, start + 1);  // overlong word
         lines.push_back(trimmed(s.substr(start, last_break - start)));
         start = last_break;
-        while (start < s.size() && s[start] == U' ') ++start;
+        while (start < s.size() && s[start] == U' ')
+            ++start;
     }
     return lines;
 }

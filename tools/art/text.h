@@ -20,8 +20,7 @@ int text_width(Font f, std::u32string_view s);
 // Draws `s` with its pen starting at x and its baseline at `baseline`.
 void draw_text(Canvas& c, Font f, std::u32string_view s, float x, int baseline, Color colour);
 // Draws `s` centred horizontally on `centre_x`.
-void draw_text_centred(Canvas& c, Font f, std::u32string_view s, float centre_x, int baseline,
-                       Color colour);
+void draw_text_centred(Canvas& c, Font f, std::u32string_view s, float centre_x, int baseline, Color colour);
 // Splits `s` into lines no wider than `max_width`. Lines break between CJK characters or at
 // blanks, never inside a run of ASCII letters and digits and never before closing
 // punctuation.

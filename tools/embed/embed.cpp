@@ -50,10 +50,7 @@ std::optional<std::vector<unsigned char>> read_file(const fs::path& path)
 
 // Printable ASCII goes into the literal as it is, except the characters that a literal or the
 // preprocessor would read specially ('"', '\\', and '?' so that no "??x" sequence can form).
-bool literal_safe(unsigned char b)
-{
-    return b >= 0x20 && b < 0x7f && b != '"' && b != '\\' && b != '?';
-}
+bool literal_safe(unsigned char b) { return b >= 0x20 && b < 0x7f && b != '"' && b != '\\' && b != '?'; }
 
 void append_string_form(std::string& out, const std::string& name, const std::vector<unsigned char>& bytes)
 {
@@ -79,13 +76,16 @@ void append_string_form(std::string& out, const std::string& name, const std::ve
         }
     }
     out += "\";\n";
-    out += "[[maybe_unused]] static const unsigned char (&" + name + ")[" + n + "] =\n"
-           "    reinterpret_cast<const unsigned char (&)[" + n + "]>(" + name + "_chars_);\n";
+    out += "[[maybe_unused]] static const unsigned char (&" + name + ")[" + n +
+           "] =\n"
+           "    reinterpret_cast<const unsigned char (&)[" +
+           n + "]>(" + name + "_chars_);\n";
 }
 
 void append_plain_form(std::string& out, const std::string& name, const std::vector<unsigned char>& bytes)
 {
-    out += "[[maybe_unused]] static const unsigned char " + name + "[" + std::to_string(bytes.size()) + "] = {\n";
+    out += "[[maybe_unused]] static const unsigned char " + name + "[" + std::to_string(bytes.size()) +
+           "] = {\n";
     static constexpr char hex[] = "0123456789abcdef";
     std::size_t column = 0;
     for (unsigned char b : bytes) {
@@ -171,7 +171,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!write_file(fs::path(args[2]), make_header(name, *bytes, plain))) {
-        std::fprintf(stderr, "qirn-embed: cannot write %.*s\n", static_cast<int>(args[2].size()), args[2].data());
+        std::fprintf(stderr, "qirn-embed: cannot write %.*s\n", static_cast<int>(args[2].size()),
+                     args[2].data());
         return 1;
     }
     return 0;

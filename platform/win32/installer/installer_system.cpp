@@ -9,7 +9,8 @@
 
 namespace sys {
 
-std::optional<std::string> to_console_code_page(const std::string& utf8) {
+std::optional<std::string> to_console_code_page(const std::string& utf8)
+{
     if (utf8.empty()) return std::string{};
     const std::wstring wide = plat::win::widen(utf8);
     if (wide.empty()) return std::nullopt;  // not valid UTF-8
@@ -18,8 +19,8 @@ std::optional<std::string> to_console_code_page(const std::string& utf8) {
     const int length = static_cast<int>(wide.size());
     BOOL used_default = FALSE;
     // No best-fit mapping: "é" must not quietly become "e" in a code page without it.
-    const int n = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr,
-                                      &used_default);
+    const int n = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0,
+                                      nullptr, &used_default);
     if (n <= 0 || used_default) return std::nullopt;
     std::string text(static_cast<std::size_t>(n), '\0');
     if (WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), length, text.data(), n, nullptr,
@@ -36,7 +37,8 @@ std::optional<std::string> to_console_code_page(const std::string& utf8) {
     return text;
 }
 
-std::string short_path(const std::string& path) {
+std::string short_path(const std::string& path)
+{
     const std::wstring wide = plat::win::file_path(path);
     if (wide.empty()) return {};
     const DWORD needed = GetShortPathNameW(wide.c_str(), nullptr, 0);
@@ -50,7 +52,8 @@ std::string short_path(const std::string& path) {
     return plat::win::narrow(result);
 }
 
-std::optional<std::string> command_line() {
+std::optional<std::string> command_line()
+{
     const std::wstring_view wide = GetCommandLineW();
     if (wide.empty()) return std::string{};
     std::string text = plat::win::narrow(wide);
@@ -58,14 +61,16 @@ std::optional<std::string> command_line() {
     return text;
 }
 
-bool folder_exists(const std::string& folder) {
+bool folder_exists(const std::string& folder)
+{
     const std::wstring wide = plat::win::file_path(folder);
     if (wide.empty()) return false;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool remove_empty_folder(const std::string& folder) {
+bool remove_empty_folder(const std::string& folder)
+{
     const std::wstring wide = plat::win::file_path(folder);
     return !wide.empty() && RemoveDirectoryW(wide.c_str());
 }

@@ -26,17 +26,15 @@ struct Case {
 
 // The pictures the game draws, each at its drawn size (game/spine.cpp).
 inline constexpr Case cases[] = {
-    {"other_image/bg.png", 900, 15},       {"other_image/fif.png", 900, 15},
-    {"res/about.png", 900, 15},            {"other_image/road/r_g.png", 15, 1},
-    {"other_image/road/r_s.png", 15, 1},   {"role/role-left.png", 15, 1},
-    {"role/role-on.png", 15, 1},           {"role/role-under.png", 15, 1},
-    {"role/role-right.png", 15, 1},
+    {"other_image/bg.png", 900, 15},     {"other_image/fif.png", 900, 15},    {"res/about.png", 900, 15},
+    {"other_image/road/r_g.png", 15, 1}, {"other_image/road/r_s.png", 15, 1}, {"role/role-left.png", 15, 1},
+    {"role/role-on.png", 15, 1},         {"role/role-under.png", 15, 1},      {"role/role-right.png", 15, 1},
 };
 
 struct Look {
-    int blocks = 0;                  // per side
-    std::vector<std::uint8_t> rgb;   // block means, rounded, row-major RGB
-    std::array<double, 3> mean{};    // per channel, over all drawn pixels
+    int blocks = 0;                 // per side
+    std::vector<std::uint8_t> rgb;  // block means, rounded, row-major RGB
+    std::array<double, 3> mean{};   // per channel, over all drawn pixels
     std::array<double, 3> stddev{};
 };
 
@@ -65,8 +63,10 @@ inline Look measure(const IMAGE& img, int block)
             for (int c = 0; c < 3; ++c) {
                 int total = 0;
                 for (int y = by * block; y < (by + 1) * block; ++y)
-                    for (int x = bx * block; x < (bx + 1) * block; ++x) total += channel(img.pixel(x, y), c);
-                l.rgb.push_back(static_cast<std::uint8_t>(std::lround(static_cast<double>(total) / (block * block))));
+                    for (int x = bx * block; x < (bx + 1) * block; ++x)
+                        total += channel(img.pixel(x, y), c);
+                l.rgb.push_back(
+                    static_cast<std::uint8_t>(std::lround(static_cast<double>(total) / (block * block))));
             }
     return l;
 }
@@ -78,7 +78,8 @@ inline std::string to_file(const Look& l)
     out << "P6\n" << l.blocks << ' ' << l.blocks << "\n255\n";
     out.write(reinterpret_cast<const char*>(l.rgb.data()), static_cast<std::streamsize>(l.rgb.size()));
     out << "\n";
-    for (int c = 0; c < 3; ++c) out << l.mean[c] << ' ' << l.stddev[c] << (c < 2 ? ' ' : '\n');
+    for (int c = 0; c < 3; ++c)
+        out << l.mean[c] << ' ' << l.stddev[c] << (c < 2 ? ' ' : '\n');
     return out.str();
 }
 
@@ -91,7 +92,8 @@ inline bool from_file(const std::string& path, Look& l)
     in.get();
     l.blocks = w;
     l.rgb.resize(static_cast<std::size_t>(w) * h * 3);
-    if (!in.read(reinterpret_cast<char*>(l.rgb.data()), static_cast<std::streamsize>(l.rgb.size()))) return false;
+    if (!in.read(reinterpret_cast<char*>(l.rgb.data()), static_cast<std::streamsize>(l.rgb.size())))
+        return false;
     for (int c = 0; c < 3; ++c)
         if (!(in >> l.mean[c] >> l.stddev[c])) return false;
     return true;
