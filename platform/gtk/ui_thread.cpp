@@ -74,8 +74,15 @@ bool UiThread::start()
 
 void UiThread::post(std::function<void()> work)
 {
+    // Always queued on the toolkit's main context, never run here: a context that no thread
+    // owns at this instant would run the work on the caller's thread, which may hold a lock
+    // that the work takes (present() holding the frame's lock posts the redraw).
     auto owned = std::make_unique<Work>(std::move(work));
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_work, owned.release(), free_work);
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, run_work, owned.release(), free_work);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
 }
 
 UiThread& ui()

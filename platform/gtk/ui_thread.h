@@ -24,7 +24,8 @@ public:
     // True once start() has succeeded.
     bool running() const { return running_; }
 
-    // Runs `work` on the toolkit thread, soon; returns at once. Needs start() to have succeeded.
+    // Runs `work` on the toolkit thread, soon, never on the calling thread; returns at once.
+    // Needs start() to have succeeded for the work to run.
     void post(std::function<void()> work);
 
     // Runs `work` on the toolkit thread and waits for its result.
