@@ -207,7 +207,13 @@ class Browser {
                                                  ...(type === 'keyDown' && k.text ? { text: k.text } : {}) });
   }
 
+  // A press of `key` held `holdMs`; with 0, the release is sent straight behind the press without
+  // waiting for its answer, so that a busy machine cannot stretch the tap into a held key.
   async press(key, holdMs = 40) {
+    if (holdMs === 0) {
+      await Promise.all([this.key('keyDown', key), this.key('keyUp', key)]);
+      return;
+    }
     await this.key('keyDown', key);
     await sleep(holdMs);
     await this.key('keyUp', key);

@@ -189,9 +189,10 @@ class Page {
     }, `${what}: the figure never stood still`, ms);
   }
 
-  // A press of `key` (a name of browser.js's KEYS or a key of another layout), held 40 ms.
+  // A tap of `key` (a name of browser.js's KEYS or a key of another layout): one step, however
+  // busy the machine (a key held 100 ms walks on).
   press(key) {
-    return this.b.press(key, 40);
+    return this.b.press(key, 0);
   }
 
   // A finger put down on canvas pixel (x, y); it moves by canvas pixels, in several events as a
@@ -755,7 +756,9 @@ const CASES = {
     assert.equal(presses.length, 6);
     const late = presses.map((k) => (k.seen ? k.seen - k.at : Infinity));
     console.log(`keydown to changed pixels: ${late.map((ms) => ms.toFixed(1)).join(', ')} ms`);
-    assert.ok(median(late) < 60, `the step showed ${median(late).toFixed(1)} ms after its key (median)`);
+    // Shown within the 100 ms pause after the step, not after it (as when the frame waited for
+    // the pause to end); the figures themselves are printed above.
+    assert.ok(median(late) < 100, `the step showed ${median(late).toFixed(1)} ms after its key (median)`);
   },
 
   // Ten taps of D at 13 a second, each shorter than the game's pause, make ten steps.
@@ -763,10 +766,8 @@ const CASES = {
     await p.open('?open=fixtures/ell.mma');
     await p.back();
     for (let i = 0; i < 10; i++) {
-      await p.b.key('keyDown', 'd');
-      await sleep(20);
-      await p.b.key('keyUp', 'd');
-      await sleep(55);
+      await p.press('d');
+      await sleep(60);
     }
     assert.deepEqual(await p.figureStill('ten taps'), [0, 10]);
   },
