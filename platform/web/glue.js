@@ -111,6 +111,7 @@ var Qirn = (function () {
     if (shown || !ctx) return;
     shown = true;
     status('');
+    canvas.classList.remove('warm');
     canvas.hidden = false;
     fit();
     canvas.focus();
@@ -463,7 +464,10 @@ var Qirn = (function () {
 
   function gameOver() {
     running = false;
-    if (canvas) canvas.hidden = true;
+    if (canvas) {
+      canvas.classList.remove('warm');
+      canvas.hidden = true;
+    }
     status('');
     const over = $('over');
     if (over) {
@@ -523,11 +527,28 @@ var Qirn = (function () {
     };
     Module['print'] = (text) => console.log(text);
     Module['printErr'] = (text) => console.warn(text);
-    // The canvas's first drawing makes its pixels, a few megabytes the browser clears: done in
-    // a task of its own while the program still downloads, not in the program's first frame.
+    // The canvas's first drawing makes its pixels, a few megabytes the browser clears, and its
+    // first two frames on screen make the two buffers the browser shows it through (tens of ms
+    // each, on the page's thread; later frames reuse them, also after the canvas was hidden):
+    // all done while the program still downloads, with the canvas shown for two frames under the
+    // opaque loading screen, not in the frame that first shows the rules.
     soon(() => {
       const warm = canvas.getContext('2d', { alpha: false });
-      if (warm) warm.fillRect(0, 0, canvas.width, canvas.height);
+      if (!warm) return;
+      warm.fillRect(0, 0, canvas.width, canvas.height);
+      canvas.classList.add('warm');
+      fit();
+      // Changed in two frames in a row: each frame's commit takes a buffer.
+      let frames = 2;
+      const next = () => {
+        if (frames-- > 0 && !ctx) {
+          warm.fillRect(0, 0, canvas.width, canvas.height);
+          requestAnimationFrame(next);
+        } else {
+          canvas.classList.remove('warm');
+        }
+      };
+      requestAnimationFrame(next);
     });
   }
 
@@ -542,6 +563,7 @@ var Qirn = (function () {
       shown = false;
     },
     closeCanvas() {
+      canvas.classList.remove('warm');
       canvas.hidden = true;
       ctx = null;
     },
