@@ -39,11 +39,12 @@ install_packages() {
 # The native build comes first: the cross builds use its embed tool instead of each building
 # their own.
 build() {
+  local embed="$root/build/linux/tools/embed/qirn-embed"
   cmake --preset linux >/dev/null
   cmake --build --preset linux
-  cmake --preset windows -DQIRN_HOST_EMBED="$root/build/linux/payload/embed/qirn-embed" >/dev/null
+  cmake --preset windows -DQIRN_HOST_EMBED="$embed" >/dev/null
   cmake --build --preset windows
-  build_web -DQIRN_HOST_EMBED="$root/build/linux/payload/embed/qirn-embed"
+  build_web -DQIRN_HOST_EMBED="$embed"
 }
 
 build_web() {
