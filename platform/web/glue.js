@@ -100,6 +100,12 @@ var Qirn = (function () {
     }
   }
 
+  // Hidden for good: also out of the layout that warming its display gives it.
+  function hideCanvas() {
+    canvas.classList.remove('warm');
+    canvas.hidden = true;
+  }
+
   // The canvas stays hidden, with the loading message on, until the program first waits for
   // time or input: the screens it draws while it starts (black, then the pictures under the
   // first screen) are never sent to the screen, which saves the browser a full copy of the
@@ -111,7 +117,6 @@ var Qirn = (function () {
     if (shown || !ctx) return;
     shown = true;
     status('');
-    canvas.classList.remove('warm');
     canvas.hidden = false;
     fit();
     canvas.focus();
@@ -464,10 +469,7 @@ var Qirn = (function () {
 
   function gameOver() {
     running = false;
-    if (canvas) {
-      canvas.classList.remove('warm');
-      canvas.hidden = true;
-    }
+    if (canvas) hideCanvas();
     status('');
     const over = $('over');
     if (over) {
@@ -563,8 +565,7 @@ var Qirn = (function () {
       shown = false;
     },
     closeCanvas() {
-      canvas.classList.remove('warm');
-      canvas.hidden = true;
+      hideCanvas();
       ctx = null;
     },
     put(rgba, left, top, width, height) {
