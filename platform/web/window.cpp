@@ -51,8 +51,9 @@ State& state()
 // Longest stretch the program runs without letting the page's events in: a loop that never
 // pauses (a key held against a wall) must still see the key's release, and the work of the
 // start comes in pieces short enough for the page to stay responsive: tasks under 50 ms also on
-// a phone whose script runs up to ten times slower than a desktop's.
-constexpr double max_busy_ms = 5;
+// a phone whose script runs up to ten times slower than a desktop's, with room for the work
+// between two looks at the clock.
+constexpr double max_busy_ms = 3;
 
 // Pixels converted for the page at a time: a quarter of a megabyte, not a whole frame's copy.
 constexpr int strip_pixels = 64 * 1024;
