@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -41,48 +43,69 @@ void grow_black(std::vector<std::uint32_t>& pixels, std::size_t count)
 // ---------------------------------------------------------------------------------------------
 // IMAGE
 
+// The pixels, or the checked file they come from until first read.
+struct IMAGE::Pixels {
+    std::vector<std::uint32_t> rgb;
+    std::shared_ptr<const std::vector<std::uint8_t>> png;
+};
+
 IMAGE::IMAGE(int width, int height) { resize(width, height); }
 
 void IMAGE::resize(int width, int height)
 {
-    png_.reset();
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    plat::grow_black(pixels_, static_cast<std::size_t>(width_) * height_);
+    pixels_ = std::make_shared<Pixels>();
+    plat::grow_black(pixels_->rgb, static_cast<std::size_t>(width_) * height_);
 }
 
 void IMAGE::load_later(std::shared_ptr<const std::vector<std::uint8_t>> png, int width, int height)
 {
     width_ = width;
     height_ = height;
-    pixels_.clear();
-    pixels_.shrink_to_fit();
-    png_ = std::move(png);
+    pixels_ = std::make_shared<Pixels>();
+    pixels_->png = std::move(png);
 }
+
+bool IMAGE::pending() const { return pixels_ && pixels_->png; }
 
 // The file was checked when it was loaded (chunks, checksums, header); a picture whose
 // compressed data still fails to decode shows black. Scaled in bands, the pixels growing band by
 // band, with the backend's pump between them: a large picture holds up the window's (or page's)
-// events only briefly, also where first writes to new memory are slow.
-void IMAGE::decode() const
+// events only briefly, also where first writes to new memory are slow. Decoded once for all the
+// copies that share it.
+const std::uint32_t* IMAGE::data() const
 {
+    if (!pixels_) return nullptr;
+    if (!pixels_->png) return pixels_->rgb.data();
     constexpr int band_rows = 64;
-    const auto png = std::move(png_);
-    png_.reset();
+    auto& rgb = pixels_->rgb;
+    const auto png = std::move(pixels_->png);
+    pixels_->png.reset();
     const std::size_t row = static_cast<std::size_t>(width_);
-    pixels_.clear();
-    pixels_.reserve(row * height_);
+    rgb.clear();
+    rgb.reserve(row * height_);
     const auto picture = plat::decode_png(*png);
     if (!picture || picture->width <= 0 || picture->height <= 0) {
-        plat::set_black(pixels_, row * height_);
-        return;
+        plat::set_black(rgb, row * height_);
+        return rgb.data();
     }
     for (int top = 0; top < height_; top += band_rows) {
         plat::backend::pump();
         const int bottom = std::min(height_, top + band_rows);
-        pixels_.resize(row * bottom);
-        plat::scale_rows(*picture, width_, height_, top, bottom, pixels_.data());
+        rgb.resize(row * bottom);
+        plat::scale_rows(*picture, width_, height_, top, bottom, rgb.data());
     }
+    return rgb.data();
+}
+
+// Written to: a picture still shared with copies becomes this one's own first.
+std::uint32_t* IMAGE::data()
+{
+    std::as_const(*this).data();
+    if (!pixels_) return nullptr;
+    if (pixels_.use_count() > 1) pixels_ = std::make_shared<Pixels>(*pixels_);
+    return pixels_->rgb.data();
 }
 
 namespace plat {
@@ -106,6 +129,13 @@ struct Canvas {
     COLORREF fill_colour = WHITE;
     int bk_mode = OPAQUE;
     std::vector<Rect> rects;  // scratch for present
+    // A loaded picture put over the whole frame before it was decoded: the frame is that picture,
+    // decoded into it only when its pixels are needed. A picture drawn over whole before that was
+    // never decoded, nor shown; a copy saved from the frame in the meantime shares it, so it is
+    // likely to come back and is decoded the next time the program idles (`covered`).
+    std::optional<IMAGE> cover;
+    std::int64_t cover_since_us = 0;
+    std::optional<IMAGE> covered;
 };
 
 Canvas& canvas()
@@ -116,7 +146,33 @@ Canvas& canvas()
 
 bool empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+// The frame's pixels are to be read or written: a pending cover is decoded into it first.
+void settle()
+{
+    Canvas& c = canvas();
+    if (!c.cover) return;
+    const IMAGE picture = std::move(*c.cover);
+    c.cover.reset();
+    std::copy_n(picture.data(), c.frame.size(), c.frame.data());
+}
+
+// The whole frame is about to be drawn over: a pending cover is dropped undecoded.
+void drop_cover()
+{
+    Canvas& c = canvas();
+    if (!c.cover) return;
+    c.covered = std::move(c.cover);
+    c.cover.reset();
+}
+
+bool whole_frame(int x, int y, int width, int height)
+{
+    const Canvas& c = canvas();
+    return x == 0 && y == 0 && width == c.width && height == c.height;
+}
+
 constexpr std::size_t max_dirty_rects = 32;
+constexpr std::int64_t cover_grace_us = 200'000;
 
 std::int64_t area(const Rect& r) { return std::int64_t{r.right - r.left} * (r.bottom - r.top); }
 
@@ -201,6 +257,7 @@ void present_now()
 {
     Canvas& c = canvas();
     if (!c.open) return;
+    settle();
     c.rects.clear();
     for (const Rect& d : c.dirty)
         diff_region(d, c.rects);
@@ -217,7 +274,11 @@ void present_if_due()
 {
     Canvas& c = canvas();
     if (!c.open || c.batch || c.dirty.empty()) return;
-    if (!c.presented || backend::now_us() - c.last_present_us >= frame_interval_us) present_now();
+    const std::int64_t now = backend::now_us();
+    // A cover that the next drawing may hide waits a little for it (the picture under a screen
+    // drawn at once is never decoded); a flush or a wait presents it at once.
+    if (c.cover && now - c.cover_since_us < cover_grace_us) return;
+    if (!c.presented || now - c.last_present_us >= frame_interval_us) present_now();
 }
 
 // Every operation starts here: due input and probes first, then overdue presents.
@@ -232,6 +293,7 @@ void after_draw() { present_if_due(); }
 void fill_rect(Rect r, std::uint32_t rgb)
 {
     Canvas& c = canvas();
+    settle();
     r = touch(r);
     for (int y = r.top; y < r.bottom; ++y) {
         std::uint32_t* row = c.frame.data() + static_cast<std::size_t>(y) * c.width;
@@ -275,6 +337,7 @@ void blend_glyph(const font::Glyph& g, int pen_x, int top, std::uint32_t rgb)
 {
     Canvas& c = canvas();
     const int gx = pen_x + g.left, gy = top + g.top;
+    settle();
     const Rect r = touch(Rect{gx, gy, gx + g.width, gy + g.height});
     const int fr = (rgb >> 16) & 0xFF, fg = (rgb >> 8) & 0xFF, fb = rgb & 0xFF;
     for (int y = r.top; y < r.bottom; ++y) {
@@ -354,7 +417,11 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::string& path)
     return bytes;
 }
 
-const std::uint32_t* framebuffer() { return canvas().frame.data(); }
+const std::uint32_t* framebuffer()
+{
+    settle();
+    return canvas().frame.data();
+}
 int framebuffer_width() { return canvas().width; }
 int framebuffer_height() { return canvas().height; }
 
@@ -435,6 +502,8 @@ void closegraph()
     c.frame.clear();
     c.shown.clear();
     c.dirty.clear();
+    c.cover.reset();
+    c.covered.reset();
     plat::input_queue().clear();
 }
 
@@ -448,6 +517,17 @@ void putimage(int x, int y, const IMAGE* img, unsigned long /*rop*/)
     plat::enter();
     auto& c = canvas();
     if (!img || !c.open || img->getwidth() == 0 || img->getheight() == 0) return;
+    if (plat::whole_frame(x, y, img->getwidth(), img->getheight())) {
+        plat::drop_cover();
+        if (img->pending()) {
+            c.cover = *img;
+            c.cover_since_us = plat::backend::now_us();
+            plat::touch(Rect{0, 0, c.width, c.height});
+            plat::after_draw();
+            return;
+        }
+    }
+    plat::settle();
     const Rect r = plat::touch(Rect{x, y, x + img->getwidth(), y + img->getheight()});
     for (int row = r.top; row < r.bottom; ++row) {
         const std::uint32_t* src =
@@ -463,6 +543,11 @@ void getimage(IMAGE* img, int x, int y, int width, int height)
     plat::enter();
     if (!img) return;
     auto& c = canvas();
+    if (c.cover && plat::whole_frame(x, y, width, height)) {
+        *img = *c.cover;
+        return;
+    }
+    plat::settle();
     img->resize(width, height);  // outside the window stays black
     const int left = std::max(x, 0), top = std::max(y, 0);
     const int right = std::min(x + img->getwidth(), c.width),
@@ -479,6 +564,7 @@ void cleardevice()
     plat::enter();
     auto& c = canvas();
     if (!c.open) return;
+    plat::drop_cover();
     plat::fill_rect(Rect{0, 0, c.width, c.height}, 0);
     plat::after_draw();
 }
@@ -526,6 +612,7 @@ void solidroundrect(int left, int top, int right, int bottom, int ellipse_width,
     const double a = std::min(std::max(ellipse_width, 0) / 2.0, w / 2.0);
     const double b = std::min(std::max(ellipse_height, 0) / 2.0, h / 2.0);
     const std::uint32_t rgb = plat::to_rgb(c.fill_colour);
+    plat::settle();
     plat::touch(Rect{left, top, right + 1, bottom + 1});
     for (int y = std::max(top, 0); y <= std::min(bottom, c.height - 1); ++y) {
         const double py = y + 0.5;
@@ -573,6 +660,13 @@ void FlushBatchDraw()
         !c.last_present_changed && plat::input_queue().size() == 0 && !plat::input::anything_waiting();
     if (idle) {
         plat::backend::idle_wait(posted, std::max<std::int64_t>(remaining, 0));
+        // A wait that no input ended is spare time, with the frame surely on the screen: the
+        // picture most likely to be drawn next is decoded now.
+        if (c.covered && plat::input::posted_count() == posted) {
+            const IMAGE picture = std::move(*c.covered);
+            c.covered.reset();
+            picture.data();
+        }
         c.last_present_us = plat::backend::now_us();
     } else if (remaining > 0) {
         plat::backend::wait_us(remaining);

@@ -58,7 +58,8 @@ struct ExMessage {
 // A picture: width x height pixels, 0x00RRGGBB in memory order of rows (top row first).
 // Created empty (0 x 0); keeps whatever is loaded or copied into it. A loaded picture keeps the
 // checked file and is decoded when its pixels are first read, so that a program starts without
-// decoding pictures it has not shown yet.
+// decoding pictures it has not shown yet. Copies share their pixels (and one decode) until one of
+// them is written to.
 class IMAGE {
 public:
     IMAGE() = default;
@@ -69,26 +70,22 @@ public:
     void resize(int width, int height);
 
     // Pixel access for the canvas and for tests. Pixels are 0x00RRGGBB.
-    std::uint32_t* data() { return pixels().data(); }
-    const std::uint32_t* data() const { return pixels().data(); }
-    std::uint32_t pixel(int x, int y) const { return pixels()[static_cast<std::size_t>(y) * width_ + x]; }
+    std::uint32_t* data();
+    const std::uint32_t* data() const;
+    std::uint32_t pixel(int x, int y) const { return data()[static_cast<std::size_t>(y) * width_ + x]; }
 
     // A checked PNG file that becomes the picture, scaled to width x height, when its pixels
     // are first read.
     void load_later(std::shared_ptr<const std::vector<std::uint8_t>> png, int width, int height);
+    // Still that file: its pixels not yet read.
+    bool pending() const;
 
 private:
-    std::vector<std::uint32_t>& pixels() const
-    {
-        if (png_) decode();
-        return pixels_;
-    }
-    void decode() const;
+    struct Pixels;
 
     int width_ = 0;
     int height_ = 0;
-    mutable std::vector<std::uint32_t> pixels_;
-    mutable std::shared_ptr<const std::vector<std::uint8_t>> png_;  // not yet decoded
+    std::shared_ptr<Pixels> pixels_;
 };
 
 // Loads the PNG file at `file` (a UTF-8 path, relative to the working directory or absolute),

@@ -100,9 +100,7 @@ var Qirn = (function () {
     }
   }
 
-  // Hidden for good: also out of the layout that warming its display gives it.
   function hideCanvas() {
-    canvas.classList.remove('warm');
     canvas.hidden = true;
   }
 
@@ -523,35 +521,21 @@ var Qirn = (function () {
         }
       });
     });
+    // The program's code as the page compiled it while this script downloaded.
+    if (window.qirnCode) {
+      Module['instantiateWasm'] = (imports, receive) => {
+        window.qirnCode
+          .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+          .catch((e) => abort(e));
+        return {};
+      };
+    }
     Module['onAbort'] = () => {
       running = false;
       status('The game stopped because of an error. Reload the page to play again.');
     };
     Module['print'] = (text) => console.log(text);
     Module['printErr'] = (text) => console.warn(text);
-    // The canvas's first drawing makes its pixels, a few megabytes the browser clears, and its
-    // first two frames on screen make the two buffers the browser shows it through (tens of ms
-    // each, on the page's thread; later frames reuse them, also after the canvas was hidden):
-    // all done while the program still downloads, with the canvas shown for two frames under the
-    // opaque loading screen, not in the frame that first shows the rules.
-    soon(() => {
-      const warm = canvas.getContext('2d', { alpha: false });
-      if (!warm) return;
-      warm.fillRect(0, 0, canvas.width, canvas.height);
-      canvas.classList.add('warm');
-      fit();
-      // Changed in two frames in a row: each frame's commit takes a buffer.
-      let frames = 2;
-      const next = () => {
-        if (frames-- > 0 && !ctx) {
-          warm.fillRect(0, 0, canvas.width, canvas.height);
-          requestAnimationFrame(next);
-        } else {
-          canvas.classList.remove('warm');
-        }
-      };
-      requestAnimationFrame(next);
-    });
   }
 
   start();

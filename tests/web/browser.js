@@ -22,7 +22,8 @@ const TYPES = {
 // Serves `root` and, under /fixtures/, the byte strings of `extra` (name -> Buffer). With
 // `compress`, the program's files and the page go out gzip-encoded to a client that takes it.
 const COMPRESSED = new Set(['.html', '.js', '.wasm', '.data']);
-function serve(root, extra = {}, { compress = false } = {}) {
+// `types` replaces the Content-Type of some extensions (a host that does not know one).
+function serve(root, extra = {}, { compress = false, types = {} } = {}) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     let name = decodeURIComponent(url.pathname);
@@ -42,7 +43,7 @@ function serve(root, extra = {}, { compress = false } = {}) {
       const modified = st.mtime.toUTCString();
       if (req.headers['if-modified-since'] === modified) { res.writeHead(304); res.end(); return; }
       let body = fs.readFileSync(file);
-      const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+      const headers = { 'Content-Type': types[path.extname(file)] || TYPES[path.extname(file)] || 'application/octet-stream',
                         'Cache-Control': 'no-cache', 'Last-Modified': modified };
       if (compress && COMPRESSED.has(path.extname(file)) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
         body = zlib.gzipSync(body, { level: 9 });

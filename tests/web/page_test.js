@@ -890,6 +890,17 @@ const CASES = {
     await p.back();
   },
 
+  // A host that serves the program's code under a generic type, which the browser does not
+  // compile as it arrives: the game still starts, from one download of it.
+  async plain_host(p) {
+    await p.open();
+    await p.back();
+    const code = Object.keys(p.server.bodyBytes).filter((name) => name.endsWith('.wasm'));
+    assert.equal(code.length, 1, `program code files fetched: ${code.join(', ')}`);
+    const size = fs.statSync(path.join(path.resolve(outDir), code[0])).size;
+    assert.equal(p.server.bodyBytes[code[0]], size, 'the program code was downloaded more than once');
+  },
+
   // A cold first visit over a slow network: a progress bar shows while the files come, fills
   // as the pictures download, and the rules screen and then the board after "Back" follow.
   async slow_network(p) {
@@ -914,10 +925,13 @@ const CASES = {
   },
 };
 
+// Cases served by a host of another kind than the default.
+const SERVERS = { plain_host: { types: { '.wasm': 'application/octet-stream' } } };
+
 async function main() {
   const run = CASES[caseName];
   if (!run) throw new Error(`unknown case ${caseName}; cases: ${Object.keys(CASES).join(' ')}`);
-  const server = await serve(path.resolve(outDir), FIXTURES);
+  const server = await serve(path.resolve(outDir), FIXTURES, SERVERS[caseName]);
   const browser = await Browser.launch();
   const errors = [];
   browser.on('Runtime.exceptionThrown', (e) => errors.push(e.exceptionDetails.exception ? e.exceptionDetails.exception.description : e.exceptionDetails.text));
