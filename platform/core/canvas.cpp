@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -117,7 +118,11 @@ struct Canvas {
     bool open = false;
     int width = 0, height = 0;
     std::vector<std::uint32_t> frame;  // what drawing produced
-    std::vector<std::uint32_t> shown;  // what the backend was last given
+    // What the backend was last given. A row that was only ever black is not written (nor read):
+    // it is made black in the copy when first lit, so that the black of a screen mostly black
+    // (the first one) never costs the memory of a whole copy.
+    std::unique_ptr<std::uint32_t[]> shown;
+    std::vector<bool> shown_rows;
     std::vector<Rect> dirty;           // regions touched since the last present
     bool batch = false;
     bool pacing = true;
@@ -227,8 +232,20 @@ void diff_region(const Rect& d, std::vector<Rect>& out)
     Rect band{0, 0, 0, 0};
     for (int y = d.top; y < d.bottom; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * c.width + d.left;
-        std::uint32_t* shown = c.shown.data() + at;
+        std::uint32_t* shown = c.shown.get() + at;
         const std::uint32_t* now = c.frame.data() + at;
+        if (!c.shown_rows[y]) {
+            // Black so far: made black in the copy the first time any of it is lit.
+            const std::uint32_t* lit = std::find_if(now, now + span, [](std::uint32_t p) { return p != 0; });
+            if (lit == now + span) {
+                if (!empty(band)) out.push_back(band);
+                band = Rect{0, 0, 0, 0};
+                continue;
+            }
+            std::uint32_t* row = c.shown.get() + static_cast<std::size_t>(y) * c.width;
+            std::fill(row, row + c.width, 0u);
+            c.shown_rows[y] = true;
+        }
         if (std::memcmp(shown, now, span * sizeof(std::uint32_t)) == 0) {
             if (!empty(band)) out.push_back(band);
             band = Rect{0, 0, 0, 0};
@@ -474,7 +491,8 @@ void initgraph(int width, int height, int /*flags*/)
     height = std::max(1, height);
     // Both black: no need to read the frame to copy it.
     plat::grow_black(c.frame, static_cast<std::size_t>(width) * height);
-    plat::grow_black(c.shown, c.frame.size());
+    c.shown.reset(new std::uint32_t[c.frame.size()]);
+    c.shown_rows.assign(static_cast<std::size_t>(height), false);
     if (!plat::backend::open_window(width, height)) {
         std::fputs("the window could not be opened\n", stderr);
         std::fflush(nullptr);
@@ -500,7 +518,8 @@ void closegraph()
     c.batch = false;
     c.width = c.height = 0;
     c.frame.clear();
-    c.shown.clear();
+    c.shown.reset();
+    c.shown_rows.clear();
     c.dirty.clear();
     c.cover.reset();
     c.covered.reset();

@@ -110,6 +110,34 @@ TEST_F(Presenting, ScatteredChangesAllReachTheScreen)
     EndBatchDraw();
 }
 
+// Rows lit for the first time, and lit rows that turn black again, in parts and whole: every
+// change reaches the screen, and only the changed pixels are handed over.
+TEST_F(Presenting, RowsLitAndDarkenedAgainReachTheScreen)
+{
+    BeginBatchDraw();
+    struct Step {
+        int left, top, right, bottom;
+        COLORREF fill;
+        std::int64_t changed;
+    };
+    const Step steps[] = {
+        {100, 10, 109, 19, WHITE, 100},   // rows never lit before
+        {0, 10, 899, 12, BLACK, 30},      // part of them black again, the rest of those rows too
+        {895, 0, 899, 899, GREEN, 4500},  // the right edge of every row
+        {100, 13, 109, 19, BLACK, 70},    // the first box gone
+        {0, 0, 899, 899, BLACK, 4500},    // all black again
+        {0, 0, 0, 0, WHITE, 1},           // one pixel of a row lit before
+    };
+    for (const Step& st : steps) {
+        setfillcolor(st.fill);
+        solidroundrect(st.left, st.top, st.right, st.bottom, 0, 0);
+        FlushBatchDraw();
+        EXPECT_EQ(headless::last_present_changed_pixels(), st.changed) << st.left << "," << st.top;
+        EXPECT_TRUE(screen_matches_framebuffer()) << st.left << "," << st.top;
+    }
+    EndBatchDraw();
+}
+
 TEST_F(Presenting, OutsideBatchDrawingReachesTheWindowWithoutAFlush)
 {
     // The first present after an interval shows everything pending, without waiting.
