@@ -123,6 +123,7 @@ struct Canvas {
     // (the first one) never costs the memory of a whole copy.
     std::unique_ptr<std::uint32_t[]> shown;
     std::vector<bool> shown_rows;
+    int dark_rows = 0;  // rows not yet in the copy
     std::vector<Rect> dirty;           // regions touched since the last present
     bool batch = false;
     bool pacing = true;
@@ -223,6 +224,16 @@ Rect touch(Rect r)
     return r;
 }
 
+// Makes row y of the shown copy black.
+void darken_row(int y)
+{
+    Canvas& c = canvas();
+    std::uint32_t* row = c.shown.get() + static_cast<std::size_t>(y) * c.width;
+    std::fill(row, row + c.width, 0u);
+    c.shown_rows[y] = true;
+    --c.dark_rows;
+}
+
 // Copies the changed pixels of region d into the shown copy and records them as bands of
 // consecutive changed rows.
 void diff_region(const Rect& d, std::vector<Rect>& out)
@@ -242,9 +253,7 @@ void diff_region(const Rect& d, std::vector<Rect>& out)
                 band = Rect{0, 0, 0, 0};
                 continue;
             }
-            std::uint32_t* row = c.shown.get() + static_cast<std::size_t>(y) * c.width;
-            std::fill(row, row + c.width, 0u);
-            c.shown_rows[y] = true;
+            darken_row(y);
         }
         if (std::memcmp(shown, now, span * sizeof(std::uint32_t)) == 0) {
             if (!empty(band)) out.push_back(band);
@@ -306,6 +315,33 @@ void enter()
 }
 
 void after_draw() { present_if_due(); }
+
+// Work that makes later frames quicker, for the time the program idles: the picture most
+// likely to come back is decoded, and the copy of what was shown made whole. Stops when input
+// comes.
+bool spare_work_waiting()
+{
+    const Canvas& c = canvas();
+    return c.covered || c.dark_rows > 0;
+}
+
+void do_spare_work(std::uint64_t posted)
+{
+    Canvas& c = canvas();
+    if (c.covered) {
+        const IMAGE picture = std::move(*c.covered);
+        c.covered.reset();
+        picture.data();
+    }
+    constexpr int band_rows = 64;
+    for (int y = 0; y < c.height && c.dark_rows > 0; ++y) {
+        if (y % band_rows == 0) {
+            backend::pump();
+            if (input::posted_count() != posted) return;
+        }
+        if (!c.shown_rows[y]) darken_row(y);
+    }
+}
 
 void fill_rect(Rect r, std::uint32_t rgb)
 {
@@ -493,6 +529,7 @@ void initgraph(int width, int height, int /*flags*/)
     plat::grow_black(c.frame, static_cast<std::size_t>(width) * height);
     c.shown.reset(new std::uint32_t[c.frame.size()]);
     c.shown_rows.assign(static_cast<std::size_t>(height), false);
+    c.dark_rows = height;
     if (!plat::backend::open_window(width, height)) {
         std::fputs("the window could not be opened\n", stderr);
         std::fflush(nullptr);
@@ -520,6 +557,7 @@ void closegraph()
     c.frame.clear();
     c.shown.reset();
     c.shown_rows.clear();
+    c.dark_rows = 0;
     c.dirty.clear();
     c.cover.reset();
     c.covered.reset();
@@ -678,14 +716,16 @@ void FlushBatchDraw()
     const bool idle =
         !c.last_present_changed && plat::input_queue().size() == 0 && !plat::input::anything_waiting();
     if (idle) {
-        plat::backend::idle_wait(posted, std::max<std::int64_t>(remaining, 0));
-        // A wait that no input ended is spare time, with the frame surely on the screen: the
-        // picture most likely to be drawn next is decoded now.
-        if (c.covered && plat::input::posted_count() == posted) {
-            const IMAGE picture = std::move(*c.covered);
-            c.covered.reset();
-            picture.data();
+        std::int64_t pacing = std::max<std::int64_t>(remaining, 0);
+        if (plat::spare_work_waiting()) {
+            // The pacing wait first (at least a moment): the frame reaches the screen, and input
+            // that comes meanwhile goes before the spare work.
+            plat::backend::wait_us(std::max<std::int64_t>(pacing, 1000));
+            pacing = 0;
+            if (plat::input::posted_count() == posted) plat::do_spare_work(posted);
         }
+        // Input that came during the spare work is taken at once.
+        if (plat::input::posted_count() == posted) plat::backend::idle_wait(posted, pacing);
         c.last_present_us = plat::backend::now_us();
     } else if (remaining > 0) {
         plat::backend::wait_us(remaining);

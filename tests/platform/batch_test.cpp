@@ -111,10 +111,10 @@ TEST_F(Presenting, ScatteredChangesAllReachTheScreen)
 }
 
 // Rows lit for the first time, and lit rows that turn black again, in parts and whole: every
-// change reaches the screen, and only the changed pixels are handed over.
+// change reaches the screen, and only the changed pixels are handed over; also where the program
+// idled in between (its spare time prepares the copy of what was shown).
 TEST_F(Presenting, RowsLitAndDarkenedAgainReachTheScreen)
 {
-    BeginBatchDraw();
     struct Step {
         int left, top, right, bottom;
         COLORREF fill;
@@ -128,14 +128,19 @@ TEST_F(Presenting, RowsLitAndDarkenedAgainReachTheScreen)
         {0, 0, 899, 899, BLACK, 4500},    // all black again
         {0, 0, 0, 0, WHITE, 1},           // one pixel of a row lit before
     };
-    for (const Step& st : steps) {
-        setfillcolor(st.fill);
-        solidroundrect(st.left, st.top, st.right, st.bottom, 0, 0);
-        FlushBatchDraw();
-        EXPECT_EQ(headless::last_present_changed_pixels(), st.changed) << st.left << "," << st.top;
-        EXPECT_TRUE(screen_matches_framebuffer()) << st.left << "," << st.top;
+    for (const bool idled : {false, true}) {
+        initgraph(900, 900);
+        BeginBatchDraw();
+        for (const Step& st : steps) {
+            setfillcolor(st.fill);
+            solidroundrect(st.left, st.top, st.right, st.bottom, 0, 0);
+            FlushBatchDraw();
+            EXPECT_EQ(headless::last_present_changed_pixels(), st.changed) << st.left << "," << st.top;
+            EXPECT_TRUE(screen_matches_framebuffer()) << st.left << "," << st.top;
+            if (idled) FlushBatchDraw();  // nothing new
+        }
+        EndBatchDraw();
     }
-    EndBatchDraw();
 }
 
 TEST_F(Presenting, OutsideBatchDrawingReachesTheWindowWithoutAFlush)
