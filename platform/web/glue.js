@@ -536,6 +536,13 @@ var Qirn = (function () {
     };
     Module['print'] = (text) => console.log(text);
     Module['printErr'] = (text) => console.warn(text);
+    // The canvas's first drawing makes its pixels, a few megabytes the browser allocates and
+    // clears (tens of ms on a slow machine): done in a task of its own while the program's code
+    // compiles, not inside the program's first frame.
+    soon(() => {
+      const first = canvas.getContext('2d', { alpha: false });
+      if (first && !ctx) first.fillRect(0, 0, canvas.width, canvas.height);
+    });
   }
 
   start();
