@@ -118,9 +118,9 @@ struct Canvas {
     bool open = false;
     int width = 0, height = 0;
     std::vector<std::uint32_t> frame;  // what drawing produced
-    // What the backend was last given. A row that was only ever black is not written (nor read):
-    // it is made black in the copy when first lit, so that the black of a screen mostly black
-    // (the first one) never costs the memory of a whole copy.
+    // What the backend was last given. A row that was only ever black is not written (nor read)
+    // until it is first lit or the program has spare time, so that the first screen, mostly
+    // black, does not wait for the memory of a whole copy.
     std::unique_ptr<std::uint32_t[]> shown;
     std::vector<bool> shown_rows;
     int dark_rows = 0;  // rows not yet in the copy
