@@ -123,8 +123,7 @@ struct Canvas {
     // black, does not wait for the memory of a whole copy.
     std::unique_ptr<std::uint32_t[]> shown;
     std::vector<bool> shown_rows;
-    int dark_rows = 0;  // rows not yet in the copy
-    std::vector<Rect> dirty;           // regions touched since the last present
+    std::vector<Rect> dirty;  // regions touched since the last present
     bool batch = false;
     bool pacing = true;
     bool pacing_env_read = false;
@@ -231,7 +230,6 @@ void darken_row(int y)
     std::uint32_t* row = c.shown.get() + static_cast<std::size_t>(y) * c.width;
     std::fill(row, row + c.width, 0u);
     c.shown_rows[y] = true;
-    --c.dark_rows;
 }
 
 // Copies the changed pixels of region d into the shown copy and records them as bands of
@@ -322,7 +320,7 @@ void after_draw() { present_if_due(); }
 bool spare_work_waiting()
 {
     const Canvas& c = canvas();
-    return c.covered || c.dark_rows > 0;
+    return c.covered || std::find(c.shown_rows.begin(), c.shown_rows.end(), false) != c.shown_rows.end();
 }
 
 void do_spare_work(std::uint64_t posted)
@@ -334,7 +332,7 @@ void do_spare_work(std::uint64_t posted)
         picture.data();
     }
     constexpr int band_rows = 64;
-    for (int y = 0; y < c.height && c.dark_rows > 0; ++y) {
+    for (int y = 0; y < c.height; ++y) {
         if (y % band_rows == 0) {
             backend::pump();
             if (input::posted_count() != posted) return;
@@ -529,7 +527,6 @@ void initgraph(int width, int height, int /*flags*/)
     plat::grow_black(c.frame, static_cast<std::size_t>(width) * height);
     c.shown.reset(new std::uint32_t[c.frame.size()]);
     c.shown_rows.assign(static_cast<std::size_t>(height), false);
-    c.dark_rows = height;
     if (!plat::backend::open_window(width, height)) {
         std::fputs("the window could not be opened\n", stderr);
         std::fflush(nullptr);
@@ -557,7 +554,6 @@ void closegraph()
     c.frame.clear();
     c.shown.reset();
     c.shown_rows.clear();
-    c.dark_rows = 0;
     c.dirty.clear();
     c.cover.reset();
     c.covered.reset();

@@ -100,10 +100,6 @@ var Qirn = (function () {
     }
   }
 
-  function hideCanvas() {
-    canvas.hidden = true;
-  }
-
   // The canvas stays hidden, with the loading message on, until the program first waits for
   // time or input: the screens it draws while it starts (black, then the pictures under the
   // first screen) are never sent to the screen, which saves the browser a full copy of the
@@ -467,7 +463,7 @@ var Qirn = (function () {
 
   function gameOver() {
     running = false;
-    if (canvas) hideCanvas();
+    if (canvas) canvas.hidden = true;
     status('');
     const over = $('over');
     if (over) {
@@ -556,7 +552,7 @@ var Qirn = (function () {
       shown = false;
     },
     closeCanvas() {
-      hideCanvas();
+      canvas.hidden = true;
       ctx = null;
     },
     put(rgba, left, top, width, height) {

@@ -48,41 +48,49 @@ TEST_F(WholeWindowPicture, EverythingAfterItSeesThePicture)
     };
     const Case cases[] = {
         {"nothing", [] {}},
-        {"text", [] {
+        {"text",
+         [] {
              settextcolor(WHITE);
              outtextxy(10, 10, "Back to the labyrinth");
          }},
-        {"rounded rectangle", [] {
+        {"rounded rectangle",
+         [] {
              setfillcolor(GREEN);
              solidroundrect(50, 720, 150, 780, 30, 30);
          }},
-        {"small picture", [] {
+        {"small picture",
+         [] {
              IMAGE tile = loaded("grey8.png", 18, 18);
              putimage(100, 100, &tile);
          }},
-        {"part saved and put elsewhere", [] {
+        {"part saved and put elsewhere",
+         [] {
              IMAGE part;
              getimage(&part, 300, 200, 60, 40);
              putimage(0, 0, &part);
          }},
-        {"whole saved, cleared, put back", [] {
+        {"whole saved, cleared, put back",
+         [] {
              IMAGE all;
              getimage(&all, 0, 0, 900, 900);
              cleardevice();
              putimage(0, 0, &all);
          }},
-        {"whole saved, drawn on, the saved one put back", [] {
+        {"whole saved, drawn on, the saved one put back",
+         [] {
              IMAGE all;
              getimage(&all, 0, 0, 900, 900);
              outtextxy(10, 10, "over");
              putimage(0, 0, &all);
          }},
         {"cleared", [] { cleardevice(); }},
-        {"another picture over it", [] {
+        {"another picture over it",
+         [] {
              IMAGE other = loaded("grey8.png");
              putimage(0, 0, &other);
          }},
-        {"flushed in a batch", [] {
+        {"flushed in a batch",
+         [] {
              BeginBatchDraw();
              FlushBatchDraw();
              FlushBatchDraw();
