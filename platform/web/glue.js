@@ -20,6 +20,8 @@ var Qirn = (function () {
   let wake = null;       // ends a wait for input
   let restart = false;   // the program asked for a new start when it ends
   let handed = null;     // the path of a dropped file, until the program takes it
+  // What the page says when the program stops on an error.
+  let stopText = 'The game stopped because of an error. Reload the page to play again.';
 
   const $ = (id) => document.getElementById(id);
 
@@ -45,14 +47,35 @@ var Qirn = (function () {
     s.hidden = !text;
   }
 
-  // The download of the pictures, as the runtime reports it ("... (loaded/total)"): the bar
-  // fills with it; until then it only shows that the page is busy.
-  function progress(text) {
-    const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
-    const bar = $('progress');
-    if (!m || !bar || +m[2] <= 0) return;
-    bar.max = +m[2];
-    bar.value = +m[1];
+  // The pictures, which the page fetches from its first script on (window.qirnPack: the pack's
+  // bytes and [path, start, end] of each picture in it), become the program's files before it
+  // starts. The page's progress bar follows their download.
+  function unpackPictures() {
+    const pack = window.qirnPack;
+    addRunDependency('qirn-pictures');
+    if (!pack || !pack.bytes) {
+      stopText = 'This browser cannot load the game. Open the page in a current browser to play.';
+      abort('the page fetched no pictures');
+      return;
+    }
+    pack.bytes
+      .then((bytes) => {
+        for (const file of pack.files) {
+          const path = file[0], slash = path.lastIndexOf('/');
+          FS.mkdirTree(path.slice(0, slash));
+          // The file keeps its part of the pack as it is, without a copy.
+          FS.createDataFile(path.slice(0, slash), path.slice(slash + 1), bytes.subarray(file[1], file[2]), true, true, true);
+        }
+        removeRunDependency('qirn-pictures');
+      })
+      .catch((e) => {
+        stopText = 'The game could not load its pictures. Check the connection and reload the page.';
+        try {
+          abort(e);
+        } catch (stopped) {
+          // abort() throws to stop what runs; here nothing else runs, and the page has said why.
+        }
+      });
   }
 
   // ---- layout: the square canvas as large as fits, at a whole factor where it can be ----
@@ -494,10 +517,7 @@ var Qirn = (function () {
     listenKeys();
     listenDrop();
     openArgument();
-    Module['setStatus'] = progress;
-    // The pictures are files the program decodes itself when it draws them; the runtime need
-    // not decode them into images of the page first.
-    Module['noImageDecoding'] = true;
+    Module['preRun'] = [].concat(Module['preRun'] || [], unpackPictures);
     Module['onRuntimeInitialized'] = () => {
       running = true;
     };
@@ -528,7 +548,7 @@ var Qirn = (function () {
     }
     Module['onAbort'] = () => {
       running = false;
-      status('The game stopped because of an error. Reload the page to play again.');
+      status(stopText);
     };
     Module['print'] = (text) => console.log(text);
     Module['printErr'] = (text) => console.warn(text);

@@ -922,6 +922,28 @@ const CASES = {
     assert.ok(values.every((v, i) => i === 0 || v >= values[i - 1]), 'the bar went back');
     assert.equal(await p.b.eval(`document.getElementById('status').hidden`), true, 'the status stayed after the start');
     await p.back();
+    // Each of the program's files came once, and the pictures were on their way before the
+    // program's script had arrived.
+    const files = await p.b.eval(`performance.getEntriesByType('resource').map((e) => [e.name.split('/').pop(), e.startTime, e.responseEnd])`);
+    for (const ext of ['.js', '.wasm', '.data']) {
+      const mine = Object.keys(p.server.bodyBytes).filter((name) => /qirn\.\w+\./.test(name) && name.endsWith(ext));
+      assert.equal(mine.length, 1, `${ext} files fetched: ${mine.join(', ')}`);
+      const size = fs.statSync(path.join(path.resolve(outDir), mine[0])).size;
+      assert.equal(p.server.bodyBytes[mine[0]], size, `${mine[0]} was downloaded more than once`);
+    }
+    const at = (ext) => files.find(([name]) => /^qirn\./.test(name) && name.endsWith(ext));
+    assert.ok(at('.data')[1] < at('.js')[2], `the pictures were asked for at ${at('.data')[1]} ms, after the script had come at ${at('.js')[2]} ms`);
+  },
+
+  // The pictures cannot be fetched: the page says so, where the game would otherwise never start.
+  async no_pictures(p) {
+    await p.b.send('Network.enable');
+    await p.b.send('Network.setBlockedURLs', { urls: ['*qirn*.data'] });
+    await p.b.goto(p.server.url);
+    await until(() => p.b.eval(`document.getElementById('status-text').textContent`).then((t) => /could not load its pictures/.test(t)),
+      'no message about the pictures');
+    assert.equal(await p.b.eval(`document.getElementById('status').hidden`), false, 'the message is hidden');
+    assert.equal(await p.b.eval(`document.getElementById('qirn').hidden`), true, 'the canvas shows');
   },
 };
 

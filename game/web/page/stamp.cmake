@@ -1,8 +1,9 @@
 # Lays out the page in its folder with the program's files named by their content, so that a
 # static host can keep them for good (index.html, sw.js and the manifest keep their names):
-#   cmake -DPROGRAM=<folder with qirn.js, qirn.wasm, qirn.data> -DPAGE=<game/web/page>
+#   cmake -DPROGRAM=<folder with qirn.js, qirn.wasm, qirn.data, qirn.data.json> -DPAGE=<game/web/page>
 #         -DOUT=<page folder> -DICONS=<a.png;b.png> -P stamp.cmake
-# qirn.js names the other two, so they are hashed first and their names written into it.
+# qirn.js names qirn.wasm, so that is hashed first and its name written into it. The page names
+# qirn.data and lists the pictures in it (from qirn.data.json).
 function(short_hash file out)
   file(SHA256 ${file} hash)
   string(SUBSTRING ${hash} 0 12 hash)
@@ -23,18 +24,30 @@ file(COPY_FILE ${PROGRAM}/qirn.data ${OUT}/${QIRN_DATA})
 
 file(READ ${PROGRAM}/qirn.js script)
 string(REPLACE "\"qirn.wasm\"" "\"${QIRN_WASM}\"" script "${script}")
-string(REPLACE "\"qirn.data\"" "\"${QIRN_DATA}\"" script "${script}")
 string(REPLACE "'qirn.wasm'" "'${QIRN_WASM}'" script "${script}")
-string(REPLACE "'qirn.data'" "'${QIRN_DATA}'" script "${script}")
 string(FIND "${script}" "${QIRN_WASM}" found_wasm)
-string(FIND "${script}" "${QIRN_DATA}" found_data)
-if(found_wasm EQUAL -1 OR found_data EQUAL -1)
-  message(FATAL_ERROR "qirn.js does not name qirn.wasm and qirn.data as expected")
+if(found_wasm EQUAL -1)
+  message(FATAL_ERROR "qirn.js does not name qirn.wasm as expected")
 endif()
 string(SHA256 js_hash "${script}")
 string(SUBSTRING ${js_hash} 0 12 js_hash)
 set(QIRN_SCRIPT qirn.${js_hash}.js)
 file(WRITE ${OUT}/${QIRN_SCRIPT} "${script}")
+
+# The pictures in the pack, for the page: [[path, start, end], ...] and the pack's size.
+file(READ ${PROGRAM}/qirn.data.json metadata)
+string(JSON count LENGTH "${metadata}" files)
+set(entries "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON path GET "${metadata}" files ${i} filename)
+  string(JSON start GET "${metadata}" files ${i} start)
+  string(JSON end GET "${metadata}" files ${i} end)
+  list(APPEND entries "[\"${path}\",${start},${end}]")
+endforeach()
+list(JOIN entries "," QIRN_DATA_FILES)
+set(QIRN_DATA_FILES "[${QIRN_DATA_FILES}]")
+file(SIZE ${PROGRAM}/qirn.data QIRN_DATA_SIZE)
 
 configure_file(${PAGE}/index.html.in ${OUT}/index.html @ONLY)
 configure_file(${PAGE}/manifest.webmanifest ${OUT}/manifest.webmanifest COPYONLY)
