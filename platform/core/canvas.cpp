@@ -444,9 +444,9 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::string& path)
 {
     sys::File f = sys::open_file(path, "rb");
     if (!f) return std::nullopt;
-    // Read in steps; once the first step has read fine, the rest goes in one step of the size
-    // the file reported (capped: a size from the stream is only a hint), so that the buffer is
-    // neither grown nor copied on the way.
+    // Read in steps of the size the file reported, one more byte to see its end (capped: a size
+    // from the stream is only a hint), so that the buffer is neither grown nor copied on the way,
+    // nor larger than the file; without a size, in steps of 64 KiB.
     std::vector<std::uint8_t> bytes;
     std::size_t expected = 0;
     if (std::fseek(f.get(), 0, SEEK_END) == 0) {
@@ -456,7 +456,7 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::string& path)
     std::rewind(f.get());
     constexpr std::size_t first_step = 65536, largest_step = std::size_t{64} << 20;
     std::size_t size = 0;
-    for (std::size_t step = first_step;;) {
+    for (std::size_t step = expected > 0 ? std::min(expected + 1, largest_step) : first_step;;) {
         bytes.resize(size + step);
         const std::size_t n = std::fread(bytes.data() + size, 1, step, f.get());
         size += n;

@@ -1,4 +1,5 @@
 // PNG decoding: every pixel format against reference pixels, and malformed files.
+#include "core.h"
 #include "png.h"
 #include "scale.h"
 
@@ -12,6 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -226,6 +230,44 @@ TEST(LoadImage, FailedLoadsLeaveThePictureUnchanged)
         EXPECT_EQ(img.getwidth(), 2) << path;
         EXPECT_EQ(img.data()[0], 0x123456u) << path;
     }
+}
+
+// A file is read whole whatever size it reports: around the sizes where the reading steps change,
+// and from a pipe, which reports none.
+TEST(ReadFile, WholeFileWhateverSizeItReports)
+{
+    auto bytes_of = [](std::size_t n) {
+        std::vector<std::uint8_t> b(n);
+        for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+        return b;
+    };
+    auto write = [](const std::string& path, const std::vector<std::uint8_t>& b) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    };
+    const std::string dir = testing::TempDir();
+    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{1746}, std::size_t{65535},
+                                std::size_t{65536}, std::size_t{65537}, std::size_t{300001}}) {
+        const auto expected = bytes_of(n);
+        const std::string path = dir + "/read_" + std::to_string(n);
+        write(path, expected);
+        const auto got = plat::read_file(path);
+        ASSERT_TRUE(got) << n;
+        EXPECT_EQ(*got, expected) << n;
+        if (n > 0) EXPECT_LE(got->capacity(), n + 1) << "read into a larger buffer than the file";
+        std::remove(path.c_str());
+    }
+
+    const std::string fifo = dir + "/read_fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto expected = bytes_of(150000);
+    std::thread writer([&] { write(fifo, expected); });
+    const auto got = plat::read_file(fifo);
+    writer.join();
+    std::remove(fifo.c_str());
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, expected);
 }
 
 // A picture is decoded when first drawn, from the bytes read at load: the game loads its about
