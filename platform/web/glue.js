@@ -49,7 +49,7 @@ var Qirn = (function () {
 
   // The pictures, which the page fetches from its first script on (window.qirnPack: the pack's
   // bytes and [path, start, end] of each picture in it), become the program's files before it
-  // starts. The page's progress bar follows their download.
+  // starts. The page's own script shows their download, and the code's, on its progress bar.
   function unpackPictures() {
     const pack = window.qirnPack;
     addRunDependency('qirn-pictures');

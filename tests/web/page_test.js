@@ -438,7 +438,7 @@ const LOAD_WATCH = `(() => {
     if (s) {
       window.qirnLoad.push({ shown: !s.hidden && getComputedStyle(s).display !== 'none',
                              bar: !!bar && !bar.hidden, value: bar ? bar.value : 0,
-                             max: bar && bar.hasAttribute('max') ? bar.max : 0 });
+                             max: bar && bar.hasAttribute('max') ? bar.max : 0, t: performance.now() });
     }
     if (!c || c.hidden) requestAnimationFrame(look);
   };
@@ -933,6 +933,10 @@ const CASES = {
     }
     const at = (ext) => files.find(([name]) => /^qirn\./.test(name) && name.endsWith(ext));
     assert.ok(at('.data')[1] < at('.js')[2], `the pictures were asked for at ${at('.data')[1]} ms, after the script had come at ${at('.js')[2]} ms`);
+    // The bar counts the code and the pictures: it is not full before both have come.
+    const full = load.find((f) => f.max > 0 && f.value >= f.max);
+    const lastByte = Math.max(at('.wasm')[2], at('.data')[2]);
+    if (full) assert.ok(full.t >= lastByte - 20, `the bar was full at ${full.t} ms, the last file came at ${lastByte} ms`);
   },
 
   // The pictures cannot be fetched: the page says so, where the game would otherwise never start.

@@ -34,7 +34,8 @@ string(SUBSTRING ${js_hash} 0 12 js_hash)
 set(QIRN_SCRIPT qirn.${js_hash}.js)
 file(WRITE ${OUT}/${QIRN_SCRIPT} "${script}")
 
-# The pictures in the pack, for the page: [[path, start, end], ...] and the pack's size.
+# The pictures in the pack, for the page: [[path, start, end], ...], and the sizes of the pack and
+# of the code, for its progress bar.
 file(READ ${PROGRAM}/qirn.data.json metadata)
 string(JSON count LENGTH "${metadata}" files)
 set(entries "")
@@ -48,6 +49,7 @@ endforeach()
 list(JOIN entries "," QIRN_DATA_FILES)
 set(QIRN_DATA_FILES "[${QIRN_DATA_FILES}]")
 file(SIZE ${PROGRAM}/qirn.data QIRN_DATA_SIZE)
+file(SIZE ${PROGRAM}/qirn.wasm QIRN_WASM_SIZE)
 
 configure_file(${PAGE}/index.html.in ${OUT}/index.html @ONLY)
 configure_file(${PAGE}/manifest.webmanifest ${OUT}/manifest.webmanifest COPYONLY)
