@@ -232,6 +232,17 @@ void darken_row(int y)
     c.shown_rows[y] = true;
 }
 
+// Whether `span` pixels of row y, `now`, are what was last shown there. A row that was only ever
+// black is compared with black, and made black in the copy the first time any of it is lit.
+bool shown_already(int y, const std::uint32_t* shown, const std::uint32_t* now, std::size_t span)
+{
+    if (!canvas().shown_rows[y]) {
+        if (std::all_of(now, now + span, [](std::uint32_t p) { return p == 0; })) return true;
+        darken_row(y);
+    }
+    return std::memcmp(shown, now, span * sizeof(std::uint32_t)) == 0;
+}
+
 // Copies the changed pixels of region d into the shown copy and records them as bands of
 // consecutive changed rows.
 void diff_region(const Rect& d, std::vector<Rect>& out)
@@ -243,17 +254,7 @@ void diff_region(const Rect& d, std::vector<Rect>& out)
         const std::size_t at = static_cast<std::size_t>(y) * c.width + d.left;
         std::uint32_t* shown = c.shown.get() + at;
         const std::uint32_t* now = c.frame.data() + at;
-        if (!c.shown_rows[y]) {
-            // Black so far: made black in the copy the first time any of it is lit.
-            const std::uint32_t* lit = std::find_if(now, now + span, [](std::uint32_t p) { return p != 0; });
-            if (lit == now + span) {
-                if (!empty(band)) out.push_back(band);
-                band = Rect{0, 0, 0, 0};
-                continue;
-            }
-            darken_row(y);
-        }
-        if (std::memcmp(shown, now, span * sizeof(std::uint32_t)) == 0) {
+        if (shown_already(y, shown, now, span)) {
             if (!empty(band)) out.push_back(band);
             band = Rect{0, 0, 0, 0};
             continue;
