@@ -2,8 +2,6 @@
 #include "mma.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <string>
 #include <string_view>
 
@@ -64,19 +62,12 @@ bool write_all(const std::string& file, const char* mode, std::string_view bytes
     return std::fclose(f.release()) == 0 && written;
 }
 
-bool file_exists(const std::string& file)
-{
-    std::error_code error;
-    const std::u8string name(file.begin(), file.end());
-    return std::filesystem::exists(std::filesystem::path(name), error) || error;
-}
-
 // Appends one labyrinth to the file. When the append fails part-way the file is put back as it
 // was, so that a broken save never sits in the file looking like a saved labyrinth. A file that
 // was there before but could not be read is left alone rather than removed.
 bool append_labyrinth(const std::string& file)
 {
-    const bool existed = file_exists(file);
+    const bool existed = sys::file_exists(file);
     std::string before;
     const bool restorable = existed && read_file(file, before);
     if (write_all(file, "ab", grid_text())) return true;

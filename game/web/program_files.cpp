@@ -1,4 +1,4 @@
-// Where the game lies in the page's file system, and its saves as downloads (web_program.h).
+// Where the game lies among the page's files, and its saves as downloads (web_program.h).
 #include "web_program.h"
 
 namespace plat::web {

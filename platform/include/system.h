@@ -60,6 +60,9 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 File open_file(const std::string& path, const char* mode);
 bool remove_file(const std::string& path);
+// Whether something is at `path`; also true when that cannot be told (so that a file that is
+// there but cannot be looked at is never taken for absent and overwritten).
+bool file_exists(const std::string& path);
 
 // Creates the folder and every missing parent; an existing folder is no error.
 bool create_directories(const std::string& folder);

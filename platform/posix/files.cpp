@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <pwd.h>
@@ -30,6 +31,12 @@ File open_file(const std::string& path, const char* mode)
 }
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool file_exists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(path), error) || error;
+}
 
 bool create_directories(const std::string& folder)
 {

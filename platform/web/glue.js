@@ -20,6 +20,9 @@ var Qirn = (function () {
   let wake = null;       // ends a wait for input
   let restart = false;   // the program asked for a new start when it ends
   let handed = null;     // the path of a dropped file, until the program takes it
+  // The program's files, by absolute path: the pictures, the files handed in, and what the
+  // program writes that is no download (system.cpp).
+  const files = new Map();
   // What the page says when the program stops on an error.
   let stopText = 'The game stopped because of an error. Reload the page to play again.';
 
@@ -49,7 +52,8 @@ var Qirn = (function () {
 
   // The pictures, which the page fetches from its first script on (window.qirnPack: the pack's
   // bytes and [path, start, end] of each picture in it), become the program's files before it
-  // starts. The page's own script shows their download, and the code's, on its progress bar.
+  // starts, each its part of the pack as it is, without a copy. The page's own script shows their
+  // download, and the code's, on its progress bar.
   function unpackPictures() {
     const pack = window.qirnPack;
     addRunDependency('qirn-pictures');
@@ -60,12 +64,7 @@ var Qirn = (function () {
     }
     pack.bytes
       .then((bytes) => {
-        for (const file of pack.files) {
-          const path = file[0], slash = path.lastIndexOf('/');
-          FS.mkdirTree(path.slice(0, slash));
-          // The file keeps its part of the pack as it is, without a copy.
-          FS.createDataFile(path.slice(0, slash), path.slice(slash + 1), bytes.subarray(file[1], file[2]), true, true, true);
-        }
+        for (const file of pack.files) files.set(file[0], bytes.subarray(file[1], file[2]));
         removeRunDependency('qirn-pictures');
       })
       .catch((e) => {
@@ -296,14 +295,13 @@ var Qirn = (function () {
     return base === '' || base === '.' || base === '..' ? 'labyrinth.mma' : base;
   }
 
-  // Writes bytes into a folder of the program's file system, as the only file there.
+  // Makes bytes the only file of a folder of the program's files.
   function store(folder, name, bytes) {
-    FS.mkdirTree(folder);
-    for (const old of FS.readdir(folder)) {
-      if (old !== '.' && old !== '..') FS.unlink(folder + '/' + old);
+    for (const old of [...files.keys()]) {
+      if (old.startsWith(folder + '/')) files.delete(old);
     }
     const path = folder + '/' + safeName(name);
-    FS.writeFile(path, bytes);
+    files.set(path, bytes);
     return path;
   }
 
@@ -345,14 +343,13 @@ var Qirn = (function () {
     const path = '/open/' + name;
     Module['arguments'] = [path];
     Module['preRun'] = [].concat(Module['preRun'] || [], function () {
-      FS.mkdirTree('/open');
       if (!url || url.origin !== window.location.origin) return;
       addRunDependency('qirn-open');
       // Asked of the server each time, so that a changed file is read anew.
       fetch(url.href, { cache: 'no-cache' })
         .then((r) => (r.ok ? r.arrayBuffer() : null))
         .then((bytes) => {
-          if (bytes) FS.writeFile(path, new Uint8Array(bytes));
+          if (bytes) store('/open', name, new Uint8Array(bytes));
         })
         .catch(() => {})
         .finally(() => removeRunDependency('qirn-open'));
@@ -600,6 +597,26 @@ var Qirn = (function () {
         const timer = setTimeout(done, untilInput ? 1000 : ms);
         if (untilInput) wake = done;
       });
+    },
+    fileSize(path) {
+      const bytes = files.get(path);
+      return bytes ? bytes.length : -1;
+    },
+    readFile(path, into) {
+      HEAPU8.set(files.get(path), into);
+    },
+    storeFile(path, bytes) {
+      files.set(path, bytes);
+    },
+    removeFile(path) {
+      return files.delete(path);
+    },
+    hasFolder(path) {
+      const prefix = path.endsWith('/') ? path : path + '/';
+      for (const p of files.keys()) {
+        if (p.startsWith(prefix)) return true;
+      }
+      return false;
     },
     takeHanded() {
       const path = handed;

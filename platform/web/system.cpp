@@ -1,23 +1,25 @@
 // The system facade in a browser: the page's own dialogs, saving as a download, opening through
-// the browser's file chooser, and the program's files in the in-memory file system that the page
-// fills with the pictures before the program starts. The installer's part of the facade has no
-// meaning here and is not built.
+// the browser's file chooser, and the program's files, which the page keeps (glue.js): the
+// pictures it fetched before the program started, the files handed in, and what the program
+// writes that is no download. The installer's part of the facade has no meaning here and is not
+// built.
 #include "system.h"
 
 #include "backend.h"
 #include "core.h"
 #include "input.h"
+#include "memory_file.h"
 #include "web.h"
 #include "web_program.h"
 
 #include <emscripten.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 // clang-format off
 // The page's modal dialogs (glue.js). The string results are allocated with malloc.
@@ -36,6 +38,15 @@ EM_JS(void, js_download, (const char* name, const void* bytes, int size), {
     Qirn.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
 });
 EM_JS(void, js_restart, (), { Qirn.restartOnExit(); });
+// The page's files, by absolute path: a file's size (-1: none there), its bytes, a new content,
+// its removal, and whether a folder holds any file.
+EM_JS(double, js_file_size, (const char* path), { return Qirn.fileSize(UTF8ToString(path)); });
+EM_JS(void, js_read_file, (const char* path, void* into), { Qirn.readFile(UTF8ToString(path), into); });
+EM_JS(void, js_store_file, (const char* path, const void* bytes, int size), {
+    Qirn.storeFile(UTF8ToString(path), HEAPU8.slice(bytes, bytes + size));
+});
+EM_JS(int, js_remove_file, (const char* path), { return Qirn.removeFile(UTF8ToString(path)) ? 1 : 0; });
+EM_JS(int, js_has_folder, (const char* path), { return Qirn.hasFolder(UTF8ToString(path)) ? 1 : 0; });
 // clang-format on
 
 namespace {
@@ -58,25 +69,16 @@ std::string take(char* p)
     return owned ? std::string(owned.get()) : std::string();
 }
 
-// A file becoming a download (web_program.h): the bytes written collect here and reach the
-// browser as one download when the file is closed.
-struct Download {
-    std::string name;
-    std::string bytes;
-};
-
-ssize_t download_write(void* cookie, const char* data, size_t size)
+// The working folder, which relative paths start from.
+std::string& working_folder()
 {
-    static_cast<Download*>(cookie)->bytes.append(data, size);
-    return static_cast<ssize_t>(size);
+    static std::string folder = "/";
+    return folder;
 }
 
-int download_close(void* cookie)
-{
-    std::unique_ptr<Download> d(static_cast<Download*>(cookie));
-    js_download(d->name.c_str(), d->bytes.data(), static_cast<int>(d->bytes.size()));
-    return 0;
-}
+std::string resolved(const std::string& path) { return plat::web::resolve_path(working_folder(), path); }
+
+bool folder_exists(const std::string& folder) { return folder == "/" || js_has_folder(folder.c_str()); }
 
 }  // namespace
 
@@ -115,24 +117,53 @@ bool start_detached(const std::string& program, const std::vector<std::string>& 
     return true;
 }
 
-bool change_directory(const std::string& folder) { return ::chdir(folder.c_str()) == 0; }
+bool change_directory(const std::string& folder)
+{
+    const std::string at = resolved(folder);
+    if (!folder_exists(at)) return false;
+    working_folder() = at;
+    return true;
+}
 
 File open_file(const std::string& path, const char* mode)
 {
-    if (!mode) return File{};
+    if (!mode || !*mode) return File{};
     const bool writes = std::strchr(mode, 'w') || std::strchr(mode, 'a');
     if (std::optional<std::string> name = writes ? plat::web::download_name(path) : std::nullopt) {
-        auto d = std::make_unique<Download>();
-        d->name = std::move(*name);
-        std::FILE* f = ::fopencookie(d.get(), mode,
-                                     cookie_io_functions_t{nullptr, download_write, nullptr, download_close});
-        if (f) d.release();
-        return File{f};
+        return File{plat::web::open_memory_file({}, mode, [name = std::move(*name)](std::vector<char>&& bytes) {
+            js_download(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+            return true;
+        })};
     }
-    return File{std::fopen(path.c_str(), mode)};
+    const std::string at = resolved(path);
+    const std::size_t slash = at.find_last_of('/');
+    const double size = js_file_size(at.c_str());
+    if (size < 0 && folder_exists(at)) {
+        errno = EISDIR;
+        return File{};
+    }
+    if ((size < 0 && mode[0] == 'r') || !folder_exists(at.substr(0, std::max<std::size_t>(slash, 1)))) {
+        errno = ENOENT;
+        return File{};
+    }
+    std::vector<char> bytes;
+    if (size > 0 && mode[0] != 'w') {
+        bytes.resize(static_cast<std::size_t>(size));
+        js_read_file(at.c_str(), bytes.data());
+    }
+    return File{plat::web::open_memory_file(std::move(bytes), mode, [at](std::vector<char>&& written) {
+        js_store_file(at.c_str(), written.data(), static_cast<int>(written.size()));
+        return true;
+    })};
 }
 
-bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool remove_file(const std::string& path) { return js_remove_file(resolved(path).c_str()) != 0; }
+
+bool file_exists(const std::string& path)
+{
+    const std::string at = resolved(path);
+    return js_file_size(at.c_str()) >= 0 || folder_exists(at);
+}
 
 // The folder step of saving means nothing in a browser: the page's own folder, without asking.
 std::string pick_folder(PickerVariant) { return program_folder(); }

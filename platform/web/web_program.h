@@ -1,5 +1,5 @@
 // What a program on the browser backend defines for it, once (game/web does): where the program
-// lies in the page's file system, and which of the files it writes reach the browser as
+// lies among the page's files, and which of the files it writes reach the browser as
 // downloads, since a page has no folder to write to.
 //
 // Owned by: the program. Read by the browser backend on the page's one thread.
@@ -16,8 +16,8 @@ namespace plat::web {
 extern const char* const program_file;
 
 // The name of the download that a file written (mode "w" or "a") at `path` becomes, or nullopt
-// for an ordinary file of the page's file system. The download holds what was written once the
-// file is closed.
+// for an ordinary file among the page's. The download holds what was written once the file is
+// closed.
 std::optional<std::string> download_name(std::string_view path);
 
 }  // namespace plat::web

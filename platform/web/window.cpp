@@ -112,7 +112,7 @@ EMSCRIPTEN_KEEPALIVE void qirn_web_touch(int phase, int finger, double x, double
 // The page lost the focus: releases will not reach it, so every key counts as released.
 EMSCRIPTEN_KEEPALIVE void qirn_web_blur() { plat::input::release_all(); }
 
-// A file dropped on the page, stored in the program's file system by the page: handed to the
+// A file dropped on the page, kept among the program's files by the page: handed to the
 // program (sys::take_handed_file).
 EMSCRIPTEN_KEEPALIVE void qirn_web_hand_in()
 {

@@ -125,6 +125,15 @@ bool remove_file(const std::string& path)
     return !wide.empty() && DeleteFileW(wide.c_str());
 }
 
+bool file_exists(const std::string& path)
+{
+    const std::wstring wide = file_path(path);
+    if (wide.empty()) return false;
+    if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 namespace {
 
 bool is_directory(const std::wstring& path)
