@@ -10,6 +10,7 @@
 // (platform/CMakeLists.txt).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,8 +25,14 @@ namespace backend {
 
 // Opens the window with a client area of width x height and starts its own thread. Input
 // reaches plat::input_queue() (input_queue.h) from that thread. False when no window could be
-// opened.
+// opened. The window shows black until the first present.
 bool open_window(int width, int height);
+
+// Memory for `count` pixels, all black (0): memory that is zero without being written (fresh from
+// the system) where the backend can have it, so that pixels never drawn on cost nothing. nullptr
+// when there is no memory. Given back with free_black.
+std::uint32_t* allocate_black(std::size_t count);
+void free_black(std::uint32_t* pixels, std::size_t count);
 
 // Shows the given rectangles of the framebuffer (0x00RRGGBB, row-major, width x height).
 // Only the listed rectangles changed since the previous call.

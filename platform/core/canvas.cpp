@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,46 @@ void grow_black(std::vector<std::uint32_t>& pixels, std::size_t count)
         backend::pump();
     }
 }
+
+// Pixels that start black, for the frame: memory that the backend knows to be zero is taken as
+// it is, so that rows never drawn on are never written (backend::allocate_black).
+class BlackPixels {
+public:
+    BlackPixels() = default;
+    explicit BlackPixels(std::size_t count) : pixels_(backend::allocate_black(count)), count_(count)
+    {
+        if (!pixels_ && count > 0) throw std::bad_alloc();
+    }
+    BlackPixels(BlackPixels&& other) noexcept
+        : pixels_(std::exchange(other.pixels_, nullptr)), count_(std::exchange(other.count_, 0))
+    {
+    }
+    BlackPixels& operator=(BlackPixels&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            pixels_ = std::exchange(other.pixels_, nullptr);
+            count_ = std::exchange(other.count_, 0);
+        }
+        return *this;
+    }
+    ~BlackPixels() { release(); }
+
+    std::uint32_t* data() { return pixels_; }
+    const std::uint32_t* data() const { return pixels_; }
+    std::size_t size() const { return count_; }
+
+private:
+    void release()
+    {
+        if (pixels_) backend::free_black(pixels_, count_);
+        pixels_ = nullptr;
+        count_ = 0;
+    }
+
+    std::uint32_t* pixels_ = nullptr;
+    std::size_t count_ = 0;
+};
 
 }  // namespace
 }  // namespace plat
@@ -117,7 +158,11 @@ std::uint32_t to_rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((
 struct Canvas {
     bool open = false;
     int width = 0, height = 0;
-    std::vector<std::uint32_t> frame;  // what drawing produced
+    BlackPixels frame;  // what drawing produced
+    // The rows of the frame drawn on since it was made. The others are black in memory that
+    // nothing has written: they are neither written nor read until something is drawn there, so
+    // that a first screen that is mostly black does not wait for the memory of a whole frame.
+    std::vector<bool> lit_rows;
     // What the backend was last given. A row that was only ever black is not written (nor read)
     // until it is first lit or the program has spare time, so that the first screen, mostly
     // black, does not wait for the memory of a whole copy.
@@ -159,6 +204,15 @@ void settle()
     const IMAGE picture = std::move(*c.cover);
     c.cover.reset();
     std::copy_n(picture.data(), c.frame.size(), c.frame.data());
+    c.lit_rows.assign(c.lit_rows.size(), true);
+}
+
+// Row y of the frame, to be drawn on.
+std::uint32_t* frame_row(int y)
+{
+    Canvas& c = canvas();
+    c.lit_rows[y] = true;
+    return c.frame.data() + static_cast<std::size_t>(y) * c.width;
 }
 
 // The whole frame is about to be drawn over: a pending cover is dropped undecoded.
@@ -254,7 +308,8 @@ void diff_region(const Rect& d, std::vector<Rect>& out)
         const std::size_t at = static_cast<std::size_t>(y) * c.width + d.left;
         std::uint32_t* shown = c.shown.get() + at;
         const std::uint32_t* now = c.frame.data() + at;
-        if (shown_already(y, shown, now, span)) {
+        const bool black_on_black = !c.lit_rows[y] && !c.shown_rows[y];
+        if (black_on_black || shown_already(y, shown, now, span)) {
             if (!empty(band)) out.push_back(band);
             band = Rect{0, 0, 0, 0};
             continue;
@@ -316,12 +371,15 @@ void enter()
 void after_draw() { present_if_due(); }
 
 // Work that makes later frames quicker, for the time the program idles: the picture most
-// likely to come back is decoded, and the copy of what was shown made whole. Stops when input
-// comes.
+// likely to come back is decoded, and the frame and the copy of what was shown made whole (their
+// memory written once, black). Stops when input comes.
 bool spare_work_waiting()
 {
     const Canvas& c = canvas();
-    return c.covered || std::find(c.shown_rows.begin(), c.shown_rows.end(), false) != c.shown_rows.end();
+    const auto whole = [](const std::vector<bool>& rows) {
+        return std::find(rows.begin(), rows.end(), false) == rows.end();
+    };
+    return c.covered || !whole(c.shown_rows) || !whole(c.lit_rows);
 }
 
 void do_spare_work(std::uint64_t posted)
@@ -339,6 +397,7 @@ void do_spare_work(std::uint64_t posted)
             if (input::posted_count() != posted) return;
         }
         if (!c.shown_rows[y]) darken_row(y);
+        if (!c.lit_rows[y]) std::fill_n(frame_row(y), c.width, 0u);
     }
 }
 
@@ -348,7 +407,8 @@ void fill_rect(Rect r, std::uint32_t rgb)
     settle();
     r = touch(r);
     for (int y = r.top; y < r.bottom; ++y) {
-        std::uint32_t* row = c.frame.data() + static_cast<std::size_t>(y) * c.width;
+        if (rgb == 0 && !c.lit_rows[y]) continue;  // black already
+        std::uint32_t* row = frame_row(y);
         std::fill(row + r.left, row + r.right, rgb);
     }
 }
@@ -387,14 +447,13 @@ const font::Glyph& glyph_for(long cp)
 
 void blend_glyph(const font::Glyph& g, int pen_x, int top, std::uint32_t rgb)
 {
-    Canvas& c = canvas();
     const int gx = pen_x + g.left, gy = top + g.top;
     settle();
     const Rect r = touch(Rect{gx, gy, gx + g.width, gy + g.height});
     const int fr = (rgb >> 16) & 0xFF, fg = (rgb >> 8) & 0xFF, fb = rgb & 0xFF;
     for (int y = r.top; y < r.bottom; ++y) {
         const unsigned char* cov = font::coverage + g.offset + static_cast<std::size_t>(y - gy) * g.width;
-        std::uint32_t* row = c.frame.data() + static_cast<std::size_t>(y) * c.width;
+        std::uint32_t* row = frame_row(y);
         for (int x = r.left; x < r.right; ++x) {
             const int a = cov[x - gx];
             if (a == 0) continue;
@@ -524,8 +583,8 @@ void initgraph(int width, int height, int /*flags*/)
     if (c.open) closegraph();
     width = std::max(1, width);
     height = std::max(1, height);
-    // Both black: no need to read the frame to copy it.
-    plat::grow_black(c.frame, static_cast<std::size_t>(width) * height);
+    c.frame = plat::BlackPixels(static_cast<std::size_t>(width) * height);
+    c.lit_rows.assign(static_cast<std::size_t>(height), false);
     c.shown.reset(new std::uint32_t[c.frame.size()]);
     c.shown_rows.assign(static_cast<std::size_t>(height), false);
     if (!plat::backend::open_window(width, height)) {
@@ -537,8 +596,7 @@ void initgraph(int width, int height, int /*flags*/)
     c.width = width;
     c.height = height;
     c.dirty.clear();
-    const Rect all{0, 0, width, height};
-    plat::backend::present(c.frame.data(), width, height, &all, 1);
+    // The window shows black from its opening, as the frame is: shown already.
     c.presented = true;
     c.last_present_us = plat::backend::now_us();
 }
@@ -552,7 +610,8 @@ void closegraph()
     c.open = false;
     c.batch = false;
     c.width = c.height = 0;
-    c.frame.clear();
+    c.frame = {};
+    c.lit_rows.clear();
     c.shown.reset();
     c.shown_rows.clear();
     c.dirty.clear();
@@ -586,8 +645,7 @@ void putimage(int x, int y, const IMAGE* img, unsigned long /*rop*/)
     for (int row = r.top; row < r.bottom; ++row) {
         const std::uint32_t* src =
             img->data() + static_cast<std::size_t>(row - y) * img->getwidth() + (r.left - x);
-        std::copy(src, src + (r.right - r.left),
-                  c.frame.data() + static_cast<std::size_t>(row) * c.width + r.left);
+        std::copy(src, src + (r.right - r.left), plat::frame_row(row) + r.left);
     }
     plat::after_draw();
 }
@@ -683,7 +741,7 @@ void solidroundrect(int left, int top, int right, int bottom, int ellipse_width,
         const int x0 = std::max(0, static_cast<int>(std::ceil(left + inset - 0.5)));
         const int x1 = std::min(c.width - 1, static_cast<int>(std::floor(right + 1 - inset - 0.5)));
         if (x0 > x1) continue;
-        std::uint32_t* row = c.frame.data() + static_cast<std::size_t>(y) * c.width;
+        std::uint32_t* row = plat::frame_row(y);
         std::fill(row + x0, row + x1 + 1, rgb);
     }
     plat::after_draw();

@@ -549,23 +549,19 @@ var Qirn = (function () {
     };
     Module['print'] = (text) => console.log(text);
     Module['printErr'] = (text) => console.warn(text);
-    // The canvas's first drawing makes its pixels, a few megabytes the browser allocates and
-    // clears (tens of ms on a slow machine): done in a task of its own while the program's code
-    // compiles, not inside the program's first frame.
-    soon(() => {
-      const first = canvas.getContext('2d', { alpha: false });
-      if (first && !ctx) first.fillRect(0, 0, canvas.width, canvas.height);
-    });
   }
 
   start();
 
   return {
     openCanvas(width, height) {
-      // Set only when they change: setting either clears the canvas and drops its pixels.
+      // Set only when they change: setting either drops the canvas's pixels.
       if (canvas.width !== width) canvas.width = width;
       if (canvas.height !== height) canvas.height = height;
       ctx = canvas.getContext('2d', { alpha: false });
+      // Black, as a new window is, whatever an earlier window left.
+      ctx.fillStyle = '#000000';
+      ctx.fillRect(0, 0, width, height);
       shown = false;
     },
     closeCanvas() {

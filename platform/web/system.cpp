@@ -130,10 +130,11 @@ File open_file(const std::string& path, const char* mode)
     if (!mode || !*mode) return File{};
     const bool writes = std::strchr(mode, 'w') || std::strchr(mode, 'a');
     if (std::optional<std::string> name = writes ? plat::web::download_name(path) : std::nullopt) {
-        return File{plat::web::open_memory_file({}, mode, [name = std::move(*name)](std::vector<char>&& bytes) {
+        auto to_download = [name = std::move(*name)](std::vector<char>&& bytes) {
             js_download(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
             return true;
-        })};
+        };
+        return File{plat::web::open_memory_file({}, mode, std::move(to_download))};
     }
     const std::string at = resolved(path);
     const std::size_t slash = at.find_last_of('/');

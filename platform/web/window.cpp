@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // clang-format off
@@ -168,6 +169,49 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
             js_put(s.rgba.data(), r.left, top, w, bottom - top);
         }
     }
+}
+
+// Memory above the allocator's break has never been written: the program's memory starts zero,
+// and the allocator never gives memory back. Pixels are taken from there as they are (the
+// allocator's own blocks would be cleared, page by page, as it hands them out); pixels given back
+// are kept for the next request, which clears them.
+namespace {
+
+struct BlackBlock {
+    std::uint32_t* pixels;
+    std::size_t capacity;
+    bool in_use;
+};
+
+std::vector<BlackBlock>& black_blocks()
+{
+    static auto* blocks = new std::vector<BlackBlock>;  // never destroyed: frames are freed at exit
+    return *blocks;
+}
+
+}  // namespace
+
+std::uint32_t* allocate_black(std::size_t count)
+{
+    for (BlackBlock& b : black_blocks()) {
+        if (b.in_use || b.capacity < count) continue;
+        b.in_use = true;
+        std::fill_n(b.pixels, count, 0u);
+        return b.pixels;
+    }
+    constexpr std::size_t align = 16;  // the break stays aligned for the allocator
+    if (count > (static_cast<std::size_t>(INTPTR_MAX) - align) / sizeof(std::uint32_t)) return nullptr;
+    const std::size_t bytes = (count * sizeof(std::uint32_t) + align - 1) / align * align;
+    void* memory = ::sbrk(static_cast<intptr_t>(bytes));
+    if (memory == reinterpret_cast<void*>(-1)) return nullptr;
+    black_blocks().push_back({static_cast<std::uint32_t*>(memory), count, true});
+    return static_cast<std::uint32_t*>(memory);
+}
+
+void free_black(std::uint32_t* pixels, std::size_t)
+{
+    for (BlackBlock& b : black_blocks())
+        if (b.pixels == pixels) b.in_use = false;
 }
 
 void close_window()

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -362,6 +363,14 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
         InvalidateRect(hwnd, &rect, FALSE);
     }
 }
+
+// calloc takes fresh memory from the system for a block of this size, zero without being written.
+std::uint32_t* allocate_black(std::size_t count)
+{
+    return static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+}
+
+void free_black(std::uint32_t* pixels, std::size_t) { std::free(pixels); }
 
 void close_window()
 {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -262,6 +264,76 @@ TEST_F(Canvas, CleardeviceFillsBlack)
     cleardevice();
     EXPECT_EQ(at(0, 0), 0u);
     EXPECT_EQ(at(899, 899), 0u);
+}
+
+// The frame's rows start black without being written, and black drawn on a row never drawn on
+// is skipped: after every step, the frame holds what was drawn and the window shows the frame.
+TEST_F(Canvas, RowsNeverDrawnOnStayBlackAndTheWindowFollowsTheFrame)
+{
+    const auto black_rows = [](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 900; ++x)
+                if (at(x, y) != 0u) return false;
+        return true;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> draw;
+        std::function<bool()> frame_holds;
+    };
+    const Step steps[] = {
+        {"nothing drawn yet", [] {}, [&] { return black_rows(0, 900); }},
+        {"a white band",
+         [] {
+             setfillcolor(WHITE);
+             solidroundrect(0, 100, 899, 109, 0, 0);
+         },
+         [&] { return at(0, 100) == 0xFFFFFFu && at(899, 109) == 0xFFFFFFu && black_rows(110, 900); }},
+        {"text", [] { outtextxy(50, 300, "Game Rules"); }, [&] { return !black_rows(300, 320); }},
+        {"cleared", [] { cleardevice(); }, [&] { return black_rows(0, 900); }},
+        {"black over rows never drawn on",
+         [] {
+             setfillcolor(BLACK);
+             solidroundrect(0, 600, 899, 699, 0, 0);
+         },
+         [&] { return black_rows(0, 900); }},
+        {"a picture low down",
+         [] {
+             const IMAGE img = filled(20, 10, 0x123456);
+             putimage(400, 890, &img);
+         },
+         [&] { return at(400, 890) == 0x123456u && at(419, 899) == 0x123456u && black_rows(0, 890); }},
+        {"spare time, then a band over it all",
+         [] {
+             FlushBatchDraw();
+             FlushBatchDraw();  // nothing new: the spare time
+             setfillcolor(0x00FF00);
+             solidroundrect(0, 0, 899, 899, 0, 0);
+         },
+         [&] { return at(0, 0) == 0x00FF00u && at(899, 899) == 0x00FF00u; }},
+    };
+    for (const Step& step : steps) {
+        step.draw();
+        FlushBatchDraw();
+        EXPECT_TRUE(step.frame_holds()) << step.what;
+        EXPECT_TRUE(std::equal(headless::screen().begin(), headless::screen().end(), plat::framebuffer()))
+            << step.what;
+    }
+}
+
+// A window opened again, after one full of drawing, is black, and so is its frame.
+TEST_F(Canvas, AWindowOpenedAgainIsBlack)
+{
+    const IMAGE white = filled(900, 900, 0xFFFFFF);
+    putimage(0, 0, &white);
+    FlushBatchDraw();
+    closegraph();
+    initgraph(900, 900);
+    const std::uint32_t* frame = plat::framebuffer();
+    EXPECT_TRUE(std::all_of(frame, frame + 900 * 900, [](std::uint32_t p) { return p == 0u; }));
+    FlushBatchDraw();
+    EXPECT_TRUE(std::all_of(headless::screen().begin(), headless::screen().end(),
+                            [](std::uint32_t p) { return p == 0u; }));
 }
 
 TEST(Scale, TileShrunkTo15KeepsItsLightMargin)

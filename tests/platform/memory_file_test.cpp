@@ -87,11 +87,11 @@ TEST(MemoryFile, WritingModesHandOverTheirBytesAtTheClose)
     };
     // Each writes "ab" at the start, then "Z" at the end.
     const Case cases[] = {
-        {"wb", "abZ"},           // starts empty
-        {"ab", "0123456789abZ"}, // always at the end, even after moving to the start
-        {"r+b", "ab23456789Z"},  // over the old bytes
-        {"w+", "abZ"},
-        {"a+", "0123456789abZ"},
+        {"wb", "abZ"},            // starts empty
+        {"ab", "0123456789abZ"},  // always at the end, even after moving to the start
+        {"r+b", "ab23456789Z"},   // over the old bytes
+        {"w+", "abZ"},            // starts empty, reads too
+        {"a+", "0123456789abZ"},  // always at the end, reads too
     };
     for (const Case& c : cases) {
         const Closed closed = with_stream(c.mode, [](std::FILE* f) {
@@ -121,7 +121,8 @@ TEST(MemoryFile, ReadsBackWhatItWroteInPlusModes)
 
 TEST(MemoryFile, RefusedHandOverFailsTheCloseAndBadModesOpenNothing)
 {
-    const Closed refused = with_stream("wb", [](std::FILE* f) { std::fputs("data", f); }, false);
+    const auto write_data = [](std::FILE* f) { std::fputs("data", f); };
+    const Closed refused = with_stream("wb", write_data, false);
     EXPECT_EQ(refused.handed, "data");
     EXPECT_EQ(refused.result, EOF);
 
