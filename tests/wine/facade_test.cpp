@@ -229,6 +229,32 @@ TEST_F(Paths, ChangeDirectoryToALongFolderMakesRelativeNamesLandThere)
     fs::remove(fs::path(before) / L"back-home.txt");
 }
 
+// Whether something is at a path looks where opening it would: by a long name, and by a name
+// relative to a working folder too long to be the system's current directory.
+TEST_F(Paths, FileExistsLooksWhereOpenFileDoes)
+{
+    const std::string folder = long_folder();
+    ASSERT_TRUE(sys::create_directories(folder));
+    const std::string name = u8(u8"迷宫 é.mma");
+    {
+        ASSERT_TRUE(sys::open_file(folder + "\\" + name, "wb"));
+    }
+    EXPECT_TRUE(sys::file_exists(folder + "\\" + name));
+    EXPECT_TRUE(sys::file_exists(folder)) << "a folder is something";
+    EXPECT_FALSE(sys::file_exists(folder + "\\missing.mma"));
+    EXPECT_FALSE(sys::file_exists(root() + "\\no such folder\\missing.mma"));
+    EXPECT_FALSE(sys::file_exists(""));
+
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(sys::change_directory(folder));
+    const bool relative_found = sys::file_exists(name);
+    const bool missing_found = sys::file_exists("missing.mma");
+    ASSERT_TRUE(sys::change_directory(narrow(before)));
+    EXPECT_TRUE(relative_found);
+    EXPECT_FALSE(missing_found);
+}
+
 // ---- The program's own path and starting programs ----
 
 using Programs = TempDir;
