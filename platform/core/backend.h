@@ -32,7 +32,7 @@ bool open_window(int width, int height);
 // the system) where the backend can have it, so that pixels never drawn on cost nothing. nullptr
 // when there is no memory. Given back with free_black.
 std::uint32_t* allocate_black(std::size_t count);
-void free_black(std::uint32_t* pixels, std::size_t count);
+void free_black(std::uint32_t* pixels);
 
 // Shows the given rectangles of the framebuffer (0x00RRGGBB, row-major, width x height).
 // Only the listed rectangles changed since the previous call.

@@ -41,43 +41,10 @@ void grow_black(std::vector<std::uint32_t>& pixels, std::size_t count)
 
 // Pixels that start black, for the frame: memory that the backend knows to be zero is taken as
 // it is, so that rows never drawn on are never written (backend::allocate_black).
-class BlackPixels {
-public:
-    BlackPixels() = default;
-    explicit BlackPixels(std::size_t count) : pixels_(backend::allocate_black(count)), count_(count)
-    {
-        if (!pixels_ && count > 0) throw std::bad_alloc();
-    }
-    BlackPixels(BlackPixels&& other) noexcept
-        : pixels_(std::exchange(other.pixels_, nullptr)), count_(std::exchange(other.count_, 0))
-    {
-    }
-    BlackPixels& operator=(BlackPixels&& other) noexcept
-    {
-        if (this != &other) {
-            release();
-            pixels_ = std::exchange(other.pixels_, nullptr);
-            count_ = std::exchange(other.count_, 0);
-        }
-        return *this;
-    }
-    ~BlackPixels() { release(); }
-
-    std::uint32_t* data() { return pixels_; }
-    const std::uint32_t* data() const { return pixels_; }
-    std::size_t size() const { return count_; }
-
-private:
-    void release()
-    {
-        if (pixels_) backend::free_black(pixels_, count_);
-        pixels_ = nullptr;
-        count_ = 0;
-    }
-
-    std::uint32_t* pixels_ = nullptr;
-    std::size_t count_ = 0;
+struct FreeBlack {
+    void operator()(std::uint32_t* pixels) const { backend::free_black(pixels); }
 };
+using BlackPixels = std::unique_ptr<std::uint32_t[], FreeBlack>;
 
 }  // namespace
 }  // namespace plat
@@ -203,7 +170,7 @@ void settle()
     if (!c.cover) return;
     const IMAGE picture = std::move(*c.cover);
     c.cover.reset();
-    std::copy_n(picture.data(), c.frame.size(), c.frame.data());
+    std::copy_n(picture.data(), static_cast<std::size_t>(c.width) * c.height, c.frame.get());
     c.lit_rows.assign(c.lit_rows.size(), true);
 }
 
@@ -212,7 +179,7 @@ std::uint32_t* frame_row(int y)
 {
     Canvas& c = canvas();
     c.lit_rows[y] = true;
-    return c.frame.data() + static_cast<std::size_t>(y) * c.width;
+    return c.frame.get() + static_cast<std::size_t>(y) * c.width;
 }
 
 // The whole frame is about to be drawn over: a pending cover is dropped undecoded.
@@ -287,11 +254,14 @@ void darken_row(int y)
 }
 
 // Whether `span` pixels of row y, `now`, are what was last shown there. A row that was only ever
-// black is compared with black, and made black in the copy the first time any of it is lit.
+// black is compared with black (without reading a frame row never drawn on), and made black in the
+// copy the first time any of it is lit.
 bool shown_already(int y, const std::uint32_t* shown, const std::uint32_t* now, std::size_t span)
 {
-    if (!canvas().shown_rows[y]) {
-        if (std::all_of(now, now + span, [](std::uint32_t p) { return p == 0; })) return true;
+    const Canvas& c = canvas();
+    if (!c.shown_rows[y]) {
+        if (!c.lit_rows[y] || std::all_of(now, now + span, [](std::uint32_t p) { return p == 0; }))
+            return true;
         darken_row(y);
     }
     return std::memcmp(shown, now, span * sizeof(std::uint32_t)) == 0;
@@ -307,9 +277,8 @@ void diff_region(const Rect& d, std::vector<Rect>& out)
     for (int y = d.top; y < d.bottom; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * c.width + d.left;
         std::uint32_t* shown = c.shown.get() + at;
-        const std::uint32_t* now = c.frame.data() + at;
-        const bool black_on_black = !c.lit_rows[y] && !c.shown_rows[y];
-        if (black_on_black || shown_already(y, shown, now, span)) {
+        const std::uint32_t* now = c.frame.get() + at;
+        if (shown_already(y, shown, now, span)) {
             if (!empty(band)) out.push_back(band);
             band = Rect{0, 0, 0, 0};
             continue;
@@ -342,7 +311,7 @@ void present_now()
     for (const Rect& d : c.dirty)
         diff_region(d, c.rects);
     c.dirty.clear();
-    backend::present(c.frame.data(), c.width, c.height, c.rects.data(), static_cast<int>(c.rects.size()));
+    backend::present(c.frame.get(), c.width, c.height, c.rects.data(), static_cast<int>(c.rects.size()));
     c.presented = true;
     c.last_present_changed = !c.rects.empty();
     c.last_present_us = backend::now_us();
@@ -531,7 +500,7 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::string& path)
 const std::uint32_t* framebuffer()
 {
     settle();
-    return canvas().frame.data();
+    return canvas().frame.get();
 }
 int framebuffer_width() { return canvas().width; }
 int framebuffer_height() { return canvas().height; }
@@ -583,9 +552,11 @@ void initgraph(int width, int height, int /*flags*/)
     if (c.open) closegraph();
     width = std::max(1, width);
     height = std::max(1, height);
-    c.frame = plat::BlackPixels(static_cast<std::size_t>(width) * height);
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    c.frame.reset(plat::backend::allocate_black(count));
+    if (!c.frame) throw std::bad_alloc();
     c.lit_rows.assign(static_cast<std::size_t>(height), false);
-    c.shown.reset(new std::uint32_t[c.frame.size()]);
+    c.shown.reset(new std::uint32_t[count]);
     c.shown_rows.assign(static_cast<std::size_t>(height), false);
     if (!plat::backend::open_window(width, height)) {
         std::fputs("the window could not be opened\n", stderr);
@@ -610,7 +581,7 @@ void closegraph()
     c.open = false;
     c.batch = false;
     c.width = c.height = 0;
-    c.frame = {};
+    c.frame.reset();
     c.lit_rows.clear();
     c.shown.reset();
     c.shown_rows.clear();
@@ -665,7 +636,7 @@ void getimage(IMAGE* img, int x, int y, int width, int height)
     const int right = std::min(x + img->getwidth(), c.width),
               bottom = std::min(y + img->getheight(), c.height);
     for (int row = top; row < bottom; ++row) {
-        const std::uint32_t* src = c.frame.data() + static_cast<std::size_t>(row) * c.width + left;
+        const std::uint32_t* src = c.frame.get() + static_cast<std::size_t>(row) * c.width + left;
         std::copy(src, src + std::max(0, right - left),
                   img->data() + static_cast<std::size_t>(row - y) * img->getwidth() + (left - x));
     }

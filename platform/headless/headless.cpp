@@ -234,7 +234,7 @@ std::uint32_t* allocate_black(std::size_t count)
     return static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
 }
 
-void free_black(std::uint32_t* pixels, std::size_t) { std::free(pixels); }
+void free_black(std::uint32_t* pixels) { std::free(pixels); }
 
 void close_window() { state().open = false; }
 

@@ -137,15 +137,18 @@ File open_file(const std::string& path, const char* mode)
         return File{plat::web::open_memory_file({}, mode, std::move(to_download))};
     }
     const std::string at = resolved(path);
-    const std::size_t slash = at.find_last_of('/');
     const double size = js_file_size(at.c_str());
-    if (size < 0 && folder_exists(at)) {
-        errno = EISDIR;
-        return File{};
-    }
-    if ((size < 0 && mode[0] == 'r') || !folder_exists(at.substr(0, std::max<std::size_t>(slash, 1)))) {
-        errno = ENOENT;
-        return File{};
+    if (size < 0) {
+        // Nothing there yet: only a new file, in a folder that exists.
+        const std::string folder = at.substr(0, std::max<std::size_t>(at.find_last_of('/'), 1));
+        if (folder_exists(at)) {
+            errno = EISDIR;
+            return File{};
+        }
+        if (mode[0] == 'r' || !folder_exists(folder)) {
+            errno = ENOENT;
+            return File{};
+        }
     }
     std::vector<char> bytes;
     if (size > 0 && mode[0] != 'w') {

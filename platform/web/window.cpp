@@ -208,7 +208,7 @@ std::uint32_t* allocate_black(std::size_t count)
     return static_cast<std::uint32_t*>(memory);
 }
 
-void free_black(std::uint32_t* pixels, std::size_t)
+void free_black(std::uint32_t* pixels)
 {
     for (BlackBlock& b : black_blocks())
         if (b.pixels == pixels) b.in_use = false;
