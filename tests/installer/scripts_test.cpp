@@ -269,36 +269,152 @@ TEST(AssociationNotice, RunsSHChangeNotifyWithAssociationChanged)
         << ascii;
 }
 
-TEST(UninstallScript, IsTheFixedTextWithoutAFinalLineEnd)
+// The text of -EncodedCommand in a powershell line, decoded from Base64 of UTF-16LE ASCII.
+std::string encoded_command(const std::string& line)
+{
+    const std::string flag = "-EncodedCommand ";
+    const auto at = line.find(flag);
+    if (at == std::string::npos) return "<none>";
+    std::string encoded = line.substr(at + flag.size());
+    encoded = encoded.substr(0, encoded.find(' '));
+    const std::string utf16 = base64_decode(encoded);
+    std::string ascii;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2)
+        ascii += utf16[i + 1] == '\0' ? utf16[i] : '?';
+    return ascii;
+}
+
+// The files that the installer writes into the game folder, below it: the catalogue's, but the
+// removal script itself, and Config.bat.
+std::string own_files()
+{
+    std::string list;
+    for (const auto& entry : catalogue) {
+        const std::string_view below = entry.suffix.substr(std::string_view(GAME_DIR).size() + 1);
+        if (below == "Uninstall.bat") continue;
+        list += std::string(below) + " ";
+    }
+    return list + "Config.bat";
+}
+
+std::vector<std::string> uninstall_lines()
 {
     std::ifstream in(QIRN_UNINSTALL_BAT, std::ios::binary);
-    ASSERT_TRUE(in);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> expected = prologue;
-    expected.insert(expected.end(),
-                    {
-                        "reg delete \"HKCR\\.mma\" /f",
-                        "reg delete \"HKCR\\MmaFile\" /f",
-                        "reg delete \"" + std::string(installer::uninstall_key) + "\" /f",
-                        // Both links, where the shell keeps the desktop and the all-users Start menu now.
-                        "echo On Error Resume Next : Set w = CreateObject(\"WScript.Shell\") : "
-                        "Set f = CreateObject(\"Scripting.FileSystemObject\") : "
-                        "For Each d In Array(\"Desktop\", \"AllUsersPrograms\") : f.DeleteFile "
-                        "w.SpecialFolders(d) + \"\\Qirn.lnk\", True : "
-                        "Next > \"%temp%\\qirn-unlink.vbs\" & cscript //nologo \"%temp%\\qirn-unlink.vbs\" & "
-                        "del \"%temp%\\qirn-unlink.vbs\"",
-                        // Out of the game folder (quoted), so that it can be removed. The script's folder by
-                        // its short form where the volume has one: wine's command processor reads a '%' in
-                        // the expanded long form again.
-                        "cd /d \"%~sdp0\"",
-                        "cd ..",
-                        std::string(association_notice_line()),
-                        // The script's own folder by its full path: when a change of folder failed, nothing
-                        // in the current folder is touched.
-                        "rd /s /q \"%~sdp0\"",
-                    });
-    EXPECT_EQ(split_crlf(text), expected);
+    std::vector<std::string> lines = split_crlf(text);
+    EXPECT_EQ(lines.back(), "") << "every line ends with CR LF";
+    lines.pop_back();
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "no bare line feed";
+    return lines;
+}
+
+// The helper script that Uninstall.bat writes line by line and runs: whether the game's files
+// can be removed ("busy"), whether any is left ("left"), and whether this folder is the one the
+// system's registrations name ("owner").
+const std::vector<std::string> check_script = {
+    "On Error Resume Next",
+    "Set a = WScript.Arguments",
+    "Set f = CreateObject(\"Scripting.FileSystemObject\")",
+    "d = Left(a(1), Len(a(1)) - 1)",
+    "r = 0",
+    "If a(0) = \"owner\" Then",
+    "  m = d + \"qirn-owner.tmp\"",
+    "  f.CreateTextFile(m, True).Close",
+    "  l = CreateObject(\"WScript.Shell\").RegRead(\"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qirn\\"
+    "InstallLocation\")",
+    "  r = 1",
+    "  If Not IsEmpty(l) Then",
+    "    If f.FileExists(l + \"\\qirn-owner.tmp\") Then r = 0",
+    "  End If",
+    "  f.DeleteFile m, True",
+    "  WScript.Quit r",
+    "End If",
+    "t = \"Qirn is running from this folder. Close it and remove Qirn again.\"",
+    "If a(0) = \"left\" Then t = \"Some files of Qirn could not be removed. Close the game and remove Qirn again.\"",
+    "For i = 2 To a.Count - 1",
+    "  p = d + a(i)",
+    "  If f.FileExists(p) Then",
+    "    If a(0) = \"left\" Then r = 1",
+    "    Err.Clear",
+    "    f.OpenTextFile(p, 8).Close",
+    "    If Err.Number Then r = 1",
+    "  End If",
+    "Next",
+    "If r Then",
+    "  WScript.StdErr.WriteLine t",
+    "  MsgBox t, 48, \"Qirn\"",
+    "End If",
+    "WScript.Quit r",
+};
+
+TEST(UninstallScript, RemovesOnlyItsOwnFilesAndRegistrationsOnlyWhenTheyAreItsOwn)
+{
+    const std::vector<std::string> lines = uninstall_lines();
+    const std::string check = "\"%temp%\\qirn-check.vbs\"";
+    std::vector<std::string> expected = {
+        "@echo off",
+        "net session >nul 2>&1",
+        "if %errorLevel% neq 0 (",
+        "    set \"qirn_script=%~s0\"",
+        lines.size() > 4 ? lines[4] : "",  // the elevation, checked below
+        "    exit /b",
+        ")",
+    };
+    expected.push_back("echo " + check_script.front() + " > " + check);
+    for (std::size_t i = 1; i < check_script.size(); ++i)
+        expected.push_back("echo " + check_script[i] + " >> " + check);
+    const std::string files = own_files();
+    expected.insert(
+        expected.end(),
+        {
+            "cscript //nologo " + check + " busy \"%~sdp0.\" " + files,
+            "if errorlevel 1 goto refused",
+            "for %%f in (" + files + ") do del /f /q \"%~sdp0%%f\" 2>nul",
+            // Each folder only when empty: a player's labyrinths keep theirs.
+            "for %%d in (role other_image\\wait other_image\\road other_image Icon) do rd \"%~sdp0%%d\" 2>nul",
+            "cscript //nologo " + check + " left \"%~sdp0.\" " + files,
+            "if errorlevel 1 goto refused",
+            "cscript //nologo " + check + " owner \"%~sdp0.\"",
+            "if errorlevel 1 goto removed",
+            "reg delete \"HKCR\\.mma\" /f",
+            "reg delete \"HKCR\\MmaFile\" /f",
+            "reg delete \"" + std::string(installer::uninstall_key) + "\" /f",
+            // Both links, where the shell keeps the desktop and the all-users Start menu now.
+            "echo On Error Resume Next : Set w = CreateObject(\"WScript.Shell\") : "
+            "Set f = CreateObject(\"Scripting.FileSystemObject\") : "
+            "For Each d In Array(\"Desktop\", \"AllUsersPrograms\") : f.DeleteFile "
+            "w.SpecialFolders(d) + \"\\Qirn.lnk\", True : "
+            "Next > \"%temp%\\qirn-unlink.vbs\" & cscript //nologo \"%temp%\\qirn-unlink.vbs\" & "
+            "del \"%temp%\\qirn-unlink.vbs\"",
+            std::string(association_notice_line()),
+            ":removed",
+            "del " + check,
+            // Out of the game folder (quoted), so that it can be removed. The script's folder by
+            // its short form where the volume has one: wine's command processor reads a '%' in
+            // the expanded long form again.
+            "cd /d \"%~sdp0\"",
+            "cd ..",
+            // The script itself last, on the line that ends it: the command processor reads no
+            // further line from a deleted file. The game folder goes only when empty.
+            "del /f /q \"%~sdp0Uninstall.bat\" & rd \"%~sdp0\" 2>nul & exit /b 0",
+            ":refused",
+            "del " + check,
+            "exit /b 1",
+        });
+    EXPECT_EQ(lines, expected);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("/s /q"), std::string::npos) << "nothing is removed with all it holds: " << line;
+}
+
+TEST(UninstallScript, WithoutRightsWaitsForTheElevatedCopyAndReturnsItsStatus)
+{
+    const std::vector<std::string> lines = uninstall_lines();
+    ASSERT_GT(lines.size(), 5u);
+    EXPECT_EQ(lines[4].rfind("    powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand ", 0), 0u)
+        << lines[4];
+    EXPECT_EQ(encoded_command(lines[4]),
+              "$p = Start-Process -FilePath $env:ComSpec -ArgumentList ('/c \"\"' + $env:qirn_script + '\"\"') "
+              "-Verb RunAs -Wait -PassThru; exit $p.ExitCode");
 }
 
 struct FormCase {

@@ -4,7 +4,9 @@
 #include "wide.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace sys {
@@ -73,6 +75,94 @@ bool remove_empty_folder(const std::string& folder)
 {
     const std::wstring wide = plat::win::file_path(folder);
     return !wide.empty() && RemoveDirectoryW(wide.c_str());
+}
+
+namespace {
+
+// A handle closed when it goes out of scope; close() reports the result.
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { close(); }
+    explicit operator bool() const { return h_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return h_; }
+    bool close()
+    {
+        if (h_ == INVALID_HANDLE_VALUE) return true;
+        const bool closed = CloseHandle(h_) != 0;
+        h_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE h_;
+};
+
+}  // namespace
+
+bool make_folder(const std::string& folder)
+{
+    const std::wstring wide = plat::win::file_path(folder);
+    return !wide.empty() && CreateDirectoryW(wide.c_str(), nullptr);
+}
+
+bool write_whole_file(const std::string& path, std::span<const unsigned char> bytes)
+{
+    const std::wstring wide = plat::win::file_path(path);
+    if (wide.empty()) return false;
+    Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    // In pieces of at most 64 MiB: one call's count is a DWORD.
+    constexpr std::size_t piece = std::size_t{64} << 20;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const DWORD want = static_cast<DWORD>(std::min(piece, bytes.size() - at));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data() + at, want, &written, nullptr) || written == 0) return false;
+        at += written;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || static_cast<unsigned long long>(size.QuadPart) != bytes.size())
+        return false;
+    return file.close();
+}
+
+bool move_path(const std::string& from, const std::string& to)
+{
+    const std::wstring wide_from = plat::win::file_path(from);
+    const std::wstring wide_to = plat::win::file_path(to);
+    return !wide_from.empty() && !wide_to.empty() && MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0);
+}
+
+WriteAccess write_access(const std::string& path)
+{
+    const std::wstring wide = plat::win::file_path(path);
+    if (wide.empty()) return WriteAccess::refused;
+    // Every kind of sharing is offered: only a holder that shares no writing refuses, and a
+    // running program's own executable is never opened for writing.
+    Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return WriteAccess::possible;
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? WriteAccess::in_use
+                                                                             : WriteAccess::refused;
+}
+
+std::string desktop_folder_path()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOP | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT,
+                                buffer)))
+        return {};
+    return plat::win::narrow(buffer);
+}
+
+bool create_desktop_folder()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    return SUCCEEDED(
+        SHGetFolderPathW(nullptr, CSIDL_DESKTOP | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer));
 }
 
 }  // namespace sys

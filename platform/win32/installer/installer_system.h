@@ -1,11 +1,14 @@
 // The system calls only the installer needs, on Windows: the console's code page for the batch
 // script it writes, short (8.3) names for folders that code page cannot spell, its own command
-// line and the folders that an unattended install creates. All strings are UTF-8.
+// line, the folders that an unattended install creates, and the checked file operations that
+// put an installation in place all at once. All strings are UTF-8.
 //
 // Owned by: platform (win32, target platform_win32_installer). Called from the main thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace sys {
@@ -26,5 +29,33 @@ bool folder_exists(const std::string& folder);
 
 // Removes the folder if it is empty; false otherwise.
 bool remove_empty_folder(const std::string& folder);
+
+// Creates one folder whose parent exists; false when it could not be made.
+bool make_folder(const std::string& folder);
+
+// Writes the whole file (created, or emptied when it exists) with the system's own calls, so
+// that no library buffer holds data back: true only when every byte was written and the file
+// was closed without an error. A full drive gives false.
+bool write_whole_file(const std::string& path, std::span<const unsigned char> bytes);
+
+// Renames a file or folder; never replaces what is at `to`.
+bool move_path(const std::string& from, const std::string& to);
+
+// Whether an existing file could be opened for writing now: `in_use` when a running program
+// holds it (a running executable, or a file another program keeps open without sharing),
+// `refused` for every other reason (a folder, no rights).
+enum class WriteAccess { possible, in_use, refused };
+WriteAccess write_access(const std::string& path);
+
+// Where the current user's desktop folder is, whether or not it exists; "" when the system
+// cannot tell.
+std::string desktop_folder_path();
+// Creates the desktop folder (with its missing parents) as the system does for its known
+// folders; false when it is still not there.
+bool create_desktop_folder();
+
+// Message box buttons the installer asks with, beside those of system.h.
+inline constexpr unsigned MB_RETRYCANCEL = 0x05;
+inline constexpr int IDRETRY = 4;
 
 }  // namespace sys

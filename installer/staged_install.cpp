@@ -1,0 +1,100 @@
+#include "staged_install.h"
+
+#include <ranges>
+
+namespace installer {
+
+namespace {
+
+std::string staged_name(const std::string& target) { return target + std::string(staged_suffix); }
+std::string replaced_name(const std::string& target) { return target + std::string(replaced_suffix); }
+
+// Clears a name that a run which ended abruptly may have left; false when it stays taken.
+bool clear(FileSystem& fs, const std::string& path) { return !fs.exists(path) || fs.remove(path); }
+
+}  // namespace
+
+std::optional<Blocked> first_blocked(FileSystem& fs, const std::vector<std::string>& targets)
+{
+    for (const std::string& target : targets) {
+        if (!fs.exists(target)) continue;
+        if (const auto reason = fs.can_replace(target); reason != FileSystem::Replace::possible)
+            return Blocked{target, reason};
+    }
+    return std::nullopt;
+}
+
+void StagedInstall::adopt_made_folders(const std::vector<std::string>& deepest_first)
+{
+    for (const std::string& folder : std::views::reverse(deepest_first))
+        made_folders_.push_back(folder);
+}
+
+bool StagedInstall::make_folder(const std::vector<std::string>& folder_and_parents_deepest_first)
+{
+    for (const std::string& folder : std::views::reverse(folder_and_parents_deepest_first)) {
+        if (fs_.folder_exists(folder)) continue;
+        if (!fs_.make_folder(folder)) return false;
+        made_folders_.push_back(folder);
+    }
+    return true;
+}
+
+bool StagedInstall::stage(const std::string& target, std::span<const unsigned char> bytes)
+{
+    // Recorded first: a write that fails half-way leaves a file to remove.
+    entries_.push_back({target});
+    const std::string staged = staged_name(target);
+    if (!clear(fs_, staged)) return false;
+    entries_.back().staged = true;
+    return fs_.write(staged, bytes);
+}
+
+bool StagedInstall::commit()
+{
+    for (Entry& entry : entries_) {
+        if (fs_.exists(entry.target)) {
+            const std::string replaced = replaced_name(entry.target);
+            if (!clear(fs_, replaced) || !fs_.move(entry.target, replaced)) {
+                roll_back();
+                return false;
+            }
+            entry.moved_old = true;
+        }
+        if (!fs_.move(staged_name(entry.target), entry.target)) {
+            roll_back();
+            return false;
+        }
+        entry.staged = false;
+        entry.placed = true;
+    }
+    return true;
+}
+
+void StagedInstall::keep()
+{
+    for (const Entry& entry : entries_)
+        if (entry.moved_old) fs_.remove(replaced_name(entry.target));
+    entries_.clear();
+    made_folders_.clear();
+    kept_ = true;
+}
+
+void StagedInstall::roll_back()
+{
+    if (kept_) return;
+    for (const Entry& entry : std::views::reverse(entries_)) {
+        if (entry.placed) fs_.remove(entry.target);
+        if (entry.moved_old) fs_.move(replaced_name(entry.target), entry.target);
+        if (entry.staged) {
+            const std::string staged = staged_name(entry.target);
+            if (fs_.exists(staged)) fs_.remove(staged);
+        }
+    }
+    entries_.clear();
+    for (const std::string& folder : std::views::reverse(made_folders_))
+        fs_.remove_empty_folder(folder);
+    made_folders_.clear();
+}
+
+}  // namespace installer
