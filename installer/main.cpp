@@ -206,16 +206,20 @@ int main()
 
     // The command processor starts in the game folder and finds the script there by its plain
     // name: a folder name never passes through its command-line parser, where '%' could expand.
-    // The folder's short form comes first, so that the script's full path stays within the
-    // command processor's 260 characters below a long root.
-    const std::string not_started_text =
-        "The files of Qirn are in place, but its setup script could not be started. Run Config.bat in " +
-        installer::join_root(installPath, installer::game_folder_suffix) + " to finish the installation.";
+    // The folder is named by its short form only when the script's full path would pass the
+    // command processor's 260 characters otherwise (wine could not start a program in a folder
+    // named by its short form on a drive other than C:).
     const std::string gameFolder = installer::join_root(installPath, installer::game_folder_suffix);
+    const std::string notStartedText = "The files of Qirn are in place, but its setup script could not be started. "
+                                       "Run Config.bat in " +
+                                       gameFolder + " to finish the installation.";
     const std::string shortFolder = sys::short_path(gameFolder);
-    if (!(!shortFolder.empty() && sys::change_directory(shortFolder)) && !sys::change_directory(gameFolder))
-        return run.fail(status_not_started, not_started_text);
-    if (!sys::start_shell_command("start /b \"\" \"Config.bat\"")) return run.fail(status_not_started, not_started_text);
+    const bool fits = gameFolder.size() + sizeof "\\Config.bat" <= 260;
+    bool inFolder = false;
+    for (const std::string& folder : fits ? std::vector{gameFolder, shortFolder} : std::vector{shortFolder, gameFolder})
+        if (!inFolder && !folder.empty()) inFolder = sys::change_directory(folder);
+    if (!inFolder || !sys::start_shell_command("start /b \"\" \"Config.bat\""))
+        return run.fail(status_not_started, notStartedText);
 
     sys::hide_console();
     return status_installed;

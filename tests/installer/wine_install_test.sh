@@ -33,6 +33,9 @@ cases=("$@")
 # The game folder and executable are named after the project's version.
 version=${QIRN_VERSION:-}
 [ -n "$version" ] || { echo "FAIL: QIRN_VERSION, the project's version, is not set" >&2; exit 1; }
+# The removal script as the build makes it (it names the files of this version).
+uninstall_bat=${QIRN_UNINSTALL_BAT:-}
+[ -f "$uninstall_bat" ] || { echo "FAIL: QIRN_UNINSTALL_BAT, the built Uninstall.bat, is not set" >&2; exit 1; }
 game=qirn-$version
 
 rm -rf "$work"
@@ -64,9 +67,13 @@ pass() { [ $step_failures -eq 0 ] && echo "ok (at ${SECONDS} s): $*"; }
 
 xvfb_pid=""
 clip_pid=""
+small=""            # the mount point of the small drive while one is mounted
+cmd_moved=""        # the command processor's file while it is moved away
 cleanup() {
     [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null
     wineserver -k 2>/dev/null
+    [ -n "$small" ] && unmount_small
+    [ -n "$cmd_moved" ] && mv "$cmd_moved.away" "$cmd_moved"
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT
@@ -110,6 +117,15 @@ set_clipboard() {
     sleep 0.2
 }
 
+# Presses Return in a window as a person does: the key held about 100 ms.
+press_return() {
+    xdotool windowfocus --sync "$1" 2>/dev/null
+    sleep 0.2
+    xdotool keydown Return
+    sleep 0.1
+    xdotool keyup Return
+}
+
 # Starts the installer; with a folder, chooses it in the dialog, else cancels the dialog.
 # Prints the exit status ("timeout" when it did not end). A dialog that never showed (wine
 # starting slowly on a busy machine) gets one more try with a fresh server.
@@ -122,7 +138,7 @@ run_installer() {
 
 run_installer_once() {
     local folder=$1 rcfile=$work/rc
-    rm -f "$rcfile"
+    rm -f "$rcfile" "$work/box"
     # Its output is not the caller's: a command substitution would wait for it otherwise.
     (wine "$setup" >/dev/null 2>&1; echo $? >"$rcfile") >/dev/null 2>&1 &
     local dialog
@@ -153,7 +169,22 @@ run_installer_once() {
             sleep 0.05
         done
     done
-    for _ in $(seq 1200); do [ -s "$rcfile" ] && break; sleep 0.05; done
+    # A box of the installer's own is answered by `box_action` (by default: Return, which takes
+    # its first button); "$work/box" counts the boxes seen.
+    local box
+    for _ in $(seq 1200); do
+        [ -s "$rcfile" ] && break
+        box=$(xdotool search --onlyvisible --name "^Qirn setup$" 2>/dev/null | head -n1)
+        if [ -n "$box" ]; then
+            echo "$box" >>"$work/box"
+            "${box_action:-press_return}" "$box"
+            for _ in $(seq 100); do
+                xdotool search --onlyvisible --name "^Qirn setup$" 2>/dev/null | grep -qx "$box" || break
+                sleep 0.05
+            done
+        fi
+        sleep 0.05
+    done
     date +%s.%N >"$work/ended"
     if [ -s "$rcfile" ]; then
         cat "$rcfile"
@@ -219,6 +250,7 @@ deepest_suffix="\\$game\\other_image\\wait\\wait1.png"
 source_of() {
     case $1 in
         "$game.exe") echo "$game_exe" ;;
+        Uninstall.bat) echo "$uninstall_bat" ;;
         *) echo "$payload/$1" ;;
     esac
 }
@@ -422,9 +454,9 @@ check_uninstall() {
     local label=$1 root_unix=$2 folder=$3 how=${4:-batch}
     if [ "$how" = entry ]; then
         timeout 120 wine uninstaller --remove Qirn >/dev/null 2>&1
-    else
+    elif [ "$how" = batch ]; then
         run_batch "$folder/Uninstall.bat"
-    fi
+    fi  # "done": the caller has removed it
     for _ in $(seq 60); do  # the script may still be running
         [ -e "$folder/$game.exe" ] || break
         sleep 0.5
@@ -471,6 +503,7 @@ roots=(
 all_cases=()
 for entry in "${roots[@]}"; do all_cases+=("${entry%%|*}"); done
 all_cases+=(cancel second_install write_failure unattended bad_arguments from_console redirected_desktop)
+all_cases+=(small_drive running_game two_roots)
 
 # The cases asked for: all when none is named; with "--except" first, all but the ones named.
 except=""
@@ -629,17 +662,20 @@ if want second_install; then
 fi
 
 if want write_failure; then
+    begin
     root_unix=$drive_c/Blocked
     folder=$root_unix/$game
-    # A folder where a payload file has to go: that file cannot be written.
+    # A folder where a payload file has to go: that file cannot be replaced. The dialog run says
+    # so in a box before it ends, and writes nothing.
     mkdir -p "$folder/other_image/bg.png"
     rc=$(run_installer 'C:\Blocked')
     sleep 3
     [ "$rc" = 3 ] || fail "write_failure: status '$rc'"
-    [ -e "$folder/Config.bat" ] && fail "write_failure: Config.bat was written"
+    [ -s "$work/box" ] || fail "write_failure: no box told why"
+    [ -n "$(find "$folder" -type f)" ] && fail "write_failure: files written: $(find "$folder" -type f | head -3 | tr '\n' ' ')"
     [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && fail "write_failure: the file type was registered"
     listed && fail "write_failure: the game was entered in the program list"
-    [ "$rc" = 3 ] && [ ! -e "$folder/Config.bat" ] && echo "ok: write_failure: status 3, no Config.bat, nothing registered"
+    pass "write_failure: status 3 after a box, no file written, nothing registered"
 fi
 
 if want unattended; then
@@ -724,11 +760,13 @@ if want redirected_desktop; then
     # keeps the desktop, and Uninstall.bat removes it from there.
     shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
     old_value=$(reg_value "$shell_folders" Desktop)
+    # The new folder does not exist yet: the installer makes it, as the system makes a known
+    # folder, so that the link lands there.
     moved='C:\Moved Desktop'
-    mkdir -p "$(unix_path "$moved")"
     wine reg add "$shell_folders" /v Desktop /t REG_EXPAND_SZ /d "$moved" /f >/dev/null 2>&1
     home_desktop=$desktop
-    desktop=$(unix_path "$moved")
+    desktop="$drive_c/Moved Desktop"
+    [ -e "$desktop" ] && fail "redirected_desktop: the new desktop folder exists before the install"
     root_unix=$drive_c/Moved
     rc=$(run_unattended '/S /D=C:\Moved')
     if [ "$rc" != 0 ]; then
@@ -744,6 +782,207 @@ if want redirected_desktop; then
         wine reg delete "$shell_folders" /v Desktop /f >/dev/null 2>&1
     fi
     desktop=$home_desktop
+fi
+
+# The small drive: a tmpfs of a chosen size, mapped as drive E: of the prefix.
+mount_small() {
+    small=$work/small
+    mkdir -p "$small"
+    mount -t tmpfs -o "size=${1}k" qirn-small "$small" || { small=""; return 1; }
+    ln -sfn "$small" "$WINEPREFIX/dosdevices/e:"
+}
+unmount_small() {
+    rm -f "$WINEPREFIX/dosdevices/e:"
+    # The wine server may still hold a folder of it for a moment.
+    for _ in $(seq 50); do
+        umount "$small" 2>/dev/null && { small=""; return 0; }
+        sleep 0.2
+    done
+    umount -l "$small"
+    small=""
+}
+
+# Every file below a folder with its size, time and content, and every folder.
+snapshot() {
+    (cd "$1" && find . -type d -printf '%P/\n' && find . -type f -printf '%P|%s|%T@\n' &&
+        find . -type f -exec md5sum {} +) | LC_ALL=C sort
+}
+
+kib_of() { echo $((($(stat -c %s "$1") + 4095) / 4096 * 4)); }  # what a file takes on a tmpfs
+
+# Waits until no command processor of this prefix runs Config.bat any more.
+wait_config_done() {
+    for _ in $(seq 300); do
+        [ -z "$(prefix_pids 'Config\.bat')" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+if want small_drive; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "SKIP: small_drive: mounting a small drive (a tmpfs) needs root; the case did not run"
+    else
+        # Sizes in KiB that fill the drive while the game, Uninstall.bat or Config.bat is written:
+        # the pictures and the icon come first, then the game, Uninstall.bat and Config.bat.
+        pictures=0
+        for f in $(echo "$expected_files" | grep -v -e '^Config.bat$' -e '^Uninstall.bat$' -e "^$game.exe\$"); do
+            pictures=$((pictures + $(kib_of "$(source_of "$f")")))
+        done
+        game_kib=$(kib_of "$game_exe")
+        uninstall_kib=$(kib_of "$uninstall_bat")
+        rows=("game|$((pictures + game_kib / 2))" "Uninstall.bat|$((pictures + game_kib))"
+            "Config.bat|$((pictures + game_kib + uninstall_kib))")
+        # An earlier installation, dated in the past: it must stay byte for byte, times included.
+        make_earlier() {
+            local f
+            for f in $(echo "$expected_files" | grep -v '^Config.bat$'); do
+                mkdir -p "$(dirname "$small/$game/$f")"
+                cp "$(source_of "$f")" "$small/$game/$f"
+            done
+            printf '@echo off\r\nrem the earlier installation\r\n' >"$small/$game/Config.bat"
+            find "$small/$game" -type f -exec touch -d '2020-02-02 12:00:00' {} +
+        }
+        earlier_kib=$((pictures + game_kib + uninstall_kib + 4))
+        for over in fresh earlier; do
+            for row in "${rows[@]}"; do
+                begin
+                label="small_drive: $over, full at ${row%%|*}"
+                size=${row#*|}
+                [ $over = earlier ] && size=$((size + earlier_kib))
+                mount_small "$size" || { fail "$label: cannot mount a tmpfs"; continue; }
+                [ $over = earlier ] && make_earlier
+                before=$(snapshot "$small")
+                rc=$(run_unattended '/S /D=E:\')
+                [ "$rc" = 3 ] || fail "$label (${size} KiB): status '$rc'"
+                after=$(snapshot "$small")
+                [ "$after" = "$before" ] ||
+                    fail "$label: the drive changed: $(diff <(echo "$before") <(echo "$after") | head -4 | tr '\n' ' ')"
+                unmount_small
+                pass "$label (${size} KiB): status 3, the drive as it was"
+            done
+        done
+        # The same drive with just enough room: the files fit. The command processor is moved
+        # away for this run, so Config.bat cannot start: status 4 leaves the whole tree in place.
+        begin
+        size=$((pictures + game_kib + uninstall_kib + 16))
+        mount_small "$size"
+        cmd_moved=$WINEPREFIX/drive_c/windows/system32/cmd.exe
+        mv "$cmd_moved" "$cmd_moved.away"
+        rc=$(run_unattended '/S /D=E:\')
+        mv "$cmd_moved.away" "$cmd_moved"
+        cmd_moved=""
+        [ "$rc" = 4 ] || fail "small_drive: with room for the files (${size} KiB) status '$rc' instead of 4"
+        check_tree "small_drive, status 4" "$small/$game"
+        unmount_small
+        [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && fail "small_drive: the file type was registered"
+        listed && fail "small_drive: the game was entered in the program list"
+        pass "small_drive: with room, status 4 without the command processor, the whole tree; nothing registered"
+    fi
+fi
+
+if want running_game; then
+    root='C:\Running'
+    root_unix=$drive_c/Running
+    folder=$root_unix/$game
+    mkdir -p "$root_unix"
+    start_game() {
+        (wine "$folder/$game.exe" >/dev/null 2>&1 &)
+        for _ in $(seq 100); do
+            [ -n "$(prefix_pids "$game\\.exe")" ] && sleep 1 && return 0
+            sleep 0.2
+        done
+        fail "running_game: the game did not start"
+    }
+    end_game() {
+        local p
+        for p in $(prefix_pids "$game\\.exe"); do kill "$p" 2>/dev/null; done
+        for _ in $(seq 100); do
+            [ -z "$(prefix_pids "$game\\.exe")" ] && return 0
+            sleep 0.1
+        done
+    }
+    end_game_then_retry() { end_game; press_return "$1"; }
+    rc=$(run_unattended "/S /D=$root")
+    [ "$rc" = 0 ] && wait_for_integration && wait_config_done || fail "running_game: the first install ended with '$rc'"
+
+    begin
+    start_game
+    before=$(snapshot "$folder")
+    rc=$(run_unattended "/S /D=$root")
+    [ "$rc" = 3 ] || fail "running_game: unattended over the running game: status '$rc'"
+    [ "$(snapshot "$folder")" = "$before" ] || fail "running_game: unattended over the running game changed files"
+    pass "running_game: unattended over the running game: status 3, no file changed"
+
+    # The dialog run says so in a box; Retry after the game has ended installs.
+    begin
+    rc=$(box_action=end_game_then_retry run_installer "$root")
+    [ "$(wc -l <"$work/box" 2>/dev/null)" = 1 ] || fail "running_game: $(wc -l <"$work/box" 2>/dev/null) boxes instead of one"
+    [ "$rc" = 0 ] || fail "running_game: Retry after the game ended: status '$rc'"
+    pass "running_game: the dialog run showed the box, and Retry after the game ended installed"
+    check_tree running_game "$folder"
+    wait_config_done
+
+    # Removal through the entry's command while the game runs: refused with a box, non-zero,
+    # everything still there; after the game has ended the same command removes it all, but a
+    # labyrinth the player saved in the game folder.
+    begin
+    start_game
+    printf 'a saved labyrinth\r\n' >"$folder/mine.mma"
+    command=$(reg_value "$uninstall_key" UninstallString)
+    before=$(snapshot "$folder")
+    rm -f "$work/removal-rc"
+    (wine cmd /c "$command" >/dev/null 2>&1; echo $? >"$work/removal-rc") >/dev/null 2>&1 &
+    box=""
+    for _ in $(seq 300); do
+        box=$(xdotool search --onlyvisible --name '^Qirn$' 2>/dev/null | head -n1)
+        [ -n "$box" ] || [ -s "$work/removal-rc" ] && break
+        sleep 0.1
+    done
+    [ -n "$box" ] && press_return "$box" || fail "running_game: the refused removal showed no box"
+    for _ in $(seq 300); do [ -s "$work/removal-rc" ] && break; sleep 0.1; done
+    rc=$(cat "$work/removal-rc" 2>/dev/null)
+    [ -n "$rc" ] && [ "$rc" != 0 ] || fail "running_game: removal while the game runs: status '$rc'"
+    [ "$(snapshot "$folder")" = "$before" ] || fail "running_game: the refused removal changed the game folder"
+    [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] || fail "running_game: the file type went"
+    listed || fail "running_game: the entry went"
+    [ -f "$desktop/Qirn.lnk" ] && [ -f "$start_menu/Qirn.lnk" ] || fail "running_game: a link went"
+    pass "running_game: removal while the game runs: status $rc after a box, all still there"
+    begin
+    end_game
+    wine cmd /c "$command" >/dev/null 2>&1
+    rc=$?
+    [ "$rc" = 0 ] || fail "running_game: the removal after the game ended: status $rc"
+    [ -f "$folder/mine.mma" ] || fail "running_game: the player's labyrinth was removed"
+    pass "running_game: the same command removed the game after it ended, status 0, the labyrinth stays"
+    rm -f "$folder/mine.mma"
+    check_uninstall running_game "$root_unix" "$folder" done
+fi
+
+if want two_roots; then
+    # G2 after G1 takes over the registrations. G1's own Uninstall.bat removes G1's files and
+    # leaves G2's registrations; removing G2 then removes G2.
+    begin
+    for g in G1 G2; do
+        mkdir -p "$drive_c/$g"
+        rc=$(run_unattended "/S /D=C:\\$g")
+        [ "$rc" = 0 ] && wait_for_integration && wait_config_done || fail "two_roots: installing $g ended with '$rc'"
+    done
+    g1=$drive_c/G1/$game
+    g2=$drive_c/G2/$game
+    run_batch "$g1/Uninstall.bat"
+    [ -n "$(find "$g1" -type f 2>/dev/null)" ] && fail "two_roots: G1's files stay: $(find "$g1" -type f | head -3 | tr '\n' ' ')"
+    type=$(reg_tree 'HKCR\MmaFile' 'HKEY_CLASSES_ROOT\MmaFile')
+    command=$(tree_value "$type" 'shell\open\command' "(Default)")
+    exe=$(printf '%s' "$command" | sed -n 's/^"\([^"]*\)" "%1"$/\1/p')
+    same_file "$(unix_path "$exe")" "$g2/$game.exe" || fail "two_roots: the open command is '$command' after G1's removal"
+    location=$(reg_value "$uninstall_key" InstallLocation)
+    same_file "$(unix_path "$location")" "$g2" || fail "two_roots: the entry names '$location' after G1's removal"
+    check_link two_roots "$desktop/Qirn.lnk" "$g2"
+    check_link two_roots "$start_menu/Qirn.lnk" "$g2"
+    check_tree "two_roots: G2" "$g2"
+    pass "two_roots: G1's Uninstall.bat removed G1's files and left G2 whole and registered"
+    check_uninstall two_roots "$drive_c/G2" "$g2" entry
 fi
 
 if [ $failures -ne 0 ]; then
