@@ -929,13 +929,18 @@ if want running_game; then
     begin
     start_game
     printf 'a saved labyrinth\r\n' >"$folder/mine.mma"
+    # The entry's command is the quoted path of Uninstall.bat, which the system hands to the
+    # command processor (wine's program list does the same, but ends with 0 whatever it returns).
     command=$(reg_value "$uninstall_key" UninstallString)
+    entry_bat=${command:1:${#command}-2}
     before=$(snapshot "$folder")
     rm -f "$work/removal-rc"
-    (wine cmd /c "$command" >/dev/null 2>&1; echo $? >"$work/removal-rc") >/dev/null 2>&1 &
+    (wine cmd /c "$entry_bat" >/dev/null 2>&1; echo $? >"$work/removal-rc") >/dev/null 2>&1 &
     box=""
     for _ in $(seq 300); do
-        box=$(xdotool search --onlyvisible --name '^Qirn$' 2>/dev/null | head -n1)
+        # The removal's box, not the game's window of the same name.
+        box=$(xdotool search --onlyvisible --classname '^cscript\.exe$' 2>/dev/null | head -n1)
+        [ -n "$box" ] && [ "$(xdotool getwindowname "$box" 2>/dev/null)" != Qirn ] && box=""
         [ -n "$box" ] || [ -s "$work/removal-rc" ] && break
         sleep 0.1
     done
@@ -950,7 +955,7 @@ if want running_game; then
     pass "running_game: removal while the game runs: status $rc after a box, all still there"
     begin
     end_game
-    wine cmd /c "$command" >/dev/null 2>&1
+    wine cmd /c "$entry_bat" >/dev/null 2>&1
     rc=$?
     [ "$rc" = 0 ] || fail "running_game: the removal after the game ended: status $rc"
     [ -f "$folder/mine.mma" ] || fail "running_game: the player's labyrinth was removed"
