@@ -573,6 +573,41 @@ install_case() {
     check_uninstall "$label" "$root_unix" "$folder"
 }
 
+# The small drive: a tmpfs of a chosen size, mapped as drive E: of the prefix.
+mount_small() {
+    small=$work/small
+    mkdir -p "$small"
+    mount -t tmpfs -o "size=${1}k" qirn-small "$small" || { small=""; return 1; }
+    ln -sfn "$small" "$WINEPREFIX/dosdevices/e:"
+}
+unmount_small() {
+    rm -f "$WINEPREFIX/dosdevices/e:"
+    # The wine server may still hold a folder of it for a moment.
+    for _ in $(seq 50); do
+        umount "$small" 2>/dev/null && { small=""; return 0; }
+        sleep 0.2
+    done
+    umount -l "$small"
+    small=""
+}
+
+# Every file below a folder with its size, time and content, and every folder.
+snapshot() {
+    (cd "$1" && find . -type d -printf '%P/\n' && find . -type f -printf '%P|%s|%T@\n' &&
+        find . -type f -exec md5sum {} +) | LC_ALL=C sort
+}
+
+kib_of() { echo $((($(stat -c %s "$1") + 4095) / 4096 * 4)); }  # what a file takes on a tmpfs
+
+# Waits until no command processor of this prefix runs Config.bat any more.
+wait_config_done() {
+    for _ in $(seq 300); do
+        [ -z "$(prefix_pids 'Config\.bat')" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 if [ "${cases[*]:-}" = bench ]; then
     # Wall time of an installation (with the dialog, and unattended) against the command processor
     # copying the same tree, all under wine in this prefix; the fastest of three runs of each.
@@ -611,6 +646,32 @@ if [ "${cases[*]:-}" = bench ]; then
     cmp -s "$src/$game.exe" "$drive_c/bench-copy1/$game.exe" || echo "note: the copy differs"
     ti=$(best "${installs[@]}") ta=$(best "${afters[@]}") tc=$(best "${copies[@]}") te=$(best "${empties[@]}")
     ts=$(best "${silents[@]}")
+    if [ -n "${QIRN_BENCH_BASELINE_SETUP:-}" ]; then
+        # The unattended run of this build against another build's (the baseline), turn about,
+        # five runs each into fresh roots; Config.bat is left to finish between runs.
+        baseline=$(realpath "$QIRN_BENCH_BASELINE_SETUP")
+        base_runs=() new_runs=()
+        for i in 1 2 3 4 5; do
+            for which in baseline current; do
+                exe=$setup
+                [ $which = baseline ] && exe=$baseline
+                rm -f "$desktop/Qirn.lnk" "$start_menu/Qirn.lnk"
+                t0=$(now)
+                rc=$(setup=$exe run_unattended "/S /D=C:\\Bench $which $i")
+                t=$(echo "$(now) - $t0" | bc)
+                [ "$rc" = 0 ] || echo "note: $which run $i ended with '$rc'"
+                wait_for_integration
+                wait_config_done
+                if [ $which = baseline ]; then base_runs+=("$t"); else new_runs+=("$t"); fi
+            done
+        done
+        median() { printf '%s\n' "$@" | sort -g | sed -n 3p; }
+        tb=$(median "${base_runs[@]}") tn=$(median "${new_runs[@]}")
+        echo "baseline unattended run: median ${tb} s (runs: ${base_runs[*]})"
+        echo "current unattended run:  median ${tn} s (runs: ${new_runs[*]})"
+        echo "current / baseline:      $(echo "scale=2; $tn / $tb" | bc)"
+        echo "baseline / xcopy:        $(echo "scale=2; $tb / $(best "${copies[@]}")" | bc)"
+    fi
     echo "tree: $(du -sb "$src" | cut -f1) bytes in $(find "$src" -type f | wc -l) files"
     echo "installer run, dialog included: ${ti} s (runs: ${installs[*]})"
     echo "installer from the folder's choice to its exit: ${ta} s (runs: ${afters[*]})"
@@ -783,41 +844,6 @@ if want redirected_desktop; then
     fi
     desktop=$home_desktop
 fi
-
-# The small drive: a tmpfs of a chosen size, mapped as drive E: of the prefix.
-mount_small() {
-    small=$work/small
-    mkdir -p "$small"
-    mount -t tmpfs -o "size=${1}k" qirn-small "$small" || { small=""; return 1; }
-    ln -sfn "$small" "$WINEPREFIX/dosdevices/e:"
-}
-unmount_small() {
-    rm -f "$WINEPREFIX/dosdevices/e:"
-    # The wine server may still hold a folder of it for a moment.
-    for _ in $(seq 50); do
-        umount "$small" 2>/dev/null && { small=""; return 0; }
-        sleep 0.2
-    done
-    umount -l "$small"
-    small=""
-}
-
-# Every file below a folder with its size, time and content, and every folder.
-snapshot() {
-    (cd "$1" && find . -type d -printf '%P/\n' && find . -type f -printf '%P|%s|%T@\n' &&
-        find . -type f -exec md5sum {} +) | LC_ALL=C sort
-}
-
-kib_of() { echo $((($(stat -c %s "$1") + 4095) / 4096 * 4)); }  # what a file takes on a tmpfs
-
-# Waits until no command processor of this prefix runs Config.bat any more.
-wait_config_done() {
-    for _ in $(seq 300); do
-        [ -z "$(prefix_pids 'Config\.bat')" ] && return 0
-        sleep 0.2
-    done
-    return 1
-}
 
 if want small_drive; then
     if [ "$(id -u)" -ne 0 ]; then
