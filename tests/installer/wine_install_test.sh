@@ -846,8 +846,12 @@ if want redirected_desktop; then
 fi
 
 if want small_drive; then
+    probe=""
+    [ "$(id -u)" -eq 0 ] && mount_small 64 2>"$work/mount-error" && unmount_small && probe=1
     if [ "$(id -u)" -ne 0 ]; then
         echo "SKIP: small_drive: mounting a small drive (a tmpfs) needs root; the case did not run"
+    elif [ -z "$probe" ]; then
+        echo "SKIP: small_drive: no tmpfs could be mounted here ($(head -c 200 "$work/mount-error")); the case did not run"
     else
         # Sizes in KiB that fill the drive while the game, Uninstall.bat or Config.bat is written:
         # the pictures and the icon come first, then the game, Uninstall.bat and Config.bat.
