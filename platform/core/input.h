@@ -2,9 +2,9 @@
 // four direction keys by label and by place, touch gestures, the pointer leaving the picture, and
 // the wait for input when the program is idle.
 //
-// A backend only posts what the system tells it (post_key, post_mouse, post_touch, release_all)
-// from whatever thread it receives it on; the game reads the result through sys::key_down and
-// peekmessage on its main thread.
+// A backend only posts what the system tells it (post_key, post_mouse, post_touch, post_pad,
+// release_all) from whatever thread it receives it on; the game reads the result through
+// sys::key_down and peekmessage on its main thread.
 //
 // Owned by: platform core. Thread-safe.
 #pragma once
