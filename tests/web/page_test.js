@@ -215,12 +215,15 @@ class Page {
     let at = [x, y];
     await this.b.touch('touchStart', ...this.at(x, y));
     return {
+      // A move every 16 ms by the clock: each is sent on time, not after the last one's answer.
       move: async (dx, dy, moves = 4) => {
         const [x0, y0] = at;
+        const start = Date.now(), sent = [];
         for (let i = 1; i <= moves; i++) {
-          await sleep(16);
-          await this.b.touch('touchMove', ...this.at(x0 + (dx * i) / moves, y0 + (dy * i) / moves));
+          await sleep(start + 16 * i - Date.now());
+          sent.push(this.b.touch('touchMove', ...this.at(x0 + (dx * i) / moves, y0 + (dy * i) / moves)));
         }
+        await Promise.all(sent);
         at = [x0 + dx, y0 + dy];
       },
       lift: () => this.b.touch('touchEnd'),
