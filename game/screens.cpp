@@ -46,6 +46,7 @@ void rule()
               "the wall, and the small icon represents the character.");
     outtextxy(50, 200,
               "3. Use 'W', 'S', 'A', 'D' to control the character to move up, down, left, and right.");
+    if (sys::touch_screen()) outtextxy(50, 250, "4. On a touch screen, swipe to step, hold to walk.");
     wait_for_back(first);
 }
 

@@ -10,6 +10,8 @@
 //            median of 10, against the 100 ms pause the game makes after a move
 //   taps     steps made by ten taps of D at 13 a second (held 20 ms, 55 ms apart), against the
 //            ten taps
+//   wall     the page's main-thread busy time (the tasks' time, DevTools' TaskDuration) and the
+//            browser's CPU over 10 s while D is held against a wall, against the board idle
 //
 //   node bench/web/page_bench.js build/web/out [idle|visit|latency|taps ...]
 'use strict';
@@ -311,7 +313,45 @@ async function taps() {
               `against 10 taps: ratio ${fmt(median(steps) / 10, 2)}`);
 }
 
-const ALL = { idle, visit: visits, startup, latency, taps };
+// Main-thread busy time as a share of the time, and the browser's CPU in % of a core, over
+// `seconds`.
+async function busyOver(b, seconds) {
+  const task = async () => (await b.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const t0 = await task(), c0 = treeCpuSeconds(b.child.pid), w0 = Date.now();
+  await sleep(seconds * 1000);
+  const t1 = await task(), c1 = treeCpuSeconds(b.child.pid), w = (Date.now() - w0) / 1000;
+  return { main: (t1 - t0) / w * 100, cpu: (c1 - c0) / w * 100 };
+}
+
+async function wall() {
+  const server = await serve(outDir, FIXTURES);
+  const b = await Browser.launch();
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: RULES_WATCH });
+  await b.send('Performance.enable');
+  await openBoard(b, server.url + '?open=fixtures/rooms.mma');
+  // One step right to (0, 1), where the next cell is a wall.
+  await b.key('keyDown', 'd');
+  await sleep(60);
+  await b.key('keyUp', 'd');
+  const idle = [], held = [];
+  for (let round = 0; round < 2; round++) {
+    await sleep(2000);
+    idle.push(await busyOver(b, 10));
+    await b.key('keyDown', 'd');
+    await sleep(2000);
+    held.push(await busyOver(b, 10));
+    await b.key('keyUp', 'd');
+  }
+  await b.close();
+  await server.stop();
+  const mean = (xs, k) => xs.reduce((s, x) => s + x[k], 0) / xs.length;
+  const im = mean(idle, 'main'), hm = mean(held, 'main'), ic = mean(idle, 'cpu'), hc = mean(held, 'cpu');
+  console.log(`wall: main thread busy ${fmt(hm, 2)} % of the time with D held against a wall, ${fmt(im, 2)} % idle ` +
+              `(ratio ${fmt(hm / Math.max(im, 0.01), 2)}); browser CPU ${fmt(hc, 2)} % of a core against ${fmt(ic, 2)} % ` +
+              `(means of ${idle.length} x 10 s)`);
+}
+
+const ALL = { idle, visit: visits, startup, latency, taps, wall };
 
 (async () => {
   for (const name of which.length ? which : Object.keys(ALL)) {

@@ -142,6 +142,11 @@ struct Canvas {
     bool presented = false;            // at least one present happened
     bool last_present_changed = true;  // the last present showed something new
     std::int64_t last_present_us = 0;
+    // The frame loop's batch: when the last one began, the input count then, and whether it
+    // ended with a flush (a move into a wall ends it without one).
+    std::int64_t batch_begun_us = 0;
+    std::uint64_t posted_at_batch = 0;
+    bool batch_flushed = true;
     COLORREF text_colour = WHITE;
     COLORREF fill_colour = WHITE;
     int bk_mode = OPAQUE;
@@ -368,6 +373,28 @@ void do_spare_work(std::uint64_t posted)
         if (!c.shown_rows[y]) darken_row(y);
         if (!c.lit_rows[y]) std::fill_n(frame_row(y), c.width, 0u);
     }
+}
+
+// A batch begun again without a flush since the last: the frame before ended early and showed
+// nothing (a held key against a wall), and the next one would do the same at once. It waits for
+// input, and in any case until a sixtieth of a second after the last began, so that the loop
+// neither spins nor runs more than 60 such frames a second.
+constexpr std::int64_t unflushed_interval_us = (1'000'000 + 59) / 60;
+
+void pace_unflushed_batch()
+{
+    Canvas& c = canvas();
+    if (c.open && c.batch && !c.batch_flushed && pacing()) {
+        const std::int64_t due = c.batch_begun_us + unflushed_interval_us;
+        const std::int64_t now = backend::now_us();
+        if (due > now && input::posted_count() == c.posted_at_batch)
+            backend::idle_wait(c.posted_at_batch, due - now);
+        const std::int64_t left = due - backend::now_us();
+        if (left > 0) backend::wait_us(left);
+    }
+    c.batch_begun_us = backend::now_us();
+    c.posted_at_batch = input::posted_count();
+    c.batch_flushed = false;
 }
 
 void fill_rect(Rect r, std::uint32_t rgb)
@@ -721,6 +748,7 @@ void solidroundrect(int left, int top, int right, int bottom, int ellipse_width,
 void BeginBatchDraw()
 {
     plat::enter();
+    plat::pace_unflushed_batch();
     canvas().batch = true;
 }
 
@@ -728,6 +756,7 @@ void FlushBatchDraw()
 {
     plat::backend::pump();
     auto& c = canvas();
+    c.batch_flushed = true;
     if (!c.open) return;
     const bool had_previous = c.presented;
     const std::int64_t previous = c.last_present_us;
@@ -764,6 +793,7 @@ void EndBatchDraw()
     plat::backend::pump();
     auto& c = canvas();
     c.batch = false;
+    c.batch_flushed = true;
     if (c.open) plat::present_now();
 }
 

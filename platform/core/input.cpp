@@ -31,13 +31,24 @@ struct Direction {
     int presses = 0;        // presses not yet seen by key_down
 };
 
+// A direction pressed by a finger or the pad: stepped once, and walking (its key held) once it
+// has rested for hold_delay_us.
+struct Hold {
+    int direction = -1;             // index into `directions`; -1 for none
+    std::int64_t rest_since_us = 0;  // when it last came to rest
+    bool walking = false;
+};
+
 // The finger that gestures, while it touches.
 struct Finger {
     bool active = false;
+    bool cancelled = false;  // a second finger came: nothing more until every finger is up
     int id = 0;
+    bool on_picture = true;             // it went down on the picture
     double start_x = 0, start_y = 0;    // where it touched down
-    double anchor_x = 0, anchor_y = 0;  // where the current direction was last confirmed
-    int direction = -1;                 // index into `directions` while a swipe presses a key
+    double rest_x = 0, rest_y = 0;      // where it last came to rest
+    double anchor_x = 0, anchor_y = 0;  // where the walk's direction was last confirmed
+    Hold hold;
 };
 
 struct State {
@@ -51,6 +62,8 @@ struct State {
 
     bool pointer_inside = false;
     Finger finger;
+    int other_fingers = 0;  // fingers down besides the one followed
+    Hold pad;
     std::string handed_file;  // "" for none
 };
 
@@ -122,13 +135,88 @@ int dominant_direction(double dx, double dy)
     return dy < 0 ? 0 : 2;                                    // W or S
 }
 
-Key swipe_key(int direction)
+// The keys a finger and the pad hold, apart from every real key and from each other.
+Key swipe_key(int direction, int source)
 {
     constexpr Place places[4] = {Place::up, Place::left, Place::down, Place::right};
-    return Key{-1000 - direction, places[direction], 0, 0};
+    return Key{-1000 * (source + 1) - direction, places[direction], 0, 0};
 }
 
-void swipe_press(State& s, int direction, bool down) { set_key(s, swipe_key(direction), down); }
+constexpr int finger_source = 0, pad_source = 1;
+
+// One step its way: a press and release, so that the press counts however short it was.
+void step(State& s, int direction, int source)
+{
+    set_key(s, swipe_key(direction, source), true);
+    set_key(s, swipe_key(direction, source), false);
+}
+
+void stop_walking(State& s, Hold& h, int source)
+{
+    if (h.walking) set_key(s, swipe_key(h.direction, source), false);
+    h = Hold{};
+}
+
+// Under the lock: a finger or pad that has rested long enough starts walking.
+void start_due_walks(State& s, std::int64_t now)
+{
+    bool started = false;
+    const auto due = [&](Hold& h, int source) {
+        if (h.direction < 0 || h.walking || now - h.rest_since_us < hold_delay_us) return;
+        h.walking = true;
+        set_key(s, swipe_key(h.direction, source), true);
+        started = true;
+    };
+    if (s.finger.active && !s.finger.cancelled) due(s.finger.hold, finger_source);
+    due(s.pad, pad_source);
+    if (started) notify(s);
+}
+
+std::optional<std::int64_t> next_hold(const State& s, std::int64_t now)
+{
+    std::optional<std::int64_t> next;
+    const auto consider = [&](const Hold& h) {
+        if (h.direction < 0 || h.walking) return;
+        const std::int64_t left = std::max<std::int64_t>(h.rest_since_us + hold_delay_us - now, 0);
+        if (!next || left < *next) next = left;
+    };
+    if (s.finger.active && !s.finger.cancelled) consider(s.finger.hold);
+    consider(s.pad);
+    return next;
+}
+
+void finger_moved(State& s, double x, double y, std::int64_t now)
+{
+    Finger& f = s.finger;
+    if (std::hypot(x - f.rest_x, y - f.rest_y) > rest_distance) {
+        f.rest_x = x;
+        f.rest_y = y;
+        f.hold.rest_since_us = now;
+    }
+    if (f.hold.direction < 0) {
+        // Not yet a swipe: the step comes once the finger is swipe_distance from where it began.
+        const double dx = x - f.start_x, dy = y - f.start_y;
+        if (std::max(std::abs(dx), std::abs(dy)) < swipe_distance) return;
+        f.hold.direction = dominant_direction(dx, dy);
+        f.hold.rest_since_us = now;
+        f.rest_x = f.anchor_x = x;
+        f.rest_y = f.anchor_y = y;
+        step(s, f.hold.direction, finger_source);
+        notify(s);
+        return;
+    }
+    if (!f.hold.walking) return;  // after the step and before walking, moves add nothing
+    const double dx = x - f.anchor_x, dy = y - f.anchor_y;
+    if (std::max(std::abs(dx), std::abs(dy)) < swipe_distance) return;
+    f.anchor_x = x;
+    f.anchor_y = y;
+    const int direction = dominant_direction(dx, dy);
+    if (direction == f.hold.direction) return;
+    set_key(s, swipe_key(f.hold.direction, finger_source), false);
+    set_key(s, swipe_key(direction, finger_source), true);
+    f.hold.direction = direction;
+    notify(s);
+}
 
 }  // namespace
 
@@ -173,14 +261,18 @@ void release_all()
     for (auto& ids : s.other_held)
         ids.clear();
     s.finger = Finger{};
+    s.other_fingers = 0;
+    s.pad = Hold{};
     notify(s);
 }
 
 bool key_down(int vk)
 {
     backend::pump();
+    const std::int64_t now = backend::now_us();
     State& s = state();
     std::lock_guard lock(s.mutex);
+    start_due_walks(s, now);
     s.asked = true;
     const int d = direction_index(vk);
     if (d < 0) return vk > 0 && vk < 256 && !s.other_held[static_cast<std::size_t>(vk)].empty();
@@ -221,40 +313,59 @@ void post_mouse(unsigned short kind, std::optional<Point> at, int wheel)
     notify(s);
 }
 
-void post_touch(TouchPhase phase, int finger, double x, double y)
+void post_touch(TouchPhase phase, int finger, double x, double y, bool on_picture)
 {
+    const std::int64_t now = backend::now_us();
     State& s = state();
     std::lock_guard lock(s.mutex);
     Finger& f = s.finger;
     if (phase == TouchPhase::begin) {
-        if (f.active) return;
-        f = Finger{true, finger, x, y, x, y, -1};
-        return;
-    }
-    if (!f.active || f.id != finger) return;
-
-    if (phase == TouchPhase::move) {
-        const double dx = x - f.anchor_x, dy = y - f.anchor_y;
-        if (std::max(std::abs(dx), std::abs(dy)) < swipe_distance) {
+        if (!f.active) {
+            f = Finger{};
+            f.active = true;
+            f.id = finger;
+            f.on_picture = on_picture;
+            f.start_x = f.rest_x = f.anchor_x = x;
+            f.start_y = f.rest_y = f.anchor_y = y;
+            f.hold.rest_since_us = now;
             return;
         }
-        const int direction = dominant_direction(dx, dy);
-        if (direction != f.direction) {
-            if (f.direction >= 0) swipe_press(s, f.direction, false);
-            swipe_press(s, direction, true);
-            f.direction = direction;
+        if (f.id == finger) return;
+        // A second finger (a pinch, a palm): the gesture ends here, without a tap or a walk.
+        ++s.other_fingers;
+        if (!f.cancelled) {
+            f.cancelled = true;
+            if (f.hold.walking) set_key(s, swipe_key(f.hold.direction, finger_source), false);
+            f.hold = Hold{};
             notify(s);
         }
-        f.anchor_x = x;
-        f.anchor_y = y;
+        return;
+    }
+    if (!f.active) return;
+    if (f.id != finger) {
+        if (phase != TouchPhase::move && s.other_fingers > 0) --s.other_fingers;
+        if (s.other_fingers == 0 && f.cancelled && f.id < 0) f = Finger{};
+        return;
+    }
+    if (phase == TouchPhase::move) {
+        if (!f.cancelled) finger_moved(s, x, y, now);
         return;
     }
 
     const Finger ended = f;
     f = Finger{};
-    if (ended.direction >= 0) {
-        swipe_press(s, ended.direction, false);
-    } else if (phase == TouchPhase::end) {
+    if (ended.cancelled) {
+        // The other fingers still down stay ignored: the gesture is over only when all are up.
+        if (s.other_fingers > 0) {
+            f.active = true;
+            f.cancelled = true;
+            f.id = -1;
+        }
+        return;
+    }
+    if (ended.hold.walking) {
+        set_key(s, swipe_key(ended.hold.direction, finger_source), false);
+    } else if (ended.hold.direction < 0 && phase == TouchPhase::end && ended.on_picture) {
         // A tap: the game hit-tests presses at the last pointer move.
         const Point p{static_cast<int>(std::floor(ended.start_x)),
                       static_cast<int>(std::floor(ended.start_y))};
@@ -266,10 +377,41 @@ void post_touch(TouchPhase phase, int finger, double x, double y)
     notify(s);
 }
 
-bool anything_waiting()
+void post_pad(int direction, bool down)
 {
+    const int d = direction_index(direction);
+    if (d < 0) return;
+    const std::int64_t now = backend::now_us();
     State& s = state();
     std::lock_guard lock(s.mutex);
+    if (!down) {
+        if (s.pad.direction != d) return;
+        stop_walking(s, s.pad, pad_source);
+        notify(s);
+        return;
+    }
+    stop_walking(s, s.pad, pad_source);
+    s.pad.direction = d;
+    s.pad.rest_since_us = now;
+    step(s, d, pad_source);
+    notify(s);
+}
+
+std::optional<std::int64_t> next_hold_us()
+{
+    const std::int64_t now = backend::now_us();
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    start_due_walks(s, now);
+    return next_hold(s, now);
+}
+
+bool anything_waiting()
+{
+    const std::int64_t now = backend::now_us();
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    start_due_walks(s, now);
     if (!s.handed_file.empty()) return true;
     for (const auto& d : s.keys)
         if (!d.held.empty() || d.presses > 0) return true;
@@ -303,9 +445,16 @@ std::uint64_t posted_count()
 void wait_for_post(std::uint64_t since, std::int64_t max_us)
 {
     State& s = state();
+    const std::int64_t end = backend::now_us() + std::max<std::int64_t>(max_us, 0);
     std::unique_lock lock(s.mutex);
-    s.posted.wait_for(lock, std::chrono::microseconds(std::max<std::int64_t>(max_us, 0)),
-                      [&] { return s.post_count != since; });
+    for (;;) {
+        const std::int64_t now = backend::now_us();
+        start_due_walks(s, now);
+        if (s.post_count != since || now >= end) return;
+        std::int64_t wait = end - now;
+        if (const auto hold = next_hold(s, now)) wait = std::min(wait, std::max<std::int64_t>(*hold, 1));
+        s.posted.wait_for(lock, std::chrono::microseconds(wait), [&] { return s.post_count != since; });
+    }
 }
 
 void reset()
@@ -319,6 +468,8 @@ void reset()
     s.asked = false;
     s.pointer_inside = false;
     s.finger = Finger{};
+    s.other_fingers = 0;
+    s.pad = Hold{};
     s.handed_file.clear();
     notify(s);
 }

@@ -2,9 +2,9 @@
 // four direction keys by label and by place, touch gestures, the pointer leaving the picture, and
 // the wait for input when the program is idle.
 //
-// A backend only posts what the system tells it (post_key, post_mouse, post_touch, release_all)
-// from whatever thread it receives it on; the game reads the result through sys::key_down and
-// peekmessage on its main thread.
+// A backend only posts what the system tells it (post_key, post_mouse, post_touch, post_pad,
+// release_all) from whatever thread it receives it on; the game reads the result through
+// sys::key_down and peekmessage on its main thread.
 //
 // Owned by: platform core. Thread-safe.
 #pragma once
@@ -60,14 +60,29 @@ void post_mouse(unsigned short kind, std::optional<Point> at, int wheel = 0);
 // Where a move into a bar puts the pointer: left of and above the picture.
 inline constexpr Point nowhere{-1, -1};
 
-// Touch on the picture, in canvas pixels (possibly outside it while a finger moves). One finger
-// is followed at a time; others are ignored. A swipe of swipe_distance or more in one of the four
-// directions presses that direction's key until the finger lifts (one step for a short swipe,
-// walking while it is held); a touch that lifts before that is a tap: a move there, a left press
-// and its release.
+// Touch, in canvas pixels (possibly outside the picture: a finger may start or slide beside it).
+// One finger is followed at a time. A swipe is one step: the moment the finger has moved
+// swipe_distance from where it went down, its direction is pressed once, the dominant one of
+// that movement; whatever the finger does after that (a curled end, a slow finish) adds nothing.
+// Once the finger, after its step, stays within rest_distance for hold_delay_us, its direction is
+// held until it lifts (walking); while walking, a move of swipe_distance another way turns the
+// walk. A second finger cancels the gesture: nothing more happens until every finger is up. A
+// touch that lifts before it swiped is a tap: a move there, a left press and its release, when
+// it began on the picture (`on_picture`); beside the picture it does nothing.
 enum class TouchPhase { begin, move, end, cancel };
-void post_touch(TouchPhase phase, int finger, double x, double y);
+void post_touch(TouchPhase phase, int finger, double x, double y, bool on_picture = true);
 inline constexpr double swipe_distance = 30;
+inline constexpr double rest_distance = 15;
+inline constexpr std::int64_t hold_delay_us = 300'000;
+
+// A direction control on the screen (the page's pad) pressed or released: one step at once, and
+// walking once it has been held for hold_delay_us, until it is released. `direction` is 'W', 'A',
+// 'S' or 'D'.
+void post_pad(int direction, bool down);
+
+// Microseconds from now (on the backend's clock) until a held finger or pad starts to walk, or
+// nothing when none waits for that. A wait for input ends by then at the latest.
+std::optional<std::int64_t> next_hold_us();
 
 // Whether any key is held, any press waits to be seen or a handed-in file waits to be taken:
 // the program has something to do besides waiting for input.
@@ -81,7 +96,8 @@ std::string take_handed_file();
 
 // Counts every post above; a waiter compares it with the count it saw before deciding to wait.
 std::uint64_t posted_count();
-// Blocks until something is posted after `since` (a posted_count value) or max_us has passed.
+// Blocks until something is posted after `since` (a posted_count value) or max_us has passed. A
+// finger or pad that starts walking meanwhile (next_hold_us) counts as a post.
 void wait_for_post(std::uint64_t since, std::int64_t max_us);
 
 // Forgets every key, finger and pointer state, as at program start (for tests).

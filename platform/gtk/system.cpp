@@ -1,6 +1,7 @@
 // The parts of the system facade that belong to the window backend on Linux.
 #include "system.h"
 #include "core.h"
+#include "ui_thread.h"
 #include "window.h"
 
 #include <chrono>
@@ -17,6 +18,18 @@ void sleep_ms(unsigned milliseconds)
 void hide_console()
 {
     // A desktop program started from a launcher has no console window to hide.
+}
+
+bool touch_screen()
+{
+    // Asked on the window's thread, which owns the display.
+    auto& ui = plat::gtk::ui();
+    if (!ui.running()) return false;
+    return ui.call([] {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+        return seat && (gdk_seat_get_capabilities(seat) & GDK_SEAT_CAPABILITY_TOUCH) != 0;
+    });
 }
 
 }  // namespace sys

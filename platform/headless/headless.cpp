@@ -305,6 +305,8 @@ void sleep_ms(unsigned milliseconds)
     plat::backend::pump();
 }
 
+bool touch_screen() { return state().script.touch_screen; }
+
 std::string program_path()
 {
     const auto& s = state();

@@ -48,6 +48,9 @@ struct Script {
     // Runs `probe` on the main thread at the first platform call made at or after `at_ms`.
     void probe(double at_ms, std::function<void()> probe);
 
+    // Whether the program finds a touch screen (sys::touch_screen).
+    bool touch_screen = false;
+
     // When the virtual clock passes this, the program ends with status 124.
     double limit_ms = 600'000;
 

@@ -39,6 +39,9 @@ std::string program_path();
 // Hides the console window of the process, if it has one.
 void hide_console();
 
+// Whether the player has a touch screen to play on (the program then also explains touch play).
+bool touch_screen();
+
 // The command-line arguments as UTF-8 (on Windows read from the wide command line, so that
 // a path with any characters arrives intact). Entry 0 is the program.
 std::vector<std::string> arguments(int argc, char** argv);

@@ -89,28 +89,63 @@ var Qirn = (function () {
     return { width: root.clientWidth, height: root.clientHeight, left: 0, top: 0 };
   }
 
+  // A touch screen is the main pointer: the picture fills the screen's short side and large
+  // controls sit in the room it leaves.
+  const coarse = () => !!window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+
   // The page's own fit, not the desktop windows' rule (plat::window_size): the picture follows
   // the browser's visible area, which changes with its bars and the on-screen keyboard, so it has
-  // no start size and no minimum; the canvas keeps its pixels and the browser scales it.
+  // no start size and no minimum; the canvas keeps its pixels and the browser scales it. With a
+  // mouse, at a whole number of device pixels per canvas pixel where it can be (sharp); on a touch
+  // screen as large as the short side, smoothly scaled.
   function fit() {
     if (!canvas) return;
     const dpr = window.devicePixelRatio || 1;
     const r = room();
     const side = Math.min(r.width, r.height);
+    const touchScreen = coarse();
     const factor = (side * dpr) / canvas.width;
     let size, sharp;
-    if (factor >= 1) {
+    if (factor >= 1 && !touchScreen) {
       size = (Math.floor(factor) * canvas.width) / dpr;  // whole device pixels per canvas pixel
       sharp = true;
     } else {
       size = Math.floor(side * dpr) / dpr;  // never wider than the screen
-      sharp = false;
+      sharp = Number.isInteger(factor);
+    }
+    const snap = (v) => Math.round(v * dpr) / dpr;
+    let left = r.left + snap((r.width - size) / 2), top = r.top + snap((r.height - size) / 2);
+    if (touchScreen && placeControls(r, size)) {
+      // The picture at the top (upright) or the left (on its side), the controls after it.
+      if (r.height >= r.width) top = r.top;
+      else left = r.left;
     }
     canvas.style.width = size + 'px';
     canvas.style.height = size + 'px';
-    canvas.style.left = r.left + Math.round(((r.width - size) / 2) * dpr) / dpr + 'px';
-    canvas.style.top = r.top + Math.round(((r.height - size) / 2) * dpr) / dpr + 'px';
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
     canvas.style.imageRendering = sharp ? 'pixelated' : 'auto';
+  }
+
+  // Shows the touch controls in the room beside or below a picture of `size` at the start of
+  // `r`, when the game runs and they fit there; returns whether they show.
+  function placeControls(r, size) {
+    const box = $('controls');
+    if (!box) return false;
+    const upright = r.height >= r.width;
+    const free = upright ? { left: r.left, top: r.top + size, width: r.width, height: r.height - size }
+                         : { left: r.left + size, top: r.top, width: r.width - size, height: r.height };
+    if (!running || !shown || free.width < 44 || free.height < 44) {
+      box.hidden = true;
+      return false;
+    }
+    Object.assign(box.style, { left: free.left + 'px', top: free.top + 'px', width: free.width + 'px', height: free.height + 'px' });
+    box.hidden = false;
+    if (box.scrollWidth > box.clientWidth + 1 || box.scrollHeight > box.clientHeight + 1) {
+      box.hidden = true;  // no room for them: the picture alone, centred
+      return false;
+    }
+    return true;
   }
 
   function listenLayout() {
@@ -132,7 +167,11 @@ var Qirn = (function () {
   function reveal() {
     if (shown || !ctx) return;
     shown = true;
-    status('');
+    // The loading screen goes once it has been painted at least once, so that a page that starts
+    // quickly still has painted its content (what a measure of the page's paint counts).
+    requestAnimationFrame(() => setTimeout(() => {
+      if ($('status-text') && $('status-text').textContent === 'Loading…') status('');
+    }, 0));
     canvas.hidden = false;
     fit();
     canvas.focus();
@@ -192,13 +231,16 @@ var Qirn = (function () {
     pointer(kind, p);
   }
 
-  // A finger swipes and taps (the program's shared gestures); it is no mouse.
+  // A finger swipes and taps (the program's shared gestures); it is no mouse. A swipe may start
+  // anywhere on the page but on a control or a box; one beside the picture never taps.
   const TOUCH_BEGIN = 0, TOUCH_MOVE = 1, TOUCH_END = 2, TOUCH_CANCEL = 3;
+  const fingers = new Set();  // touches followed, by pointer id
   function touch(phase, e) {
     if (!running) return;
     const p = toCanvas(e, true);
     if (phase === TOUCH_BEGIN) {
-      if (!inside({ x: Math.floor(p.x), y: Math.floor(p.y) })) return;
+      if (blocked() || (e.target.closest && e.target.closest('dialog, button, #over'))) return;
+      fingers.add(e.pointerId);
       canvas.focus();
       // Moves and the lift reach the canvas wherever the finger goes.
       try {
@@ -206,26 +248,43 @@ var Qirn = (function () {
       } catch (err) {
         // the pointer is gone already
       }
+    } else if (!fingers.has(e.pointerId)) {
+      return;
+    } else if (phase !== TOUCH_MOVE) {
+      fingers.delete(e.pointerId);
     }
     e.preventDefault();
-    Module['_qirn_web_touch'](phase, e.pointerId, p.x, p.y);
+    const onPicture = inside({ x: Math.floor(p.x), y: Math.floor(p.y) });
+    Module['_qirn_web_touch'](phase, e.pointerId, p.x, p.y, onPicture ? 1 : 0);
     wakeUp();
   }
 
   function listenPointer() {
     const isTouch = (e) => e.pointerType === 'touch';
+    window.addEventListener('pointerdown', (e) => {
+      if (isTouch(e)) touch(TOUCH_BEGIN, e);
+    });
+    window.addEventListener('pointermove', (e) => {
+      if (isTouch(e)) touch(TOUCH_MOVE, e);
+    });
+    window.addEventListener('pointerup', (e) => {
+      if (isTouch(e)) touch(TOUCH_END, e);
+    });
+    window.addEventListener('pointercancel', (e) => {
+      if (isTouch(e)) touch(TOUCH_CANCEL, e);
+    });
     canvas.addEventListener('pointermove', (e) => {
-      if (isTouch(e)) return touch(TOUCH_MOVE, e);
-      pointer(WM_MOUSEMOVE, toCanvas(e));
+      if (!isTouch(e)) pointer(WM_MOUSEMOVE, toCanvas(e));
     });
     // Into the page beside the picture: the pointer is over no button any more.
     canvas.addEventListener('pointerleave', (e) => {
       if (!isTouch(e)) pointer(WM_MOUSEMOVE, { x: -1, y: -1 });
     });
-    canvas.addEventListener('pointerdown', (e) => (isTouch(e) ? touch(TOUCH_BEGIN, e) : onPress(e, true)));
-    canvas.addEventListener('pointerup', (e) => (isTouch(e) ? touch(TOUCH_END, e) : onPress(e, false)));
-    canvas.addEventListener('pointercancel', (e) => {
-      if (isTouch(e)) touch(TOUCH_CANCEL, e);
+    canvas.addEventListener('pointerdown', (e) => {
+      if (!isTouch(e)) onPress(e, true);
+    });
+    canvas.addEventListener('pointerup', (e) => {
+      if (!isTouch(e)) onPress(e, false);
     });
     canvas.addEventListener('wheel', (e) => {
       const p = toCanvas(e);
@@ -238,6 +297,54 @@ var Qirn = (function () {
     window.addEventListener('pointerup', (e) => {
       if (!isTouch(e) && pressed.delete(e.button)) pointer(pressKind(e.button, false), toCanvas(e));
     });
+  }
+
+  // The touch controls: the pad presses a direction as a finger's flick and rest do (a press is
+  // a step, held it walks); each action button is a tap on its side-bar button, after which the
+  // pointer is over no button, as when a mouse leaves the picture.
+  const BAR_X = 860, BAR_CENTRE = (i) => 25 + 50 * i;
+  function listenControls() {
+    const box = $('controls');
+    if (!box) return;
+    for (const b of box.querySelectorAll('[data-dir]')) {
+      const direction = b.dataset.dir.charCodeAt(0);
+      let down = null;  // the pointer holding it
+      const release = (e) => {
+        if (down === null || e.pointerId !== down) return;
+        down = null;
+        b.classList.remove('held');
+        if (running) Module['_qirn_web_pad'](direction, 0);
+        wakeUp();
+      };
+      b.addEventListener('pointerdown', (e) => {
+        e.preventDefault();
+        if (!running || blocked() || down !== null) return;
+        down = e.pointerId;
+        b.classList.add('held');
+        try {
+          b.setPointerCapture(e.pointerId);
+        } catch (err) {
+          // the pointer is gone already
+        }
+        Module['_qirn_web_pad'](direction, 1);
+        wakeUp();
+      });
+      b.addEventListener('pointerup', release);
+      b.addEventListener('pointercancel', release);
+      b.addEventListener('contextmenu', (e) => e.preventDefault());
+    }
+    for (const b of box.querySelectorAll('[data-bar]')) {
+      const y = BAR_CENTRE(Number(b.dataset.bar));
+      b.addEventListener('click', () => {
+        if (!running || blocked()) return;
+        const post = (kind, x, py, within) => Module['_qirn_web_pointer'](kind, x, py, 0, within);
+        post(WM_MOUSEMOVE, BAR_X, y, 1);
+        post(WM_LBUTTONDOWN, BAR_X, y, 1);
+        post(WM_LBUTTONUP, BAR_X, y, 1);
+        post(WM_MOUSEMOVE, -1, -1, 0);
+        wakeUp();
+      });
+    }
   }
 
   // Keys the browser keeps for itself: Tab, F1 to F12, and any chord with Ctrl, Alt or Meta.
@@ -484,6 +591,7 @@ var Qirn = (function () {
   function gameOver() {
     running = false;
     if (canvas) canvas.hidden = true;
+    if ($('controls')) $('controls').hidden = true;
     status('');
     const over = $('over');
     if (over) {
@@ -511,6 +619,7 @@ var Qirn = (function () {
     canvas = $('qirn');
     listenLayout();
     listenPointer();
+    listenControls();
     listenKeys();
     listenDrop();
     openArgument();
@@ -518,6 +627,7 @@ var Qirn = (function () {
     Module['onRuntimeInitialized'] = () => {
       running = true;
     };
+    if (window.matchMedia) window.matchMedia('(pointer: coarse)').addEventListener('change', fit);
     Module['onExit'] = () => {
       if (restart) startAgain();
       else gameOver();
@@ -545,6 +655,7 @@ var Qirn = (function () {
     }
     Module['onAbort'] = () => {
       running = false;
+      if ($('controls')) $('controls').hidden = true;
       status(stopText);
     };
     Module['print'] = (text) => console.log(text);
@@ -589,8 +700,8 @@ var Qirn = (function () {
           if (wake === done) wake = null;
           resolve();
         };
-        // Waiting for input still looks again after a second.
-        const timer = setTimeout(done, untilInput ? 1000 : ms);
+        // Waiting for input still looks again after a second, or sooner when asked to.
+        const timer = setTimeout(done, untilInput ? (ms > 0 ? Math.min(ms, 1000) : 1000) : ms);
         if (untilInput) wake = done;
       });
     },
@@ -625,6 +736,9 @@ var Qirn = (function () {
     download,
     restartOnExit() {
       restart = true;
+    },
+    touchScreen() {
+      return !!window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches;
     },
   };
 })();

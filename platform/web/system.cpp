@@ -38,6 +38,7 @@ EM_JS(void, js_download, (const char* name, const void* bytes, int size), {
     Qirn.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
 });
 EM_JS(void, js_restart, (), { Qirn.restartOnExit(); });
+EM_JS(int, js_touch_screen, (), { return Qirn.touchScreen() ? 1 : 0; });
 // The page's files, by absolute path: a file's size (-1: none there), its bytes, a new content,
 // its removal, and whether a folder holds any file.
 EM_JS(double, js_file_size, (const char* path), { return Qirn.fileSize(UTF8ToString(path)); });
@@ -100,6 +101,8 @@ void sleep_ms(unsigned milliseconds)
 std::string program_path() { return plat::web::program_file; }
 
 void hide_console() {}
+
+bool touch_screen() { return js_touch_screen() != 0; }
 
 std::vector<std::string> arguments(int argc, char** argv)
 {

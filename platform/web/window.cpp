@@ -26,7 +26,8 @@ EM_JS(void, js_put, (const void* rgba, int left, int top, int width, int height)
 // A rectangle of one colour 0x00RRGGBB.
 EM_JS(void, js_fill, (int rgb, int left, int top, int width, int height),
       { Qirn.fill(rgb, left, top, width, height); });
-// Resolves after `ms`; with until_input, when input arrives (or after a second at the latest).
+// Resolves after `ms`; with until_input, when input arrives, or after `ms` when it is more than
+// 0, or after a second at the latest.
 EM_ASYNC_JS(void, js_wait, (double ms, int until_input), { await Qirn.wait(ms, until_input); });
 EM_JS(char*, js_take_handed, (), {
     const path = Qirn.takeHanded();
@@ -104,11 +105,15 @@ EMSCRIPTEN_KEEPALIVE void qirn_web_key(int id, int place, int label, int vk, int
     plat::input::post_key(key, down != 0);
 }
 
-// A finger on the picture: phase is a plat::input::TouchPhase, (x, y) canvas pixels.
-EMSCRIPTEN_KEEPALIVE void qirn_web_touch(int phase, int finger, double x, double y)
+// A finger on the page: phase is a plat::input::TouchPhase, (x, y) canvas pixels, on_picture
+// whether it went down on the picture (beside it, it swipes but never taps).
+EMSCRIPTEN_KEEPALIVE void qirn_web_touch(int phase, int finger, double x, double y, int on_picture)
 {
-    plat::input::post_touch(static_cast<plat::input::TouchPhase>(phase), finger, x, y);
+    plat::input::post_touch(static_cast<plat::input::TouchPhase>(phase), finger, x, y, on_picture != 0);
 }
+
+// The page's direction pad: 'W', 'A', 'S' or 'D' pressed or released.
+EMSCRIPTEN_KEEPALIVE void qirn_web_pad(int direction, int down) { plat::input::post_pad(direction, down != 0); }
 
 // The page lost the focus: releases will not reach it, so every key counts as released.
 EMSCRIPTEN_KEEPALIVE void qirn_web_blur() { plat::input::release_all(); }
@@ -230,10 +235,11 @@ void wait_us(std::int64_t microseconds)
 }
 
 // The page's events run only while the program waits, so input is always posted "later": the
-// page wakes the wait when it posts anything.
+// page wakes the wait when it posts anything. A finger or pad about to walk ends it on time.
 void idle_wait(std::uint64_t, std::int64_t)
 {
-    js_wait(0, 1);
+    const auto hold = input::next_hold_us();
+    js_wait(hold ? std::max(1.0, static_cast<double>(*hold) / 1000.0) : 0, 1);
     web::state().last_yield_ms = emscripten_get_now();
 }
 

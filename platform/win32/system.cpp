@@ -67,6 +67,14 @@ void hide_console()
     if (GetConsoleProcessList(processes, 2) == 1) ShowWindow(console, SW_HIDE);
 }
 
+bool touch_screen()
+{
+#ifndef SM_MAXIMUMTOUCHES
+#define SM_MAXIMUMTOUCHES 95
+#endif
+    return GetSystemMetrics(SM_MAXIMUMTOUCHES) > 0;
+}
+
 std::vector<std::string> arguments(int argc, char** argv)
 {
     int count = 0;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -176,50 +179,172 @@ TEST_F(InputState, OnlyDirectionAndVirtualKeysAreHeld)
     EXPECT_EQ(ups, 1);
 }
 
-struct SwipeCase {
-    const char* name;
-    double dx, dy;
-    int direction;
+// A finger's path: straight pieces, each walked with a touch move every 16 ms as a finger makes
+// them, then a rest where it stays put, then the lift.
+struct Piece {
+    double dx, dy, ms;
 };
 
-TEST_F(InputState, AShortSwipeIsOneStepItsWay)
+struct GestureCase {
+    const char* name;
+    std::vector<Piece> path;
+    double rest_ms;          // after the path, before the lift
+    double second_at_ms;     // a second finger goes down then and moves along (< 0: none)
+    int direction;           // the only direction that steps (0: none)
+    int min_cells, max_cells;
+};
+
+constexpr int finger_one = 7, finger_two = 8;
+
+// Schedules the case's touches on the virtual clock from `t0` (probes run them when the clock
+// gets there); returns when the first finger lifts.
+double schedule(headless::Script& script, const GestureCase& c, double t0)
 {
-    const SwipeCase cases[] = {
-        {"right", 60, 5, 'D'}, {"left", -45, -20, 'A'}, {"up", 10, -40, 'W'}, {"down", -25, 31, 'S'}};
+    using plat::input::TouchPhase;
+    double x = 400, y = 400, t = t0;
+    const auto touch = [&script](double at, TouchPhase phase, int finger, double px, double py) {
+        script.probe(at, [=] { plat::input::post_touch(phase, finger, px, py); });
+    };
+    touch(t, TouchPhase::begin, finger_one, x, y);
+    for (const Piece& piece : c.path) {
+        const int moves = std::max(1, static_cast<int>(piece.ms / 16));
+        for (int k = 1; k <= moves; ++k)
+            touch(t + piece.ms * k / moves, TouchPhase::move, finger_one, x + piece.dx * k / moves,
+                  y + piece.dy * k / moves);
+        x += piece.dx;
+        y += piece.dy;
+        t += piece.ms;
+    }
+    t += c.rest_ms;
+    touch(t, TouchPhase::end, finger_one, x, y);
+    if (c.second_at_ms >= 0) {
+        // The second finger of a pinch: down a little apart, moving the other way, lifted last.
+        const double s0 = t0 + c.second_at_ms;
+        touch(s0, TouchPhase::begin, finger_two, 300, 300);
+        for (double at = s0 + 16; at < t; at += 16)
+            touch(at, TouchPhase::move, finger_two, 300 - (at - s0) / 4, 300 - (at - s0) / 4);
+        touch(t + 20, TouchPhase::end, finger_two, 200, 200);
+    }
+    return t;
+}
+
+// Flicks as fingers make them, against a loop that walks as the game does: the keys polled in
+// its order, each step followed by its 100 ms pause, an idle frame otherwise.
+TEST_F(InputState, AFlickIsOneStepAndARestAfterItWalks)
+{
+    // clang-format off
+    const GestureCase cases[] = {
+        {"quick flick, 90 ms", {{60, 4, 90}}, 0, -1, 'D', 1, 1},
+        {"relaxed flick, 180 ms", {{-80, 10, 180}}, 0, -1, 'A', 1, 1},
+        {"slow flick, 300 ms", {{8, 110, 300}}, 0, -1, 'S', 1, 1},
+        {"slow flick, 400 ms, that slows to its end", {{0, -60, 150}, {0, -20, 250}}, 0, -1, 'W', 1, 1},
+        {"short flick of 35 px", {{35, 0, 100}}, 0, -1, 'D', 1, 1},
+        {"a flick then a rest shorter than the hold delay", {{60, 0, 120}}, 250, -1, 'D', 1, 1},
+        {"45 degrees: one direction", {{70, -70, 150}}, 0, -1, 'D', 1, 1},
+        {"a curled end adds nothing", {{70, 0, 120}, {5, 40, 60}}, 0, -1, 'D', 1, 1},
+        {"a hook back adds nothing", {{0, 60, 100}, {-50, 0, 100}}, 0, -1, 'S', 1, 1},
+        // Step at once, rest from the flick's end at 150 ms, walking from 450 ms, a cell per
+        // 100 ms until the lift at 1150 ms: 1 + 7 or 8.
+        {"a flick then a rest of 1 s walks", {{60, 0, 150}}, 1000, -1, 'D', 8, 9},
+        {"a pinch walks nothing", {{60, 60, 200}}, 500, 30, 0, 0, 0},
+        {"a second finger while resting stops the walk before it starts", {{0, 60, 100}}, 600, 250, 'S', 1, 1},
+    };
+    // clang-format on
     for (const auto& c : cases) {
-        EXPECT_FALSE(sys::key_down(c.direction));
-        plat::input::post_touch(plat::input::TouchPhase::begin, 7, 400, 400);
-        plat::input::post_touch(plat::input::TouchPhase::move, 7, 400 + c.dx / 2, 400 + c.dy / 2);
-        plat::input::post_touch(plat::input::TouchPhase::move, 7, 400 + c.dx, 400 + c.dy);
-        wait(30);
-        plat::input::post_touch(plat::input::TouchPhase::end, 7, 400 + c.dx, 400 + c.dy);
-        for (int d : {'W', 'A', 'S', 'D'})
-            EXPECT_EQ(sys::key_down(d), d == c.direction) << c.name << ": " << char(d);
-        EXPECT_FALSE(sys::key_down(c.direction)) << c.name << ": one step only";
+        headless::Script script;
+        const double lift = schedule(script, c, 20);
+        headless::install(std::move(script));
+        std::map<int, int> cells;
+        while (headless::now_ms() < lift + 400) {
+            bool stepped = false;
+            for (int d : {'W', 'S', 'A', 'D'}) {
+                if (!sys::key_down(d)) continue;
+                ++cells[d];
+                stepped = true;
+                for (int k = 0; k < 25; ++k)  // the pause, in slices so that touches come on time
+                    wait(4);
+            }
+            if (!stepped) wait(8);
+        }
+        int total = 0;
+        for (const auto& [d, n] : cells) {
+            total += n;
+            EXPECT_EQ(d, c.direction) << c.name << ": stepped " << char(d);
+        }
+        EXPECT_GE(total, c.min_cells) << c.name;
+        EXPECT_LE(total, c.max_cells) << c.name;
         EXPECT_TRUE(messages().empty()) << c.name << ": a swipe is no click";
     }
 }
 
-TEST_F(InputState, AHeldSwipeWalksUntilTheFingerLifts)
+TEST_F(InputState, AWalkTurnsWithTheFingerAndStopsWhenItLifts)
 {
-    plat::input::post_touch(plat::input::TouchPhase::begin, 1, 300, 300);
-    plat::input::post_touch(plat::input::TouchPhase::move, 1, 300, 350);
-    for (int k = 0; k < 5; ++k) {
-        EXPECT_TRUE(sys::key_down('S'));
-        wait(100);
-    }
-    // Turning without lifting walks the new way.
-    plat::input::post_touch(plat::input::TouchPhase::move, 1, 260, 352);
+    using plat::input::TouchPhase;
+    plat::input::post_touch(TouchPhase::begin, 1, 300, 300);
+    plat::input::post_touch(TouchPhase::move, 1, 300, 320);
+    plat::input::post_touch(TouchPhase::move, 1, 300, 350);
+    EXPECT_TRUE(sys::key_down('S')) << "the step";
+    EXPECT_FALSE(sys::key_down('S')) << "no walking before the hold delay";
+    EXPECT_EQ(plat::input::next_hold_us(), plat::input::hold_delay_us);
+    wait(299);
+    EXPECT_FALSE(sys::key_down('S'));
+    wait(1);
+    EXPECT_FALSE(plat::input::next_hold_us());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(sys::key_down('S')) << "walking";
+    // Turning without lifting walks the new way at once.
+    plat::input::post_touch(TouchPhase::move, 1, 260, 352);
     EXPECT_FALSE(sys::key_down('S'));
     EXPECT_TRUE(sys::key_down('A'));
     EXPECT_TRUE(sys::key_down('A'));
-    // A second finger changes nothing; lifting the first stops.
-    plat::input::post_touch(plat::input::TouchPhase::begin, 2, 100, 100);
-    plat::input::post_touch(plat::input::TouchPhase::end, 2, 100, 100);
-    EXPECT_TRUE(sys::key_down('A'));
-    plat::input::post_touch(plat::input::TouchPhase::end, 1, 260, 352);
+    plat::input::post_touch(TouchPhase::end, 1, 260, 352);
     EXPECT_FALSE(sys::key_down('A'));
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(InputState, ThePadStepsOnPressAndWalksWhenHeld)
+{
+    // A press of 90 ms: one step.
+    plat::input::post_pad('D', true);
+    wait(90);
+    plat::input::post_pad('D', false);
+    EXPECT_TRUE(sys::key_down('D'));
+    wait(400);
+    EXPECT_FALSE(sys::key_down('D'));
+    // Held: the step, then walking from the hold delay on until the release.
+    plat::input::post_pad('W', true);
+    EXPECT_TRUE(sys::key_down('W'));
+    wait(200);
+    EXPECT_FALSE(sys::key_down('W'));
+    wait(100);
+    EXPECT_TRUE(sys::key_down('W'));
+    EXPECT_TRUE(sys::key_down('W'));
+    // Another direction pressed takes over; the old one's release changes nothing.
+    plat::input::post_pad('A', true);
+    plat::input::post_pad('W', false);
+    EXPECT_FALSE(sys::key_down('W'));
+    EXPECT_TRUE(sys::key_down('A'));
+    EXPECT_FALSE(sys::key_down('A'));
+    plat::input::post_pad('A', false);
+    wait(500);
+    EXPECT_FALSE(sys::key_down('A'));
+}
+
+// A wait for input ends once a rested finger's walk is due: the walk's start counts as input.
+TEST_F(InputState, AWaitForInputEndsWhenAWalkIsDue)
+{
+    using plat::input::TouchPhase;
+    plat::input::post_touch(TouchPhase::begin, 1, 300, 300);
+    plat::input::post_touch(TouchPhase::move, 1, 340, 300);
+    EXPECT_TRUE(sys::key_down('D'));
+    const auto since = plat::input::posted_count();
+    wait(300);  // the virtual clock passes the hold delay; nothing has asked since
+    const auto t0 = std::chrono::steady_clock::now();
+    plat::input::wait_for_post(since, 2'000'000);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000)) << "the wait ran to its limit";
+    EXPECT_NE(plat::input::posted_count(), since);
+    EXPECT_TRUE(sys::key_down('D'));
+    plat::input::post_touch(TouchPhase::end, 1, 340, 300);
 }
 
 TEST_F(InputState, ATapIsAMoveAPressAndARelease)
@@ -228,6 +353,10 @@ TEST_F(InputState, ATapIsAMoveAPressAndARelease)
     plat::input::post_touch(plat::input::TouchPhase::move, 3, 860, 130);  // a wobble
     plat::input::post_touch(plat::input::TouchPhase::end, 3, 860, 130);
     EXPECT_EQ(messages(), (std::vector<std::string>{"m@850,124", "d@850,124", "u@850,124"}));
+    // A touch that begins beside the picture is no click, wherever it lifts.
+    plat::input::post_touch(plat::input::TouchPhase::begin, 5, 860, -40, false);
+    plat::input::post_touch(plat::input::TouchPhase::end, 5, 862, -38);
+    EXPECT_TRUE(messages().empty());
     // A touch that is cancelled is neither.
     plat::input::post_touch(plat::input::TouchPhase::begin, 4, 100, 100);
     plat::input::post_touch(plat::input::TouchPhase::cancel, 4, 100, 100);

@@ -220,12 +220,12 @@ class Browser {
     await this.key('keyUp', key);
   }
 
-  // A phone of this many CSS pixels, three device pixels to each, held upright or on its side
+  // A phone of this many CSS pixels, `scale` device pixels to each, held upright or on its side
   // by its proportions, with a touch screen.
-  async phone(width, height) {
+  async phone(width, height, scale = 3) {
     const portrait = height >= width;
     await this.send('Emulation.setDeviceMetricsOverride', {
-      width, height, deviceScaleFactor: 3, mobile: true,
+      width, height, deviceScaleFactor: scale, mobile: true,
       screenOrientation: { type: portrait ? 'portraitPrimary' : 'landscapePrimary', angle: portrait ? 0 : 90 },
     });
     await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
@@ -234,6 +234,12 @@ class Browser {
   // One finger: type touchStart or touchMove at page point (x, y), or touchEnd.
   async touch(type, x, y) {
     const touchPoints = type === 'touchEnd' ? [] : [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+    await this.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+
+  // Several fingers: the points still down after this event, [x, y] each, numbered from 1.
+  async touches(type, points) {
+    const touchPoints = points.map(([x, y], i) => ({ x, y, id: i + 1, radiusX: 4, radiusY: 4, force: 1 }));
     await this.send('Input.dispatchTouchEvent', { type, touchPoints });
   }
 

@@ -215,12 +215,15 @@ class Page {
     let at = [x, y];
     await this.b.touch('touchStart', ...this.at(x, y));
     return {
+      // A move every 16 ms by the clock: each is sent on time, not after the last one's answer.
       move: async (dx, dy, moves = 4) => {
         const [x0, y0] = at;
+        const start = Date.now(), sent = [];
         for (let i = 1; i <= moves; i++) {
-          await sleep(16);
-          await this.b.touch('touchMove', ...this.at(x0 + (dx * i) / moves, y0 + (dy * i) / moves));
+          await sleep(start + 16 * i - Date.now());
+          sent.push(this.b.touch('touchMove', ...this.at(x0 + (dx * i) / moves, y0 + (dy * i) / moves)));
         }
+        await Promise.all(sent);
         at = [x0 + dx, y0 + dy];
       },
       lift: () => this.b.touch('touchEnd'),
@@ -392,25 +395,49 @@ const DIRECTION_KEYS = [
   ['the Z place typing w (a W from elsewhere: up)', { code: 'KeyZ', key: 'w', vk: 87, text: 'w' }, [0, 0]],
 ];
 
-// The visible screen of a phone of w x h CSS pixels holds the whole square picture, centred, at
-// half the short side or more; waits for the page to fit it there, and returns its rectangle.
+// In the page: the picture's rectangle and the touch controls' buttons shown (CSS pixels).
+const LAYOUT = `(() => {
+  const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height }; };
+  const k = document.getElementById('controls');
+  return { picture: box(document.getElementById('qirn')),
+           controls: !k || k.hidden ? [] : [...k.querySelectorAll('button')].map((b) => ({ label: b.getAttribute('aria-label') || b.textContent, ...box(b) })) };
+})()`;
+
+// The visible screen of a touch device of w x h CSS pixels holds the whole square picture,
+// filling at least 95 % of the short side and centred across it, and centred along the long side
+// too when no controls show; waits for the page to fit it there, and returns the layout.
 async function fitted(p, w, h) {
   let last = null;
   try {
     return await until(async () => {
-      last = await p.b.eval(`(() => {
-        const r = document.getElementById('qirn').getBoundingClientRect();
-        return { x: r.left, y: r.top, width: r.width, height: r.height };
-      })()`);
-      const r = last;
-      const fits = r.width === r.height && r.width >= Math.min(w, h) / 2 &&
-        r.x >= 0 && r.y >= 0 && r.x + r.width <= w && r.y + r.height <= h &&
-        Math.abs(r.x - (w - r.x - r.width)) <= 1 && Math.abs(r.y - (h - r.y - r.height)) <= 1;
-      return fits ? r : null;
+      last = await p.b.eval(LAYOUT);
+      const r = last.picture;
+      const centredX = Math.abs(r.x - (w - r.x - r.width)) <= 1, centredY = Math.abs(r.y - (h - r.y - r.height)) <= 1;
+      const fits = r.width === r.height && r.width >= 0.95 * Math.min(w, h) &&
+        r.x >= 0 && r.y >= 0 && r.x + r.width <= w + 0.01 && r.y + r.height <= h + 0.01 &&
+        (h >= w ? centredX : centredY) && (last.controls.length > 0 || (centredX && centredY));
+      return fits ? last : null;
     }, 'no fit', 5000);
   } catch (e) {
     throw new Error(`at ${w} x ${h} the picture is at ${JSON.stringify(last)}`);
   }
+}
+
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+// Where to put a finger on the control `label` (its aria-label or text): its centre.
+async function controlAt(p, label) {
+  const { controls } = await p.b.eval(LAYOUT);
+  const c = controls.find((k) => k.label === label);
+  assert.ok(c, `no control ${label}`);
+  return [c.x + c.width / 2, c.y + c.height / 2];
+}
+
+// A finger on a page point for `ms`, without moving, as a tap or a hold.
+async function press(p, [x, y], ms) {
+  await p.b.touch('touchStart', x, y);
+  await sleep(ms);
+  await p.b.touch('touchEnd');
 }
 
 // A phone held upright, showing the rules screen of ?open=file.
@@ -418,7 +445,7 @@ async function openPhone(p, file) {
   await p.b.phone(390, 844);
   p.phone = true;
   await p.open(`?open=fixtures/${file}`);
-  p.rect = await fitted(p, 390, 844);
+  p.rect = (await fitted(p, 390, 844)).picture;
 }
 
 // The same, with Back tapped: the board of the file.
@@ -484,8 +511,8 @@ const CASES = {
     assert.notEqual(cell(moved, 0, 1), passage, 'the figure stands in (0, 1)');
     assert.equal(cell(moved, 0, 0), passage);
     const settledMoved = await p.settled();
-    // Against the wall the frame loop runs on without a pause; the page must still take the
-    // key's release, and A then walks back.
+    // Against the wall the frame loop waits for input between frames; the page must still take
+    // the key's release, and A then walks back.
     await p.b.press('d', 500);
     const after = await p.settled();
     assert.equal(after.rgba.compare(settledMoved.rgba), 0, 'a wall changed the screen');
@@ -747,6 +774,7 @@ const CASES = {
     assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.width <= 1366 && r.y + r.height <= 768, JSON.stringify(r));
     assert.ok(r.height >= 760, `the picture is only ${r.height} pixels high`);
     assert.ok(Math.abs(r.x - (1366 - r.width - r.x)) <= 1, 'not centred');
+    assert.equal((await p.b.eval(LAYOUT)).controls.length, 0, 'touch controls with a mouse');
     await p.click(100, 750);
     // The lowest and the highest button of the side bar.
     await p.waitPixel(BAR[6].x, BAR[6].y, PINK, 'the side bar at 1366 x 768');
@@ -803,14 +831,28 @@ const CASES = {
     }
   },
 
-  // On a phone the whole picture is on the visible screen, upright and on its side, and fits
-  // again when the phone turns; a tap works the rules screen's Back; the page never zooms or
-  // scrolls.
+  // On phones and tablets, upright and on their sides, the picture fills the short side and the
+  // controls, each a target of 44 x 44 CSS pixels or more, lie on the screen beside it where
+  // there is room; the picture fits again when the device turns; a tap works the rules screen's
+  // Back; the page never zooms or scrolls.
   async phone_layout(p) {
     await openPhone(p, 'ell.mma');
-    for (const [w, h] of [[844, 390], [390, 844], [844, 390]]) {
-      await p.b.phone(w, h);
-      p.rect = await fitted(p, w, h);
+    const DEVICES = [[390, 844, 3, true], [844, 390, 3, true], [820, 1180, 2, true], [1180, 820, 2, true],
+                     [360, 640, 2, true], [640, 360, 2, false], [600, 620, 2, false], [390, 844, 3, true]];
+    for (const [w, h, scale, controls] of DEVICES) {
+      await p.b.phone(w, h, scale);
+      const layout = await fitted(p, w, h);
+      const r = layout.picture;
+      console.log(`${w} x ${h} at ${scale}: the picture ${r.width.toFixed(1)} CSS px, ` +
+                  `${(100 * r.width / Math.min(w, h)).toFixed(1)} % of the short side; ${layout.controls.length} controls`);
+      assert.equal(layout.controls.length > 0, controls, `${w} x ${h}: controls ${controls ? 'missing' : 'where there is no room'}`);
+      for (const c of layout.controls) {
+        assert.ok(c.width >= 44 && c.height >= 44, `${w} x ${h}: ${c.label} is ${c.width} x ${c.height}`);
+        assert.ok(c.x >= 0 && c.y >= 0 && c.x + c.width <= w && c.y + c.height <= h, `${w} x ${h}: ${c.label} off the screen`);
+        assert.ok(!overlap(c, r), `${w} x ${h}: ${c.label} over the picture`);
+        for (const o of layout.controls) assert.ok(o === c || !overlap(c, o), `${w} x ${h}: ${c.label} touches ${o.label}`);
+      }
+      p.rect = r;
     }
     await p.tap(100, 750);
     await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after tapping Back');
@@ -818,33 +860,138 @@ const CASES = {
     await p.assertNotMoved('after the tap');
   },
 
-  // Swipes: a short one is one step; one held walks on until the finger lifts; turning the
-  // finger without lifting it turns the walk.
+  // Flicks at human speed (a touch move every 16 ms) are one step each, also at 45 degrees and
+  // with a curled end; a flick and then a rest walks; a swipe that starts beside the picture
+  // steps; a pinch does nothing.
   async phone_swipes(p) {
     await openPhoneBoard(p, 'field.mma');
-    let f = await p.finger(400, 400);
-    await f.move(60, 0);
-    await f.lift();
-    assert.deepEqual(await p.figureStill('a short swipe right'), [0, 1]);
+    const flick = async (ms, path) => {
+      const f = await p.finger(450, 450);
+      for (const [dx, dy, part] of path) await f.move(dx, dy, Math.max(1, Math.round((ms * part) / 16)));
+      await f.lift();
+    };
+    const FLICKS = [['a quick flick right, 90 ms', 90, [[70, 0, 1]], [0, 1]],
+                    ['a relaxed flick down, 180 ms', 180, [[0, 80, 1]], [1, 1]],
+                    ['a slow flick right, 300 ms', 300, [[90, 5, 1]], [1, 2]],
+                    ['a flick at 45 degrees, 150 ms', 150, [[70, 70, 1]], [1, 3]],
+                    ['a flick right with a curled end, 200 ms', 200, [[70, 0, 0.6], [10, 40, 0.4]], [1, 4]],
+                    ['a slow flick down, 400 ms', 400, [[0, 100, 1]], [2, 4]]];
+    const made = [];
+    for (const [what, ms, path, to] of FLICKS) {
+      const before = await p.figure();
+      const started = Date.now();
+      await flick(ms, path);
+      const took = Date.now() - started;
+      const now = await p.figureStill(what);
+      made.push(`${what} (${took} ms): ${Math.abs(now[0] - before[0]) + Math.abs(now[1] - before[1])} step(s)`);
+      assert.deepEqual(now, to, what);
+    }
+    console.log(made.join('; '));
 
-    f = await p.finger(400, 300);
-    await f.move(0, 60);
-    await sleep(700);
+    // A flick down, then the finger rests 1 s: one step, then walking after the hold delay.
+    let f = await p.finger(450, 300);
+    await f.move(0, 60, 6);
+    await sleep(1000);
     await f.lift();
-    const [row, col] = await p.figureStill('a swipe down held 0.7 s');
-    assert.ok(row >= 4 && col === 1, `a swipe down held 0.7 s took the figure to (${row}, ${col})`);
+    const [row, col] = await p.figureStill('a flick then a rest of 1 s');
+    console.log(`a flick then a rest of 1 s: ${row - 2} cells`);
+    assert.ok(row >= 2 + 4 && col === 4, `a flick then a rest of 1 s took the figure to (${row}, ${col})`);
 
-    f = await p.finger(400, 300);
-    await f.move(0, 60);
-    await sleep(300);
-    const [turnRow] = await p.figure();
-    await f.move(60, 0);
-    await sleep(400);
-    await f.lift();
-    const [endRow, endCol] = await p.figureStill('a swipe turned right');
-    assert.ok(endRow > row && endRow <= turnRow + 1, `down until the turn: rows ${row} to ${endRow} (at the turn ${turnRow})`);
-    assert.ok(endCol >= 3, `right after the turn: column ${endCol}`);
+    // A swipe right that starts below the picture, where no control is.
+    const start = await p.b.eval(`(() => {
+      const c = document.getElementById('qirn').getBoundingClientRect();
+      for (let y = Math.ceil(c.bottom) + 2; y < innerHeight; y += 4)
+        for (let x = 2; x < innerWidth; x += 4)
+          if (!document.elementFromPoint(x, y).closest('button')) return [x, y];
+      return null;
+    })()`);
+    assert.ok(start, 'no room beside the picture and its controls');
+    await p.b.touch('touchStart', ...start);
+    for (let i = 1; i <= 6; i++) {
+      await sleep(16);
+      await p.b.touch('touchMove', start[0] + 5 * i, start[1]);
+    }
+    await p.b.touch('touchEnd');
+    assert.deepEqual(await p.figureStill('a swipe right from beside the picture'), [row, col + 1]);
+
+    // A pinch: two fingers that go down together and move apart.
+    const [ax, ay] = p.at(350, 350), [bx, by] = p.at(550, 550);
+    await p.b.touches('touchStart', [[ax, ay]]);
+    await sleep(20);
+    await p.b.touches('touchStart', [[ax, ay], [bx, by]]);
+    for (let i = 1; i <= 12; i++) {
+      await sleep(16);
+      await p.b.touches('touchMove', [[ax - 4 * i, ay - 4 * i], [bx + 4 * i, by + 4 * i]]);
+    }
+    await sleep(500);
+    await p.b.touches('touchEnd', [[bx + 48, by + 48]]);
+    await p.b.touches('touchEnd', []);
+    assert.deepEqual(await p.figureStill('a pinch'), [row, col + 1], 'a pinch moved the figure');
     await p.assertNotMoved('after the swipes');
+  },
+
+  // The touch controls: the pad steps on a press and walks when held; each action button does
+  // what its side-bar button does.
+  async phone_controls(p) {
+    await openPhoneBoard(p, 'field.mma');
+    await press(p, await controlAt(p, 'Right'), 90);
+    assert.deepEqual(await p.figureStill('a press on the pad'), [0, 1]);
+    await press(p, await controlAt(p, 'Down'), 1000);
+    const [row, col] = await p.figureStill('the pad held 1 s');
+    assert.ok(row >= 4 && col === 1, `the pad held 1 s took the figure to (${row}, ${col})`);
+
+    // Refresh draws the board again from the grid: the figure, turned up by a press against the
+    // top edge (which draws nothing), shows facing up only then.
+    const cellPixels = (r, c) => p.b.eval(`Array.from(document.getElementById('qirn').getContext('2d').getImageData(${25 + 15 * c}, ${25 + 15 * r}, 15, 15).data).join()`);
+    await press(p, await controlAt(p, 'Up'), 1500);
+    assert.deepEqual(await p.figureStill('up to the top row'), [0, 1]);
+    await press(p, await controlAt(p, 'Left'), 90);
+    assert.deepEqual(await p.figureStill('left to the corner'), [0, 0]);
+    await press(p, await controlAt(p, 'Up'), 90);
+    await sleep(300);
+    const facingLeft = await cellPixels(0, 0);
+    await press(p, await controlAt(p, 'Refresh'), 90);
+    await until(async () => (await cellPixels(0, 0)) !== facingLeft, 'Refresh did not draw the board again');
+    assert.deepEqual(await p.figure(), [0, 0], 'Refresh moved the figure');
+
+    // Rules and About: their screens, with Back.
+    await press(p, await controlAt(p, 'Rules'), 90);
+    await p.waitPixel(120, 730, GREEN, 'no rules screen from the Rules control');
+    const touchLine = await p.b.eval(`(() => {
+      const d = document.getElementById('qirn').getContext('2d').getImageData(50, 248, 500, 22).data;
+      let white = 0;
+      for (let i = 0; i < d.length; i += 4) white += d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 255;
+      return white;
+    })()`);
+    assert.ok(touchLine > 50, 'the rules screen has no line on touch play');
+    await p.tap(100, 750);
+    await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after the rules');
+    await press(p, await controlAt(p, 'About'), 90);
+    await p.waitPixel(120, 730, GREEN, 'no about screen from the About control');
+    await p.tap(100, 750);
+    await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after the about screen');
+
+    // The boxes: each answered Cancel by a tap, and the game plays on.
+    for (const [label, text] of [['Exit', /Are you sure you want to exit\?/], ['Restart EXE', /Are you sure you want to restart the EXE\?/],
+                                 ['Save', /Please enter a username/]]) {
+      await press(p, await controlAt(p, label), 90);
+      assert.match(await p.waitDialog(label), text);
+      const cancel = await p.b.eval(`(() => {
+        const b = [...document.querySelectorAll('dialog[open] button')].find((b) => b.textContent === 'Cancel');
+        const r = b.getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2];
+      })()`);
+      await press(p, cancel, 90);
+      await p.waitNoDialog();
+    }
+    await press(p, await controlAt(p, 'Left'), 90);
+    assert.deepEqual(await p.figureStill('a press on the pad after the boxes'), [0, 0]);
+
+    // Open: the browser's file chooser.
+    await p.b.send('Page.setInterceptFileChooserDialog', { enabled: true });
+    const opened = p.b.waitEvent('Page.fileChooserOpened');
+    await press(p, await controlAt(p, 'Open'), 90);
+    await opened;
   },
 
   // A labyrinth walked to the finish by swipes alone; the game-over screen's "Play again",

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# CPU of the Windows game under wine while S is held against a wall (the figure at the top of a
+# corridor whose row below is wall), against the same game idle on the same board, over a window
+# of seconds each, from /proc/<pid>/stat (user + system time) of the game's process. Every game
+# given is measured in the same run (an older build as the baseline, say); figures are fractions
+# of one core.
+#   bench/wine/wall_cpu.sh SECONDS GAME.exe [GAME.exe...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+seconds=$1
+shift
+maze="$root/tests/gtk/corridor.mma"
+
+export WINEPREFIX="$root/build/wine-bench-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+
+fdfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$fdfile")"
+rm -f "$fdfile"
+
+server_pid=""
+game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  [ -n "$server_pid" ] && wait "$server_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+hz=$(getconf CLK_TCK)
+share() {
+  local t0 t1
+  t0=$(ticks "$game_pid")
+  sleep "$seconds"
+  t1=$(ticks "$game_pid")
+  awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.3f", d / hz / s }'
+}
+
+for exe in "$@"; do
+  exe=$(realpath "$exe")
+  wineserver -f -p >/dev/null 2>&1 &
+  server_pid=$!
+  (cd "$(dirname "$exe")" && wine "$exe" "$(winepath -w "$maze")" >/dev/null 2>&1) &
+  launcher=$!
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --onlyvisible --name "^Qirn\$" 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || { echo "the game window did not appear" >&2; exit 1; }
+  sleep 3
+  window=$(xdotool search --onlyvisible --name "^Qirn\$" | head -n1)
+  game_pid=$(xdotool getwindowpid "$window")
+  side=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+  at() { echo $(($1 * side / 900)) $(($2 * side / 900)); }
+  # shellcheck disable=SC2046  # two words: x and y
+  xdotool mousemove --window "$window" $(at 100 750) click 1
+  sleep 1
+  # shellcheck disable=SC2046
+  xdotool mousemove --window "$window" $(at 400 860)
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  sleep 2
+  idle=$(share)
+  xdotool keydown s
+  sleep 1
+  wall=$(share)
+  xdotool keyup s
+  kill "$game_pid" 2>/dev/null || true
+  wait "$launcher" 2>/dev/null || true
+  game_pid=""
+  wineserver -k 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+  echo "$exe: idle $idle, S held against a wall $wall of one core (over $seconds s each); ratio wall / idle:" \
+       "$(awk -v w="$wall" -v i="$idle" 'BEGIN { if (i > 0) printf "%.2f", w / i; else print "n/a (idle 0)" }')"
+done
