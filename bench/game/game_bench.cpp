@@ -31,10 +31,10 @@ void BM_RandDraws(benchmark::State& state)
 {
     unsigned seed = 1;
     for (auto _ : state) {
-        std::srand(seed++);
+        srand_(seed++);
         int sum = 0;
         for (int k = 0; k < 5016; k++)
-            sum += std::rand();
+            sum += rand_();
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -45,7 +45,7 @@ void BM_Generation(benchmark::State& state)
     unsigned seed = 1;
     for (auto _ : state) {
         pl_reset();
-        std::srand(seed++);
+        srand_(seed++);
         pl_carve();
         pl_open();
         benchmark::DoNotOptimize(arr);
@@ -67,7 +67,7 @@ void open_window()
     loadimage(&role._right, (stage + "/role/role-right.png").c_str(), 15, 15);
     role.diredtion = "right";
     pl_reset();
-    std::srand(7);
+    srand_(7);
     pl_carve();
     pl_open();
     start_marks();

@@ -1,9 +1,11 @@
 // The parts of the system facade that belong to the window backend on Linux.
 #include "system.h"
 #include "core.h"
+#include "ui_thread.h"
 #include "window.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace sys {
@@ -18,5 +20,19 @@ void hide_console()
 {
     // A desktop program started from a launcher has no console window to hide.
 }
+
+std::int64_t unix_time() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void set_title(std::string_view title, std::optional<std::uint32_t>, bool)
+{
+    using namespace plat::gtk;
+    if (!ui().running()) return;
+    ui().post([title = std::string(title)] {
+        if (GtkWindow* window = game_window()) gtk_window_set_title(window, title.c_str());
+    });
+}
+
+// The window has shown the finish itself; nothing is left open to show a summary in.
+void set_summary(const std::vector<std::string>&, const std::string&) {}
 
 }  // namespace sys

@@ -67,7 +67,11 @@ testsupport::ChildRun<T> play(const fs::path& dir, std::vector<std::string> args
                               std::function<void(T&)> after = nullptr)
 {
     const std::string exe = (dir / QIRN_GAME_NAME).string();
+    // The bests go to a data folder of the test's own, never the user's.
+    const fs::path data = games_root() / "data";
+    fs::create_directories(data);
     return run_in_child<T>(headless::Script{}, [&](T& record) {
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         headless::Script script;
         script.limit_ms = 120'000;
         script_for(script, record);
@@ -586,10 +590,13 @@ struct FinishRecord {
     std::uint64_t text_hash[5] = {};
     int figure_row = -1, figure_col = -1;
     bool window_open = true;
+    char summary[2][96] = {};
 };
 
-// The text box of the countdown: top-left (400, 500), one line of the built-in font.
+// The text box of the countdown: top-left (400, 500), one line of the built-in font; and below
+// it the lines that tell how well it went.
 bool in_text_box(int x, int y) { return x >= 400 && x < 600 && y >= 500 && y < 520; }
+bool in_summary(int x, int y) { return x >= FIN_X && x < WINDOW_WIDTH && y >= FIN_Y && y < FIN_Y + 2 * FIN_STEP; }
 
 TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
 {
@@ -609,7 +616,7 @@ TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
                 const auto into_second = system_clock::now().time_since_epoch() % seconds(1);
                 std::this_thread::sleep_for(seconds(1) - into_second + milliseconds(5));
                 pl_reset();
-                std::srand(static_cast<unsigned>(std::time(nullptr)));
+                srand_(static_cast<unsigned>(std::time(nullptr)));
                 pl_carve();
                 pl_open();
                 start_marks();
@@ -640,6 +647,7 @@ TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
                         for (int y = 0; y < W; y++)
                             for (int x = 0; x < W; x++) {
                                 const std::uint32_t p = screen[y * W + x];
+                                if (in_summary(x, y)) continue;
                                 if (!in_text_box(x, y)) {
                                     r.outside_text[t] += p != fif_png.pixel(x, y);
                                     continue;
@@ -653,7 +661,12 @@ TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
                     });
                 }
             },
-            [](FinishRecord& r) { r.window_open = headless::window_open(); });
+            [](FinishRecord& r) {
+                r.window_open = headless::window_open();
+                const auto& lines = headless::summary_lines();
+                for (std::size_t k = 0; k < lines.size() && k < 2; k++)
+                    std::strncpy(r.summary[k], lines[k].c_str(), sizeof r.summary[k] - 1);
+            });
         ASSERT_EQ(run.exit_status, 0) << run.err;
         if (!run.data.same_labyrinth) continue;
         played = true;
@@ -667,6 +680,12 @@ TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
         }
         EXPECT_FALSE(run.data.window_open);
         EXPECT_EQ(run.out, "");
+        // Walked along a shortest way: as many steps as it has, told at the finish.
+        const std::string n = std::to_string(run.data.steps) + " steps";
+        EXPECT_EQ(std::string(run.data.summary[0]).rfind(n + " in ", 0), 0u) << run.data.summary[0];
+        EXPECT_NE(std::string(run.data.summary[0]).find(" - the shortest way is " + n), std::string::npos)
+            << run.data.summary[0];
+        EXPECT_STREQ(run.data.summary[1], "") << "a labyrinth finished for the first time has no best yet";
     }
     EXPECT_TRUE(played) << "the game never generated the labyrinth that the path was planned on";
 }
