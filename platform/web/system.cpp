@@ -54,7 +54,7 @@ EM_JS(void, js_set_title, (const char* title, double number, int daily), {
     Qirn.setTitle(UTF8ToString(title), number < 0 ? null : number, daily !== 0);
 });
 EM_JS(void, js_set_summary, (const char* lines, const char* share), {
-    Qirn.setSummary(UTF8ToString(lines).split('\n').filter((line) => line !== ''), UTF8ToString(share));
+    Qirn.setSummary(UTF8ToString(lines).split('\n').filter((line) => line.length > 0), UTF8ToString(share));
 });
 EM_JS(int, js_remove_file, (const char* path), { return Qirn.removeFile(UTF8ToString(path)) ? 1 : 0; });
 EM_JS(int, js_has_folder, (const char* path), { return Qirn.hasFolder(UTF8ToString(path)) ? 1 : 0; });
@@ -179,7 +179,7 @@ bool remove_file(const std::string& path) { return js_remove_file(resolved(path)
 bool file_exists(const std::string& path)
 {
     const std::string at = resolved(path);
-    return js_file_size(at.c_str()) >= 0 || folder_exists(at);
+    return at == "/kept" || js_file_size(at.c_str()) >= 0 || folder_exists(at);
 }
 
 std::int64_t unix_time() { return static_cast<std::int64_t>(std::time(nullptr)); }

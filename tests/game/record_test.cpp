@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // The digest the shared table holds: FNV-1a over the cells, '#' for a wall, '.' for the rest.
 std::string wall_digest()
 {
-    unsigned long long h = 1469598103934665603ull;
+    unsigned long long h = 14695981039346656037ull;
     for (int i = 0; i < QIRN_SIZE; i++)
         for (int j = 0; j < QIRN_SIZE; j++)
             h = (h ^ static_cast<unsigned char>(arr[i][j] == '*' ? '#' : '.')) * 1099511628211ull;

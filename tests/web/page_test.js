@@ -986,6 +986,7 @@ Object.assign(CASES, {
     for (const [number, digest] of TABLE) {
       await p.open(`?labyrinth=${number}`);
       await p.back();
+      await p.settled();  // the whole board presented
       assert.equal(fnv64(await p.b.eval(WALLS)), digest, `labyrinth ${number}`);
       assert.equal(await p.b.eval('document.title'), `Qirn ${DASH} labyrinth ${number}`);
       assert.equal(await p.b.eval('location.search'), `?labyrinth=${number}`);
@@ -998,6 +999,7 @@ Object.assign(CASES, {
   async number_address(p) {
     await p.open();
     await p.back();
+    await p.settled();
     const search = await p.b.eval('location.search');
     assert.match(search, /^\?labyrinth=\d+$/);
     const number = search.slice('?labyrinth='.length);
@@ -1008,16 +1010,19 @@ Object.assign(CASES, {
     // The shared address shows the same labyrinth.
     await p.open(search);
     await p.back();
+    await p.settled();
     assert.equal(fnv64(await p.b.eval(WALLS)), plain, 'the address did not bring the same labyrinth back');
 
     const today = Math.floor(Date.now() / 86400000) * 86400;
     await p.open('?daily');
     await p.back();
+    await p.settled();
     assert.equal(await p.b.eval('document.title'), `Qirn ${DASH} labyrinth ${today}`);
     assert.equal(await p.b.eval('location.search'), '?daily');
     const daily = fnv64(await p.b.eval(WALLS));
     await p.open(`?labyrinth=${today}`);
     await p.back();
+    await p.settled();
     assert.equal(fnv64(await p.b.eval(WALLS)), daily, '?daily is not the labyrinth of its number');
 
     for (const bad of ['12x', '4294967296', '-1', '']) {

@@ -520,7 +520,7 @@ TEST_F(GameWindow, EachNumberOfTheTableDrawsItsLabyrinthAndNamesIt)
         const plat::Picture board = leave_rules();
         ASSERT_GT(board.width, 0) << number;
         // FNV-1a over the drawn cells, row by row: '#' for a wall tile, '.' for any other.
-        unsigned long long h = 1469598103934665603ull;
+        unsigned long long h = 14695981039346656037ull;
         for (int row = 0; row < 50; ++row)
             for (int column = 0; column < 50; ++column)
                 h = (h ^ static_cast<unsigned char>(is_wall(cell_centre(board, row, column)) ? '#' : '.')) *
@@ -533,6 +533,8 @@ TEST_F(GameWindow, EachNumberOfTheTableDrawsItsLabyrinthAndNamesIt)
             << "the title is " << window_title(window_).value_or("gone") << ", not " << title;
         game_->kill();
         game_.reset();
+        // The pointer off the next window's "Back", which would show it lit.
+        xdo("mousemove 1200 1000");
         ++checked;
     }
     EXPECT_GE(checked, 5) << QIRN_LABYRINTH_TABLE;
