@@ -92,10 +92,7 @@ void pl_open()
     }
 }
 
-void pl()
-{
-    pl_seed(static_cast<unsigned>(sys::unix_time()));
-}
+void pl() { pl_seed(static_cast<unsigned>(sys::unix_time())); }
 
 void pl_seed(unsigned seed)
 {

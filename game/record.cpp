@@ -135,7 +135,8 @@ bool load_store(const std::string& file, Store& store)
     store.clear();
     const std::string aside = file + ".bad";
     if (sys::replace_file(file, aside)) {
-        std::fprintf(stderr, "qirn: the bests in %s could not be read; they are kept as %s and new ones begin\n",
+        std::fprintf(stderr,
+                     "qirn: the bests in %s could not be read; they are kept as %s and new ones begin\n",
                      file.c_str(), aside.c_str());
         return true;
     }
@@ -183,7 +184,8 @@ int arg_kind(const std::string& arg, unsigned& seed, std::string& message)
         seed = static_cast<unsigned>(value);
         return ARG_NUMBER;
     }
-    message = "Not a labyrinth number: \"" + text + "\"\nA labyrinth number is a whole number from 0 to 4294967295.";
+    message = "Not a labyrinth number: \"" + text +
+              "\"\nA labyrinth number is a whole number from 0 to 4294967295.";
     return ARG_BAD;
 }
 

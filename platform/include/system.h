@@ -105,7 +105,8 @@ std::int64_t clock_ms();
 // Sets the window's title (UTF-8). Where the program has an address that can be shared (the
 // page), the address then names the labyrinth: ?labyrinth=<number>, ?daily, or neither (for a
 // labyrinth without a number), replaced without loading anything.
-void set_title(std::string_view title, std::optional<std::uint32_t> number = std::nullopt, bool daily = false);
+void set_title(std::string_view title, std::optional<std::uint32_t> number = std::nullopt,
+               bool daily = false);
 
 // What the program says after it has ended: a few lines and one line of text to share. The page
 // shows them in its "Game over" box with a button that shares the line (with the page's

@@ -133,7 +133,8 @@ bool replace_file(const std::string& from, const std::string& to)
     if (!sync_path(from, O_RDONLY)) return false;
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
     const std::size_t slash = to.find_last_of('/');
-    sync_path(slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash)), O_RDONLY | O_DIRECTORY);
+    sync_path(slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash)),
+              O_RDONLY | O_DIRECTORY);
     return true;
 }
 

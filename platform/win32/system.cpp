@@ -256,7 +256,8 @@ bool replace_file(const std::string& from, const std::string& to)
     const std::wstring wide_to = file_path(to);
     if (wide_from.empty() || wide_to.empty()) return false;
     // Write-through: the move returns once it is on the disk.
-    return MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    return MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 std::string desktop_path()

@@ -596,7 +596,10 @@ struct FinishRecord {
 // The text box of the countdown: top-left (400, 500), one line of the built-in font; and below
 // it the lines that tell how well it went.
 bool in_text_box(int x, int y) { return x >= 400 && x < 600 && y >= 500 && y < 520; }
-bool in_summary(int x, int y) { return x >= FIN_X && x < WINDOW_WIDTH && y >= FIN_Y && y < FIN_Y + 2 * FIN_STEP; }
+bool in_summary(int x, int y)
+{
+    return x >= FIN_X && x < WINDOW_WIDTH && y >= FIN_Y && y < FIN_Y + 2 * FIN_STEP;
+}
 
 TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
 {
@@ -1091,23 +1094,22 @@ TEST(LabyrinthNumber, AStartGeneratesTheNamedLabyrinthAndShowsItsNumber)
     };
     for (const auto& c : cases) {
         const std::string name = c.args.empty() ? "no argument" : c.args[0];
-        auto run = play<NumberRecord>(
-            game_folder(), c.args,
-            [](headless::Script& s, NumberRecord& r) {
-                s.unix_time = NOW - 1;  // a second passes before the labyrinth is made
-                close_rules(s, 1000);
-                s.probe(1500, [&r] {
-                    r.grid = grid_hash();
-                    r.count.take();
-                });
-                s.close_window(1600);
+        auto run = play<NumberRecord>(game_folder(), c.args, [](headless::Script& s, NumberRecord& r) {
+            s.unix_time = NOW - 1;  // a second passes before the labyrinth is made
+            close_rules(s, 1000);
+            s.probe(1500, [&r] {
+                r.grid = grid_hash();
+                r.count.take();
             });
+            s.close_window(1600);
+        });
         ASSERT_EQ(run.exit_status, 0) << name << ": " << run.err;
         pl_seed(static_cast<unsigned>(c.number));
         start_marks();
         EXPECT_EQ(run.data.grid, grid_hash()) << name;
         ASSERT_EQ(run.data.count.titles, 1) << name;
-        EXPECT_EQ(std::string(run.data.count.title[0]), "Qirn \xE2\x80\x94 labyrinth " + std::to_string(c.number))
+        EXPECT_EQ(std::string(run.data.count.title[0]),
+                  "Qirn \xE2\x80\x94 labyrinth " + std::to_string(c.number))
             << name;
         EXPECT_EQ(run.data.count.title_number[0], c.number) << name;
         EXPECT_EQ(run.data.count.title_daily[0], c.daily) << name;
@@ -1127,7 +1129,8 @@ TEST(LabyrinthNumber, ABadNumberIsRefusedWithStatusTwoAndNoWindow)
             });
         EXPECT_EQ(run.exit_status, 2) << value << ": " << run.err;
         ASSERT_EQ(run.data.boxes.count, 1) << value;
-        EXPECT_EQ(std::string(run.data.boxes.text[0]).rfind("Not a labyrinth number: \"" + value + "\"", 0), 0u)
+        EXPECT_EQ(std::string(run.data.boxes.text[0]).rfind("Not a labyrinth number: \"" + value + "\"", 0),
+                  0u)
             << run.data.boxes.text[0];
         EXPECT_EQ(run.data.boxes.style[0], 0x10u) << value;
         EXPECT_FALSE(run.data.window_ever_opened) << value;
