@@ -15,7 +15,12 @@ constexpr char SEPARATOR = '\\';
 constexpr char SEPARATOR = '/';
 #endif
 
-void tell(const char* text) { sys::message_box(text, "Prompt", ERROR_STYLE); }
+void tell(const char* text)
+{
+    clock_pause();
+    sys::message_box(text, "Prompt", ERROR_STYLE);
+    clock_resume();
+}
 
 // Every cell holds a cell code: the grid can be written as a file the reader accepts.
 bool grid_is_labyrinth()
@@ -105,6 +110,7 @@ void load(const std::string& file)
     }
     std::fflush(stdout);
     output();
+    name_file(file);
 }
 
 }  // namespace

@@ -1,10 +1,23 @@
 #include "qirn.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <deque>
 #include <stack>
 #include <utility>
+
+namespace {
+
+// The generator's state: the classic linear congruential one, in 32 bits on every platform.
+unsigned next_draw = 1;
+
+}  // namespace
+
+void srand_(unsigned seed) { next_draw = seed; }
+
+int rand_()
+{
+    next_draw = next_draw * 1103515245u + 12345u;
+    return static_cast<int>((next_draw / 65536u) % 32768u);
+}
 
 void pl_reset()
 {
@@ -33,7 +46,7 @@ void pl_carve()
         bool found = false;
         int order[4] = {0, 1, 2, 3};
         for (int i = 0; i < 4; i++) {
-            int r = std::rand() % 4;
+            int r = rand_() % 4;
             int temp = order[i];
             order[i] = order[r];
             order[r] = temp;
@@ -61,8 +74,8 @@ void pl_carve()
 void pl_open()
 {
     for (int k = 0; k < 10; k++) {
-        int edge = std::rand() % 4;
-        int pos = std::rand() % QIRN_SIZE;
+        int edge = rand_() % 4;
+        int pos = rand_() % QIRN_SIZE;
         if (edge == 0) {
             arr[0][pos] = '+';
             if (pos > 0 && arr[1][pos] == '*') arr[1][pos] = '+';
@@ -79,12 +92,15 @@ void pl_open()
     }
 }
 
-void pl()
+void pl() { pl_seed(static_cast<unsigned>(sys::unix_time())); }
+
+void pl_seed(unsigned seed)
 {
     pl_reset();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    srand_(seed);
     pl_carve();
     pl_open();
+    number = seed;
 }
 
 void start_marks()

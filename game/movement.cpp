@@ -46,9 +46,12 @@ int walk()
                 output2(behind_x, behind_y, 'g');
             }
         } else if (target == 'F') {
+            count_step();
+            finish_record();  // the bests are kept before the countdown
             fif_();
             return WALK_FINISHED;
         }
+        if (role.x != old_x || role.y != old_y) count_step();
         sys::sleep_ms(100);
     }
     return WALK_ON;
@@ -64,6 +67,9 @@ void fif_()
         cleardevice();
         putimage(0, 0, &fif);
         outtextxy(400, 500, text[i]);
+        // How well it went, below the countdown.
+        for (int k = 0; k < fin_lines; k++)
+            outtextxy(FIN_X, FIN_Y + FIN_STEP * k, fin_line[k].c_str());
         FlushBatchDraw();
         sys::sleep_ms(1000);
     }

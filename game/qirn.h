@@ -76,9 +76,17 @@ int frame();
 
 // ---- labyrinth.cpp: generation -------------------------------------------------------------
 
+// The game's own random generator, the same on every platform, so that a seed names one
+// labyrinth everywhere: the classic linear congruential one, values 0 ... RAND_MAX_.
+inline constexpr int RAND_MAX_ = 32767;
+void srand_(unsigned seed);
+int rand_();
+
 // Fills the grid with a fresh labyrinth seeded with the time in seconds.
 void pl();
-// The steps of pl, for callers that seed the generator themselves.
+// Fills the grid with the labyrinth of this seed, its number.
+void pl_seed(unsigned seed);
+// The steps of pl, for callers that seed the generator (srand_) themselves.
 void pl_reset();  // every cell a wall
 void pl_carve();  // depth-first carve over the odd rooms, four draws per pass
 void pl_open();   // ten border openings, two draws each
@@ -98,6 +106,10 @@ void output2(int x, int y, char a);
 inline constexpr int WALK_ON = 0;        // the frame goes on
 inline constexpr int WALK_BLOCKED = 1;   // a wall stopped a move: the frame ends without a flush
 inline constexpr int WALK_FINISHED = 2;  // the finish screen has run: the game ends
+// Where the finish screen writes how well it went: below the countdown text at (400, 500).
+inline constexpr int FIN_X = 220;
+inline constexpr int FIN_Y = 545;
+inline constexpr int FIN_STEP = 24;
 // Polls W, S, A, D in this order and moves the player one cell for each key held down.
 int walk();
 // The finish screen: five one-second countdown texts over the finish picture.
@@ -122,3 +134,61 @@ void sign_in_handed();
 const char* GetMmaFileName();
 bool containsChinese(const std::string& str);
 bool isChineseStartByte(unsigned char c);
+
+// ---- record.cpp: the labyrinth's number, the finish's count and the bests ---------------------
+
+// The labyrinth's number (the seed it was generated from), or -1 for one opened from a file.
+extern long long number;
+extern bool daily;          // generated as the labyrinth of the day
+extern std::string opened;  // the file it was opened from, or ""
+
+// The count from the first step to the finish: steps are moves that changed the figure's cell;
+// the time is the time the board was shown and playable (screens and boxes do not count).
+extern int steps;
+extern long long play_ms;
+// Where the figure started, and the fewest steps from there to 'F' (-1: no way leads there).
+extern int start_x, start_y;
+extern int way;
+
+// What the first argument asks for (arg_kind): a file to open, a labyrinth by its number, the
+// labyrinth of the day, or a number that is none (the message is in the text).
+inline constexpr int ARG_FILE = 0;
+inline constexpr int ARG_NUMBER = 1;
+inline constexpr int ARG_DAILY = 2;
+inline constexpr int ARG_BAD = 3;
+int arg_kind(const std::string& arg, unsigned& seed, std::string& message);
+// The first second of the current day in UTC.
+unsigned today();
+
+// Names the labyrinth now in the grid (its number, or the file it came from) in the title and
+// starts the count afresh from the figure's position.
+void name_number(unsigned seed, bool of_the_day);
+void name_file(const std::string& file);
+// Starts the count afresh: no steps, no time, the start where the figure stands, the shortest way.
+void count_reset();
+// The fewest steps from (start_x, start_y) to the nearest 'F' over the cells the figure can
+// enter, or -1 when none can be reached.
+int shortest_way();
+// A move changed the figure's cell: one step more; the first starts the clock.
+void count_step();
+// The clock stops while a screen or box is open, and goes on when it closes.
+void clock_pause();
+void clock_resume();
+
+// The finish: stops the clock, keeps the bests and makes the finish's lines (fin_lines of them).
+void finish_record();
+extern std::string fin_line[2];
+extern int fin_lines;
+
+// The bests kept on this device for one labyrinth: fewest steps and shortest time.
+struct best_ {
+    int steps = 0;
+    long long ms = 0;
+};
+// The store's file in the user's data folder, or "" when there is none.
+std::string bests_file();
+// The key of the labyrinth in the store: its number, or a hash of the grid it was opened with.
+std::string best_key();
+// Reads the store (a bad one is set aside), merges this finish into it, writes it whole and
+// returns the earlier best through `before`: false when there was none.
+bool keep_best(const std::string& key, const best_& now, best_& before);

@@ -101,6 +101,7 @@ int frame()
             if (!under_pointer(i)) continue;
             bar_button(i, HOVER);
             if (Mou_N.message != WM_LBUTTONDOWN) continue;
+            clock_pause();  // boxes and screens are no playing time
             if (i == 0) {
                 msb = sys::message_box("Are you sure you want to exit?", "Prompt", CONFIRM_STYLE);
                 if (msb == sys::IDOK) return FRAME_END;
@@ -121,6 +122,7 @@ int frame()
             } else {
                 about_();
             }
+            clock_resume();
         }
     }
 
@@ -146,6 +148,16 @@ int qirn_main(int len, char** path)
     if (!programDir.empty()) sys::change_directory(programDir);
     sys::hide_console();
 
+    // --labyrinth=N and --daily name a labyrinth; any other argument is a file. A number that is
+    // none is refused before the window opens.
+    unsigned seed = 0;
+    std::string refusal;
+    const int kind = args.size() >= 2 ? arg_kind(args[1], seed, refusal) : ARG_FILE;
+    if (kind == ARG_BAD) {
+        sys::message_box(refusal, "Prompt", sys::MB_OK | sys::MB_ICONERROR);
+        return 2;
+    }
+
     loadimage(&fif, "other_image/fif.png", WINDOW_WIDTH, WINDOW_HEIGHT);
     loadimage(&r_go, "other_image/road/r_g.png", CELL_SIZE, CELL_SIZE);
     loadimage(&r_stop, "other_image/road/r_s.png", CELL_SIZE, CELL_SIZE);
@@ -167,11 +179,17 @@ int qirn_main(int len, char** path)
 
     rule();
 
-    if (args.size() >= 2) {
+    if (kind == ARG_NUMBER || kind == ARG_DAILY) {
+        pl_seed(seed);
+        start_marks();
+        name_number(seed, kind == ARG_DAILY);
+        output();
+    } else if (args.size() >= 2) {
         sign_in_open(args[1]);
     } else {
         pl();
         start_marks();
+        name_number(static_cast<unsigned>(number), false);
         output();
     }
 

@@ -1,6 +1,8 @@
 // The game's costs against baselines measured in the same run; the ratios are printed at the
 // end:
 //   pl (a whole generation)          vs the 5016 rand draws it makes
+//   the finish's shortest way        vs pl
+//   keeping a finish's best          vs pl (a store of 1000 labyrinths, written whole)
 //   output (a whole board)           vs copying the same pixels with memcpy
 //   one idle frame (no pacing wait)  vs a bare FlushBatchDraw
 //   start-up to the first frame      vs reading and decoding the same PNG files, and vs
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -31,10 +34,10 @@ void BM_RandDraws(benchmark::State& state)
 {
     unsigned seed = 1;
     for (auto _ : state) {
-        std::srand(seed++);
+        srand_(seed++);
         int sum = 0;
         for (int k = 0; k < 5016; k++)
-            sum += std::rand();
+            sum += rand_();
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -45,13 +48,60 @@ void BM_Generation(benchmark::State& state)
     unsigned seed = 1;
     for (auto _ : state) {
         pl_reset();
-        std::srand(seed++);
+        srand_(seed++);
         pl_carve();
         pl_open();
         benchmark::DoNotOptimize(arr);
     }
 }
 BENCHMARK(BM_Generation);
+
+// ---- the finish: the shortest way and the store of bests ---------------------------------------
+
+// The breadth-first search of the finish over generated labyrinths, against generating one.
+void BM_ShortestWay(benchmark::State& state)
+{
+    static char grids[16][QIRN_SIZE][QIRN_SIZE];
+    for (unsigned k = 0; k < 16; k++) {
+        pl_seed(1765872000u + 86400u * k);
+        start_marks();
+        std::memcpy(grids[k], arr, sizeof arr);
+    }
+    unsigned k = 0;
+    for (auto _ : state) {
+        std::memcpy(arr, grids[k++ % 16], sizeof arr);
+        start_x = 0;
+        start_y = 0;
+        benchmark::DoNotOptimize(shortest_way());
+    }
+}
+BENCHMARK(BM_ShortestWay);
+
+// A finish's keeping of its best (read, merge, write whole, replace) in a store that already
+// holds the bests of 1000 labyrinths (the labyrinths of the day of almost three years), on the
+// disk of the temporary folder. The store's size is reported as store_bytes.
+void BM_KeepBestIn1000(benchmark::State& state)
+{
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "qirn-bench-bests";
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    best_ before;
+    for (unsigned k = 0; k < 1000; k++) {
+        best_ now;
+        now.steps = 400 + static_cast<int>(k % 97);
+        now.ms = 150000 + 1000 * static_cast<long long>(k % 61);
+        keep_best("n" + std::to_string(1765872000u + 86400u * k), now, before);
+    }
+    best_ now;
+    now.steps = 398;
+    now.ms = 140000;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(keep_best("n1765872000", now, before));
+    state.counters["store_bytes"] = static_cast<double>(std::filesystem::file_size(bests_file()));
+    std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_KeepBestIn1000)->UseRealTime();
 
 // ---- drawing -------------------------------------------------------------------------------
 
@@ -67,7 +117,7 @@ void open_window()
     loadimage(&role._right, (stage + "/role/role-right.png").c_str(), 15, 15);
     role.diredtion = "right";
     pl_reset();
-    std::srand(7);
+    srand_(7);
     pl_carve();
     pl_open();
     start_marks();
@@ -258,6 +308,9 @@ int main(int argc, char** argv)
     };
     std::printf("\nRatios in this run:\n");
     ratio("pl / its 5016 rand draws", "BM_Generation", "BM_RandDraws", "aim <= 3");
+    ratio("shortest way / pl", "BM_ShortestWay", "BM_Generation", "report: the finish must not wait on it");
+    ratio("keeping the best, 1000 in the store / pl", "BM_KeepBestIn1000/real_time", "BM_Generation",
+          "report: written before the countdown");
     ratio("output / memcpy of the same pixels", "BM_Output", "BM_MemcpyBoard", "aim <= 3");
     ratio("idle frame / bare flush", "BM_IdleFrame", "BM_BareFlush", "report");
     ratio("start-up to first frame / decoding the PNGs", "BM_StartUpToFirstFrame/real_time",

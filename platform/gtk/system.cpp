@@ -5,6 +5,7 @@
 #include "window.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace sys {
@@ -31,5 +32,19 @@ bool touch_screen()
         return seat && (gdk_seat_get_capabilities(seat) & GDK_SEAT_CAPABILITY_TOUCH) != 0;
     });
 }
+
+std::int64_t unix_time() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void set_title(std::string_view title, std::optional<std::uint32_t>, bool)
+{
+    using namespace plat::gtk;
+    if (!ui().running()) return;
+    ui().post([title = std::string(title)] {
+        if (GtkWindow* window = game_window()) gtk_window_set_title(window, title.c_str());
+    });
+}
+
+// The window has shown the finish itself; nothing is left open to show a summary in.
+void set_summary(const std::vector<std::string>&, const std::string&) {}
 
 }  // namespace sys

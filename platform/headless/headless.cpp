@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace headless {
 namespace {
@@ -36,6 +37,9 @@ struct State {
     std::optional<std::string> program_path;
     bool console_hidden = false;
     double console_hidden_at_ms = 0;
+    std::vector<TitleRecord> titles;
+    std::vector<std::string> summary_lines;
+    std::string summary_share;
 };
 
 State& state()
@@ -186,6 +190,9 @@ int folder_dialogs() { return state().folders; }
 const std::vector<SpawnRecord>& spawns() { return state().spawns; }
 void set_program_path(std::string path) { state().program_path = std::move(path); }
 bool console_hidden() { return state().console_hidden; }
+const std::vector<TitleRecord>& titles() { return state().titles; }
+const std::vector<std::string>& summary_lines() { return state().summary_lines; }
+const std::string& summary_share() { return state().summary_share; }
 double console_hidden_at_ms() { return state().console_hidden_at_ms; }
 
 }  // namespace headless
@@ -326,6 +333,24 @@ bool start_detached(const std::string& program, const std::vector<std::string>& 
 {
     state().spawns.push_back({program, args});
     return plat::posix::spawn_detached(program, args);
+}
+
+std::int64_t unix_time()
+{
+    const auto& s = state();
+    if (!s.script.unix_time) return static_cast<std::int64_t>(std::time(nullptr));
+    return *s.script.unix_time + s.now_us / 1'000'000;
+}
+
+void set_title(std::string_view title, std::optional<std::uint32_t> number, bool daily)
+{
+    state().titles.push_back({std::string(title), number ? static_cast<long long>(*number) : -1, daily});
+}
+
+void set_summary(const std::vector<std::string>& lines, const std::string& share)
+{
+    state().summary_lines = lines;
+    state().summary_share = share;
 }
 
 std::string pick_folder(PickerVariant)

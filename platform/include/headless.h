@@ -54,6 +54,10 @@ struct Script {
     // When the virtual clock passes this, the program ends with status 124.
     double limit_ms = 600'000;
 
+    // The calendar time (sys::unix_time) when the script starts, in seconds; it then moves with
+    // the virtual clock. Unset: the real time.
+    std::optional<std::int64_t> unix_time;
+
     struct Event {
         enum class Kind { message, close, probe, key, file };
         double at_ms = 0;
@@ -119,6 +123,19 @@ const std::vector<SpawnRecord>& spawns();
 // Whether the program asked to hide its console (sys::hide_console), and at what virtual time.
 bool console_hidden();
 double console_hidden_at_ms();
+
+// The window's titles in the order they were set (sys::set_title), with the number and the
+// daily flag each was set with (-1: none).
+struct TitleRecord {
+    std::string title;
+    long long number;
+    bool daily;
+};
+const std::vector<TitleRecord>& titles();
+
+// The last summary the program left (sys::set_summary): its lines and the line to share.
+const std::vector<std::string>& summary_lines();
+const std::string& summary_share();
 
 // Set by the test for the program's own path (sys::program_path); default: the real one.
 void set_program_path(std::string path);

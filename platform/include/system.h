@@ -6,6 +6,7 @@
 // Owned by: platform (one implementation per backend). Called from the main thread.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -94,5 +95,34 @@ std::string desktop_path();
 // path, once; "" when none is waiting. A file handed in before the last one was taken replaces
 // it. Shared by every backend (platform core); the game asks once a frame.
 std::string take_handed_file();
+
+// ---- the labyrinth's name, the finish, the bests ----
+
+// Seconds since 1970-01-01 00:00:00 UTC (the headless backend's clock can be set by a script).
+std::int64_t unix_time();
+
+// A monotonic clock in milliseconds, for measuring spans (virtual on the headless backend).
+// One implementation for every backend, in platform/core.
+std::int64_t clock_ms();
+
+// Sets the window's title (UTF-8). Where the program has an address that can be shared (the
+// page), the address then names the labyrinth: ?labyrinth=<number>, ?daily, or neither (for a
+// labyrinth without a number), replaced without loading anything.
+void set_title(std::string_view title, std::optional<std::uint32_t> number = std::nullopt,
+               bool daily = false);
+
+// What the program says after it has ended: a few lines and one line of text to share. The page
+// shows them in its "Game over" box with a button that shares the line (with the page's
+// address); the desktop windows have shown their own finish screen and ignore them.
+void set_summary(const std::vector<std::string>& lines, const std::string& share);
+
+// The current user's data folder (%APPDATA% on Windows; $XDG_DATA_HOME, by default
+// ~/.local/share, on Linux; the browser's local storage on the page), or "" when there is none.
+std::string user_data_folder();
+
+// Puts the file `from` in the place of `to` in one step, replacing what was there: a reader of
+// `to` sees the old content or the new, never a part. The new content is on the disk before it
+// takes the name. False on failure, and `to` is then as it was.
+bool replace_file(const std::string& from, const std::string& to);
 
 }  // namespace sys

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -101,6 +102,41 @@ std::string configured_desktop(const std::string& home)
 }
 
 }  // namespace
+
+std::string user_data_folder()
+{
+    // The base directory of user data files: $XDG_DATA_HOME when it is an absolute path, else
+    // ~/.local/share.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return data;
+    const std::string home = home_folder();
+    return home.empty() ? std::string{} : home + "/.local/share";
+}
+
+namespace {
+
+// Makes what was written to the file or folder durable; false when it could not be.
+bool sync_path(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+}  // namespace
+
+bool replace_file(const std::string& from, const std::string& to)
+{
+    // The content reaches the disk before the new name does, so that a crash leaves the old
+    // file or the new one, never an empty one; then the folder's entry is made durable.
+    if (!sync_path(from, O_RDONLY)) return false;
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    const std::size_t slash = to.find_last_of('/');
+    sync_path(slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash)),
+              O_RDONLY | O_DIRECTORY);
+    return true;
+}
 
 std::string desktop_path()
 {

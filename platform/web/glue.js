@@ -23,6 +23,27 @@ var Qirn = (function () {
   // The program's files, by absolute path: the pictures, the files handed in, and what the
   // program writes that is no download (system.cpp).
   const files = new Map();
+  // The files of the user's data folder (/kept, sys::user_data_folder) live in the browser's
+  // local storage, one item per file, as text; nothing there when the browser keeps none.
+  const KEPT = '/kept/';
+  const isKept = (path) => path.startsWith(KEPT);
+  function keptGet(path) {
+    try {
+      const text = window.localStorage.getItem('qirn:' + path);
+      return text === null ? null : new TextEncoder().encode(text);
+    } catch (e) {
+      return null;
+    }
+  }
+  function keptSet(path, bytes) {
+    try {
+      if (bytes === null) window.localStorage.removeItem('qirn:' + path);
+      else window.localStorage.setItem('qirn:' + path, new TextDecoder().decode(bytes));
+      return true;
+    } catch (e) {
+      return false;  // storage off, or full
+    }
+  }
   // What the page says when the program stops on an error.
   let stopText = 'The game stopped because of an error. Reload the page to play again.';
 
@@ -463,6 +484,84 @@ var Qirn = (function () {
     });
   }
 
+  // ---- the labyrinth's number: in the title and the address, and asked for by the address ----
+
+  // ?labyrinth=N (a whole number from 0 to 4294967295) or ?daily become the program's argument
+  // --labyrinth=N or --daily. A number that is none is told in a box, dropped from the address,
+  // and a fresh labyrinth is made.
+  const NUMBER_LIMIT = 4294967295;
+  function labyrinthArgument() {
+    const params = new URLSearchParams(window.location.search);
+    if (params.has('open')) return;
+    const value = params.get('labyrinth');
+    if (value !== null) {
+      if (/^[0-9]+$/.test(value) && Number(value) <= NUMBER_LIMIT) {
+        Module['arguments'] = ['--labyrinth=' + value];
+        return;
+      }
+      Module['preRun'] = [].concat(Module['preRun'] || [], function () {
+        addRunDependency('qirn-refused');
+        messageBox('Not a labyrinth number: "' + value + '"\nA labyrinth number is a whole number from 0 to ' +
+                   NUMBER_LIMIT + '.', 'Prompt', 0x10).then(() => {
+          showAddress(null, false);
+          removeRunDependency('qirn-refused');
+        });
+      });
+      return;
+    }
+    if (params.has('daily')) Module['arguments'] = ['--daily'];
+  }
+
+  // The address names the labyrinth shown: ?labyrinth=N, ?daily for the labyrinth of the day,
+  // neither for one opened from a file. Replaced in place: nothing is loaded.
+  function showAddress(number, daily) {
+    const url = new URL(window.location.href);
+    url.searchParams.delete('labyrinth');
+    url.searchParams.delete('daily');
+    if (daily) url.searchParams.set('daily', '');
+    else if (number !== null) url.searchParams.set('labyrinth', String(number));
+    const href = url.href.replace(/([?&]daily)=(?=&|#|$)/, '$1');
+    if (href !== window.location.href) window.history.replaceState(window.history.state, '', href);
+  }
+
+  function setTitle(title, number, daily) {
+    document.title = title;
+    showAddress(number, daily);
+  }
+
+  // What the finish said (sys::set_summary), for the "Game over" box.
+  let summary = null;
+
+  // The summary's line with the page's address: shared where the browser can, else copied.
+  async function share() {
+    const text = summary.share + ' ' + window.location.href;
+    const button = $('share');
+    try {
+      if (navigator.share) await navigator.share({ text });
+      else await navigator.clipboard.writeText(text);
+      if (button && !navigator.share) button.textContent = 'Copied';
+    } catch (e) {
+      if (button) button.textContent = 'Could not share';
+    }
+  }
+
+  function showSummary() {
+    const box = $('summary');
+    const button = $('share');
+    if (!box || !summary) return;
+    box.textContent = '';
+    for (const line of summary.lines) box.appendChild(element('div', '', line));
+    box.hidden = false;
+    if (button) button.hidden = false;
+  }
+
+  // A new start: the page without the labyrinth's number or the day, so a fresh labyrinth.
+  function withoutNumber(url) {
+    url.searchParams.delete('labyrinth');
+    url.searchParams.delete('daily');
+    return url;
+  }
+
   // ---- dialogs: the page's own modal boxes, usable by keyboard ----
 
   function element(tag, className, text) {
@@ -595,6 +694,7 @@ var Qirn = (function () {
     status('');
     const over = $('over');
     if (over) {
+      showSummary();
       over.hidden = false;
       const again = $('again');
       if (again) again.focus();
@@ -604,8 +704,8 @@ var Qirn = (function () {
   // The new start that "Restart" asks for is the page without ?open=, as the desktop game's new
   // instance starts without arguments and makes a new labyrinth. Other parameters stay.
   function startAgain() {
-    const url = new URL(window.location.href);
-    if (!url.searchParams.has('open')) {
+    const url = withoutNumber(new URL(window.location.href));
+    if (url.href === window.location.href && !url.searchParams.has('open')) {
       window.location.reload();
       return;
     }
@@ -615,7 +715,24 @@ var Qirn = (function () {
 
   function start() {
     const again = $('again');
-    if (again) again.addEventListener('click', () => window.location.reload());
+    if (again) {
+      again.addEventListener('click', () => {
+        const url = withoutNumber(new URL(window.location.href));
+        if (url.href === window.location.href) window.location.reload();
+        else window.location.replace(url.href);
+      });
+    }
+    const today = $('today');
+    if (today) {
+      today.addEventListener('click', () => {
+        const url = withoutNumber(new URL(window.location.href));
+        url.searchParams.delete('open');
+        url.searchParams.set('daily', '');
+        window.location.replace(url.href.replace(/([?&]daily)=(?=&|#|$)/, '$1'));
+      });
+    }
+    const shareButton = $('share');
+    if (shareButton) shareButton.addEventListener('click', share);
     canvas = $('qirn');
     listenLayout();
     listenPointer();
@@ -623,6 +740,7 @@ var Qirn = (function () {
     listenKeys();
     listenDrop();
     openArgument();
+    labyrinthArgument();
     Module['preRun'] = [].concat(Module['preRun'] || [], unpackPictures);
     Module['onRuntimeInitialized'] = () => {
       running = true;
@@ -706,17 +824,31 @@ var Qirn = (function () {
       });
     },
     fileSize(path) {
-      const bytes = files.get(path);
+      const bytes = isKept(path) ? keptGet(path) : files.get(path);
       return bytes ? bytes.length : -1;
     },
     readFile(path, into) {
-      HEAPU8.set(files.get(path), into);
+      HEAPU8.set(isKept(path) ? keptGet(path) : files.get(path), into);
     },
     storeFile(path, bytes) {
+      if (isKept(path)) return keptSet(path, bytes);
       files.set(path, bytes);
+      return true;
     },
     removeFile(path) {
+      if (isKept(path)) return keptGet(path) !== null && keptSet(path, null);
       return files.delete(path);
+    },
+    renameFile(from, to) {
+      if (isKept(from) !== isKept(to)) return false;
+      if (isKept(from)) {
+        const bytes = keptGet(from);
+        return bytes !== null && keptSet(to, bytes) && keptSet(from, null);
+      }
+      if (!files.has(from)) return false;
+      files.set(to, files.get(from));
+      files.delete(from);
+      return true;
     },
     hasFolder(path) {
       const prefix = path.endsWith('/') ? path : path + '/';
@@ -724,6 +856,10 @@ var Qirn = (function () {
         if (p.startsWith(prefix)) return true;
       }
       return false;
+    },
+    setTitle,
+    setSummary(lines, share) {
+      summary = { lines, share };
     },
     takeHanded() {
       const path = handed;

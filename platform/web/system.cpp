@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,8 +44,18 @@ EM_JS(int, js_touch_screen, (), { return Qirn.touchScreen() ? 1 : 0; });
 // its removal, and whether a folder holds any file.
 EM_JS(double, js_file_size, (const char* path), { return Qirn.fileSize(UTF8ToString(path)); });
 EM_JS(void, js_read_file, (const char* path, void* into), { Qirn.readFile(UTF8ToString(path), into); });
-EM_JS(void, js_store_file, (const char* path, const void* bytes, int size), {
-    Qirn.storeFile(UTF8ToString(path), HEAPU8.slice(bytes, bytes + size));
+EM_JS(int, js_store_file, (const char* path, const void* bytes, int size), {
+    return Qirn.storeFile(UTF8ToString(path), HEAPU8.slice(bytes, bytes + size)) ? 1 : 0;
+});
+EM_JS(int, js_rename_file, (const char* from, const char* to), {
+    return Qirn.renameFile(UTF8ToString(from), UTF8ToString(to)) ? 1 : 0;
+});
+// The page's title and address, and what its "Game over" box says.
+EM_JS(void, js_set_title, (const char* title, double number, int daily), {
+    Qirn.setTitle(UTF8ToString(title), number < 0 ? null : number, daily !== 0);
+});
+EM_JS(void, js_set_summary, (const char* lines, const char* share), {
+    Qirn.setSummary(UTF8ToString(lines).split('\n').filter((line) => line.length > 0), UTF8ToString(share));
 });
 EM_JS(int, js_remove_file, (const char* path), { return Qirn.removeFile(UTF8ToString(path)) ? 1 : 0; });
 EM_JS(int, js_has_folder, (const char* path), { return Qirn.hasFolder(UTF8ToString(path)) ? 1 : 0; });
@@ -80,6 +91,9 @@ std::string& working_folder()
 std::string resolved(const std::string& path) { return plat::web::resolve_path(working_folder(), path); }
 
 bool folder_exists(const std::string& folder) { return folder == "/" || js_has_folder(folder.c_str()); }
+
+// A path in the page's local storage (user_data_folder), where every folder is there.
+bool kept(const std::string& at) { return at == "/kept" || at.starts_with("/kept/"); }
 
 }  // namespace
 
@@ -148,7 +162,7 @@ File open_file(const std::string& path, const char* mode)
             errno = EISDIR;
             return File{};
         }
-        if (mode[0] == 'r' || !folder_exists(folder)) {
+        if (mode[0] == 'r' || !(kept(folder) || folder_exists(folder))) {
             errno = ENOENT;
             return File{};
         }
@@ -159,8 +173,7 @@ File open_file(const std::string& path, const char* mode)
         js_read_file(at.c_str(), bytes.data());
     }
     return File{plat::web::open_memory_file(std::move(bytes), mode, [at](std::vector<char>&& written) {
-        js_store_file(at.c_str(), written.data(), static_cast<int>(written.size()));
-        return true;
+        return js_store_file(at.c_str(), written.data(), static_cast<int>(written.size())) != 0;
     })};
 }
 
@@ -169,7 +182,37 @@ bool remove_file(const std::string& path) { return js_remove_file(resolved(path)
 bool file_exists(const std::string& path)
 {
     const std::string at = resolved(path);
-    return js_file_size(at.c_str()) >= 0 || folder_exists(at);
+    return at == "/kept" || js_file_size(at.c_str()) >= 0 || folder_exists(at);
+}
+
+std::int64_t unix_time() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void set_title(std::string_view title, std::optional<std::uint32_t> number, bool daily)
+{
+    js_set_title(std::string(title).c_str(), number ? static_cast<double>(*number) : -1.0, daily ? 1 : 0);
+}
+
+void set_summary(const std::vector<std::string>& lines, const std::string& share)
+{
+    std::string joined;
+    for (const std::string& line : lines)
+        joined += line + "\n";
+    js_set_summary(joined.c_str(), share.c_str());
+}
+
+// The page's local storage, kept by the browser for this site (glue.js): its files have no
+// folders of their own, so every folder in it is there.
+std::string user_data_folder() { return "/kept"; }
+
+bool create_directories(const std::string& folder)
+{
+    const std::string at = resolved(folder);
+    return kept(at) || folder_exists(at);
+}
+
+bool replace_file(const std::string& from, const std::string& to)
+{
+    return js_rename_file(resolved(from).c_str(), resolved(to).c_str()) != 0;
 }
 
 // The folder step of saving means nothing in a browser: the page's own folder, without asking.

@@ -232,6 +232,42 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
     return narrow(file.data());
 }
 
+std::int64_t unix_time()
+{
+    // FILETIME counts 100 ns steps since 1601-01-01; 11644473600 s lie between that and 1970.
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10'000'000ull) - 11'644'473'600ll;
+}
+
+void set_title(std::string_view title, std::optional<std::uint32_t>, bool)
+{
+    // The window's own thread sets it (the call waits for that thread, which never waits for
+    // this one).
+    if (HWND window = plat::win::game_window()) SetWindowTextW(window, widen(title).c_str());
+}
+
+// The window has shown the finish itself; nothing is left open to show a summary in.
+void set_summary(const std::vector<std::string>&, const std::string&) {}
+
+std::string user_data_folder()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer))) return {};
+    return narrow(buffer);
+}
+
+bool replace_file(const std::string& from, const std::string& to)
+{
+    const std::wstring wide_from = file_path(from);
+    const std::wstring wide_to = file_path(to);
+    if (wide_from.empty() || wide_to.empty()) return false;
+    // Write-through: the move returns once it is on the disk.
+    return MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 std::string desktop_path()
 {
     wchar_t buffer[MAX_PATH] = {};

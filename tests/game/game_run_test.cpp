@@ -67,7 +67,11 @@ testsupport::ChildRun<T> play(const fs::path& dir, std::vector<std::string> args
                               std::function<void(T&)> after = nullptr)
 {
     const std::string exe = (dir / QIRN_GAME_NAME).string();
+    // The bests go to a data folder of the test's own, never the user's.
+    const fs::path data = games_root() / "data";
+    fs::create_directories(data);
     return run_in_child<T>(headless::Script{}, [&](T& record) {
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         headless::Script script;
         script.limit_ms = 120'000;
         script_for(script, record);
@@ -586,10 +590,16 @@ struct FinishRecord {
     std::uint64_t text_hash[5] = {};
     int figure_row = -1, figure_col = -1;
     bool window_open = true;
+    char summary[2][96] = {};
 };
 
-// The text box of the countdown: top-left (400, 500), one line of the built-in font.
+// The text box of the countdown: top-left (400, 500), one line of the built-in font; and below
+// it the lines that tell how well it went.
 bool in_text_box(int x, int y) { return x >= 400 && x < 600 && y >= 500 && y < 520; }
+bool in_summary(int x, int y)
+{
+    return x >= FIN_X && x < WINDOW_WIDTH && y >= FIN_Y && y < FIN_Y + 2 * FIN_STEP;
+}
 
 TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
 {
@@ -609,7 +619,7 @@ TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
                 const auto into_second = system_clock::now().time_since_epoch() % seconds(1);
                 std::this_thread::sleep_for(seconds(1) - into_second + milliseconds(5));
                 pl_reset();
-                std::srand(static_cast<unsigned>(std::time(nullptr)));
+                srand_(static_cast<unsigned>(std::time(nullptr)));
                 pl_carve();
                 pl_open();
                 start_marks();
@@ -640,6 +650,7 @@ TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
                         for (int y = 0; y < W; y++)
                             for (int x = 0; x < W; x++) {
                                 const std::uint32_t p = screen[y * W + x];
+                                if (in_summary(x, y)) continue;
                                 if (!in_text_box(x, y)) {
                                     r.outside_text[t] += p != fif_png.pixel(x, y);
                                     continue;
@@ -653,7 +664,12 @@ TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
                     });
                 }
             },
-            [](FinishRecord& r) { r.window_open = headless::window_open(); });
+            [](FinishRecord& r) {
+                r.window_open = headless::window_open();
+                const auto& lines = headless::summary_lines();
+                for (std::size_t k = 0; k < lines.size() && k < 2; k++)
+                    std::strncpy(r.summary[k], lines[k].c_str(), sizeof r.summary[k] - 1);
+            });
         ASSERT_EQ(run.exit_status, 0) << run.err;
         if (!run.data.same_labyrinth) continue;
         played = true;
@@ -667,6 +683,12 @@ TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
         }
         EXPECT_FALSE(run.data.window_open);
         EXPECT_EQ(run.out, "");
+        // Walked along a shortest way: as many steps as it has, told at the finish.
+        const std::string n = std::to_string(run.data.steps) + " steps";
+        EXPECT_EQ(std::string(run.data.summary[0]).rfind(n + " in ", 0), 0u) << run.data.summary[0];
+        EXPECT_NE(std::string(run.data.summary[0]).find(" - the shortest way is " + n), std::string::npos)
+            << run.data.summary[0];
+        EXPECT_STREQ(run.data.summary[1], "") << "a labyrinth finished for the first time has no best yet";
     }
     EXPECT_TRUE(played) << "the game never generated the labyrinth that the path was planned on";
 }
@@ -868,6 +890,251 @@ TEST(HandedFile, OpensAsOpenDoesWithoutTheChooser)
             EXPECT_EQ(handed.data.role_x, 7) << c.name;
             EXPECT_EQ(handed.data.role_y, 3) << c.name;
         }
+    }
+}
+
+// ---- labyrinths by number, and the finish's count ----------------------------------------------
+
+// A labyrinth file whose top-left rows are given; every other cell is wall.
+std::string corner_labyrinth(const std::vector<std::string>& rows)
+{
+    std::string text;
+    for (int i = 0; i < 50; i++) {
+        std::string line(50, '*');
+        if (i < static_cast<int>(rows.size())) line.replace(0, rows[i].size(), rows[i]);
+        text += line + " \r\n";
+    }
+    return text;
+}
+
+// One key press of 100 ms for each letter, back to back from `from_ms`.
+void walk_keys(headless::Script& s, double from_ms, const std::string& keys)
+{
+    for (std::size_t k = 0; k < keys.size(); k++)
+        s.hold_key(keys[k], from_ms + 100.0 * k, from_ms + 100.0 * (k + 1));
+}
+
+struct CountRecord {
+    char line[2][96] = {};
+    char share[128] = {};
+    int titles = 0;
+    char title[4][64] = {};
+    long long title_number[4] = {};
+    bool title_daily[4] = {};
+    // At the first countdown frame: pixels that differ from the finish picture in the countdown
+    // text's box, in the box of the lines below it, and elsewhere.
+    std::int64_t changed_countdown = -1, changed_lines = -1, changed_elsewhere = -1;
+    bool window_open = true;
+
+    void take()
+    {
+        const auto& lines = headless::summary_lines();
+        for (std::size_t k = 0; k < lines.size() && k < 2; k++)
+            std::strncpy(line[k], lines[k].c_str(), sizeof line[k] - 1);
+        std::strncpy(share, headless::summary_share().c_str(), sizeof share - 1);
+        const auto& t = headless::titles();
+        titles = static_cast<int>(t.size());
+        for (int k = 0; k < titles && k < 4; k++) {
+            std::strncpy(title[k], t[k].title.c_str(), sizeof title[k] - 1);
+            title_number[k] = t[k].number;
+            title_daily[k] = t[k].daily;
+        }
+        window_open = headless::window_open();
+    }
+};
+
+// Probes the first countdown frame, 500 ms after the finish at `finish_ms`.
+void probe_countdown(headless::Script& s, double finish_ms, CountRecord& r)
+{
+    s.probe(finish_ms + 500, [&r] {
+        IMAGE fif_png;
+        loadimage(&fif_png, "other_image/fif.png", W, W);
+        if (fif_png.getwidth() != W) return;
+        r.changed_countdown = r.changed_lines = r.changed_elsewhere = 0;
+        const auto& screen = headless::screen();
+        for (int y = 0; y < W; y++)
+            for (int x = 0; x < W; x++) {
+                const bool changed = screen[y * W + x] != fif_png.pixel(x, y);
+                if (in_text_box(x, y))
+                    r.changed_countdown += changed;
+                else if (in_summary(x, y))
+                    r.changed_lines += changed;
+                else
+                    r.changed_elsewhere += changed;
+            }
+    });
+}
+
+// A small labyrinth file walked to 'F' twice on one device: the first finish tells its steps,
+// its playing time (without the rules screen opened on the way) and the shortest way; the second
+// also the best of both. The countdown stays where it was, and the game ends with 0.
+TEST(Finish, TellsStepsTimeTheShortestWayAndTheBest)
+{
+    const fs::path dir = game_folder();
+    std::ofstream(dir / "corridor.mma", std::ios::binary) << corner_labyrinth({"0+*F", "++++", "++++"});
+
+    // A press against the edge first (no step), three steps, the rules screen for 30 s, a wait
+    // of a minute, then four steps more: 7 steps, about 65 s of play.
+    auto first = play<CountRecord>(
+        dir, {"corridor.mma"},
+        [](headless::Script& s, CountRecord& r) {
+            close_rules(s);
+            walk_keys(s, 300, "A");
+            walk_keys(s, 1000, "SSD");
+            s.mouse_move(2000, 850, 275);
+            s.left_down(2020, 850, 275);
+            close_rules(s, 32000);
+            walk_keys(s, 96000, "DDWW");
+            probe_countdown(s, 96300, r);
+        },
+        [](CountRecord& r) { r.take(); });
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    EXPECT_STREQ(first.data.line[0], "7 steps in 1:05 - the shortest way is 5 steps");
+    EXPECT_STREQ(first.data.line[1], "") << "no best before the first finish";
+    EXPECT_STREQ(first.data.share, "Qirn corridor.mma \xE2\x80\x94 7 steps in 1:05 (shortest 5)");
+    ASSERT_EQ(first.data.titles, 1);
+    EXPECT_STREQ(first.data.title[0], "Qirn \xE2\x80\x94 corridor.mma");
+    EXPECT_EQ(first.data.title_number[0], -1) << "a labyrinth from a file has no number";
+    EXPECT_GT(first.data.changed_countdown, 20) << "the countdown text is not at (400, 500)";
+    EXPECT_GT(first.data.changed_lines, 50) << "the lines are not drawn below the countdown";
+    EXPECT_EQ(first.data.changed_elsewhere, 0) << "the finish picture is covered elsewhere";
+    EXPECT_FALSE(first.data.window_open);
+
+    // Fewer steps, more time: the best takes the fewer steps and the shorter time.
+    auto second = play<CountRecord>(
+        dir, {"corridor.mma"},
+        [](headless::Script& s, CountRecord& r) {
+            close_rules(s);
+            walk_keys(s, 1000, "DS");
+            walk_keys(s, 70000, "DDW");
+            probe_countdown(s, 70200, r);
+        },
+        [](CountRecord& r) { r.take(); });
+    ASSERT_EQ(second.exit_status, 0) << second.err;
+    EXPECT_STREQ(second.data.line[0], "5 steps in 1:09 - the shortest way is 5 steps");
+    EXPECT_STREQ(second.data.line[1], "Your best: 5 steps, 1:05");
+    EXPECT_GT(second.data.changed_countdown, 20);
+    EXPECT_EQ(second.data.changed_elsewhere, 0);
+}
+
+// 'F' walled off from the start: no shortest way to tell. Standing on a start mark at the edge and
+// pressing toward it opens the cell behind (as movement does), so the finish is reached anyway.
+TEST(Finish, AFileWithoutAWayToTheFinishSaysSo)
+{
+    const fs::path dir = game_folder();
+    std::ofstream(dir / "walled.mma", std::ios::binary) << corner_labyrinth({"0S", "**", "*F"});
+    auto run = play<CountRecord>(
+        dir, {"walled.mma"},
+        [](headless::Script& s, CountRecord& r) {
+            close_rules(s);
+            walk_keys(s, 1000, "DWSS");
+            probe_countdown(s, 1300, r);
+        },
+        [](CountRecord& r) { r.take(); });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_STREQ(run.data.line[0], "3 steps in 0:00 - no way leads from the start to F");
+    EXPECT_STREQ(run.data.share, "Qirn walled.mma \xE2\x80\x94 3 steps in 0:00");
+    EXPECT_GT(run.data.changed_countdown, 20);
+}
+
+// Opening a file mid-game drops the number from the title and counts afresh.
+TEST(Finish, OpeningAFileMidGameDropsTheNumberAndCountsAfresh)
+{
+    const fs::path dir = game_folder();
+    const fs::path file = dir / "corridor.mma";
+    std::ofstream(file, std::ios::binary) << corner_labyrinth({"0+*F", "++++"});
+    auto run = play<CountRecord>(
+        dir, {"--labyrinth=1"},
+        [&](headless::Script& s, CountRecord&) {
+            close_rules(s);
+            walk_keys(s, 1000, "DADA");  // four steps on the numbered labyrinth
+            s.hand_in_file(5000, file.string());
+            walk_keys(s, 6000, "DSDDW");
+        },
+        [](CountRecord& r) { r.take(); });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_STREQ(run.data.line[0], "5 steps in 0:00 - the shortest way is 5 steps");
+    ASSERT_EQ(run.data.titles, 2);
+    EXPECT_STREQ(run.data.title[0], "Qirn \xE2\x80\x94 labyrinth 1");
+    EXPECT_EQ(run.data.title_number[0], 1);
+    EXPECT_STREQ(run.data.title[1], "Qirn \xE2\x80\x94 corridor.mma");
+    EXPECT_EQ(run.data.title_number[1], -1);
+}
+
+struct NumberRecord {
+    std::uint64_t grid = 0;
+    Boxes boxes;
+    bool window_ever_opened = false;
+    CountRecord count;
+};
+
+std::uint64_t grid_hash()
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (auto& row : arr)
+        for (char c : row)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+// A start names its labyrinth: by the time, by --labyrinth=N, or by --daily as the number of the
+// current day's first second in UTC, which is the same labyrinth as --labyrinth= of that number.
+TEST(LabyrinthNumber, AStartGeneratesTheNamedLabyrinthAndShowsItsNumber)
+{
+    constexpr long long NOW = 1765900000, TODAY = 1765843200;
+    const struct {
+        std::vector<std::string> args;
+        long long number;
+        bool daily;
+    } cases[] = {
+        {{}, NOW, false},
+        {{"--labyrinth=1765843200"}, TODAY, false},
+        {{"--daily"}, TODAY, true},
+        {{"--labyrinth=4294967295"}, 4294967295ll, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.args.empty() ? "no argument" : c.args[0];
+        auto run = play<NumberRecord>(game_folder(), c.args, [](headless::Script& s, NumberRecord& r) {
+            s.unix_time = NOW - 1;  // a second passes before the labyrinth is made
+            close_rules(s, 1000);
+            s.probe(1500, [&r] {
+                r.grid = grid_hash();
+                r.count.take();
+            });
+            s.close_window(1600);
+        });
+        ASSERT_EQ(run.exit_status, 0) << name << ": " << run.err;
+        pl_seed(static_cast<unsigned>(c.number));
+        start_marks();
+        EXPECT_EQ(run.data.grid, grid_hash()) << name;
+        ASSERT_EQ(run.data.count.titles, 1) << name;
+        EXPECT_EQ(std::string(run.data.count.title[0]),
+                  "Qirn \xE2\x80\x94 labyrinth " + std::to_string(c.number))
+            << name;
+        EXPECT_EQ(run.data.count.title_number[0], c.number) << name;
+        EXPECT_EQ(run.data.count.title_daily[0], c.daily) << name;
+    }
+}
+
+// A number that is none is refused with a message and status 2 before any window opens.
+TEST(LabyrinthNumber, ABadNumberIsRefusedWithStatusTwoAndNoWindow)
+{
+    for (const std::string value : {"abc", "-1", "4294967296", "", "12x"}) {
+        auto run = play<NumberRecord>(
+            game_folder(), {"--labyrinth=" + value},
+            [](headless::Script& s, NumberRecord&) { s.answer_message_box(sys::IDOK); },
+            [](NumberRecord& r) {
+                r.boxes.take();
+                r.window_ever_opened = headless::screen_width() != 0;
+            });
+        EXPECT_EQ(run.exit_status, 2) << value << ": " << run.err;
+        ASSERT_EQ(run.data.boxes.count, 1) << value;
+        EXPECT_EQ(std::string(run.data.boxes.text[0]).rfind("Not a labyrinth number: \"" + value + "\"", 0),
+                  0u)
+            << run.data.boxes.text[0];
+        EXPECT_EQ(run.data.boxes.style[0], 0x10u) << value;
+        EXPECT_FALSE(run.data.window_ever_opened) << value;
+        EXPECT_EQ(run.out, "") << value;
     }
 }
 

@@ -65,7 +65,7 @@ protected:
     {
         std::memset(arr, 0, sizeof arr);
         pl_reset();
-        std::srand(GetParam());
+        srand_(GetParam());
         pl_carve();
     }
 };
@@ -115,14 +115,14 @@ TEST_P(Generation, DrawsExactly5016Values)
     pl_open();
     std::vector<int> after_generation;
     for (int k = 0; k < 8; k++)
-        after_generation.push_back(std::rand());
+        after_generation.push_back(rand_());
 
-    std::srand(GetParam());
+    srand_(GetParam());
     for (int k = 0; k < 5016; k++)
-        std::rand();
+        rand_();
     std::vector<int> after_bare_draws;
     for (int k = 0; k < 8; k++)
-        after_bare_draws.push_back(std::rand());
+        after_bare_draws.push_back(rand_());
     EXPECT_EQ(after_generation, after_bare_draws);
 }
 
@@ -132,7 +132,7 @@ TEST_P(Generation, SameSeedSameLabyrinth)
     char first[QIRN_SIZE][QIRN_SIZE];
     std::memcpy(first, arr, sizeof arr);
     pl_reset();
-    std::srand(GetParam());
+    srand_(GetParam());
     pl_carve();
     pl_open();
     EXPECT_EQ(std::memcmp(first, arr, sizeof arr), 0);
@@ -143,13 +143,13 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Generation, testing::Range(0u, 200u, 1u));
 // The ten (edge, pos) draws of the openings for a seed, replayed after the carve's draws.
 std::vector<std::pair<int, int>> openings_for(unsigned seed)
 {
-    std::srand(seed);
+    srand_(seed);
     for (int k = 0; k < 4 * 1249; k++)
-        std::rand();
+        rand_();
     std::vector<std::pair<int, int>> openings;
     for (int k = 0; k < 10; k++) {
-        const int edge = std::rand() % 4;
-        const int pos = std::rand() % 50;
+        const int edge = rand_() % 4;
+        const int pos = rand_() % 50;
         openings.push_back({edge, pos});
     }
     return openings;
@@ -170,7 +170,7 @@ TEST(BorderOpenings, StartCornerOpeningsOpenOnlyTheCorner)
             corner_openings += (edge == 0 || edge == 3) && pos == 0;
         }
         pl_reset();
-        std::srand(seed);
+        srand_(seed);
         pl_carve();
         pl_open();
         EXPECT_EQ(arr[0][1] == '+', top_1) << "seed " << seed;
@@ -195,7 +195,7 @@ TEST(BorderOpenings, FinishCornerOpeningsOpenOnlyTheCorner)
         if (!corner || touches_neighbours) continue;
         corner_openings++;
         pl_reset();
-        std::srand(seed);
+        srand_(seed);
         pl_carve();
         const char carved_48_49 = arr[48][49], carved_49_48 = arr[49][48];
         pl_open();

@@ -57,8 +57,8 @@ box=$(find_window Prompt)
 xdotool windowfocus --sync "$box"
 xdotool key Return
 for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^Qirn$' >/dev/null 2>&1 || break
+    xdotool search --onlyvisible --name '^Qirn( |$)' >/dev/null 2>&1 || break
     sleep 0.1
 done
-xdotool search --onlyvisible --name '^Qirn$' >/dev/null 2>&1 && fail "the game did not end after OK"
+xdotool search --onlyvisible --name '^Qirn( |$)' >/dev/null 2>&1 && fail "the game did not end after OK"
 echo PASS

@@ -1099,6 +1099,120 @@ const CASES = {
 };
 
 // Cases served by a host of another kind than the default.
+// ---- labyrinths by number ----
+
+// The table of labyrinths by number that the desktop games' tests check too.
+const TABLE = fs.readFileSync(path.join(__dirname, '..', 'support', 'labyrinths.txt'), 'utf8')
+  .split('\n').filter((l) => l && !l.startsWith('#')).map((l) => l.split(' '));
+
+// In the page: the board as '#' for a cell that shows the wall tile, '.' for any other.
+const WALLS = `(() => {
+  const d = document.getElementById('qirn').getContext('2d').getImageData(0, 0, 900, 900).data;
+  let cells = '';
+  for (let row = 0; row < 50; row++) {
+    for (let col = 0; col < 50; col++) {
+      const i = ((25 + 15 * row + 7) * 900 + 25 + 15 * col + 7) * 4;
+      cells += d[i] > 150 && d[i + 1] < 100 && d[i + 2] < 100 ? '#' : '.';
+    }
+  }
+  return cells;
+})()`;
+
+// FNV-1a, 64 bits, as 16 hexadecimal digits.
+function fnv64(text) {
+  let h = 0xcbf29ce484222325n;
+  for (const c of Buffer.from(text, 'latin1')) h = ((h ^ BigInt(c)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  return h.toString(16).padStart(16, '0');
+}
+
+const DASH = '\u2014';
+
+Object.assign(CASES, {
+  // ?labyrinth=N shows the labyrinth of the shared table, and the title and address name it.
+  async numbers(p) {
+    for (const [number, digest] of TABLE) {
+      await p.open(`?labyrinth=${number}`);
+      await p.back();
+      await p.settled();  // the whole board presented
+      assert.equal(fnv64(await p.b.eval(WALLS)), digest, `labyrinth ${number}`);
+      assert.equal(await p.b.eval('document.title'), `Qirn ${DASH} labyrinth ${number}`);
+      assert.equal(await p.b.eval('location.search'), `?labyrinth=${number}`);
+    }
+  },
+
+  // A plain start puts the new labyrinth's number in the address; ?daily names the labyrinth of
+  // the day (the first second of today in UTC) and keeps ?daily; a number that is none is told,
+  // dropped from the address, and a fresh labyrinth is made.
+  async number_address(p) {
+    await p.open();
+    await p.back();
+    await p.settled();
+    const search = await p.b.eval('location.search');
+    assert.match(search, /^\?labyrinth=\d+$/);
+    const number = search.slice('?labyrinth='.length);
+    assert.ok(Math.abs(Number(number) - Date.now() / 1000) < 120, `${number} is not the time in seconds`);
+    assert.equal(await p.b.eval('document.title'), `Qirn ${DASH} labyrinth ${number}`);
+    const plain = fnv64(await p.b.eval(WALLS));
+
+    // The shared address shows the same labyrinth.
+    await p.open(search);
+    await p.back();
+    await p.settled();
+    assert.equal(fnv64(await p.b.eval(WALLS)), plain, 'the address did not bring the same labyrinth back');
+
+    const today = Math.floor(Date.now() / 86400000) * 86400;
+    await p.open('?daily');
+    await p.back();
+    await p.settled();
+    assert.equal(await p.b.eval('document.title'), `Qirn ${DASH} labyrinth ${today}`);
+    assert.equal(await p.b.eval('location.search'), '?daily');
+    const daily = fnv64(await p.b.eval(WALLS));
+    await p.open(`?labyrinth=${today}`);
+    await p.back();
+    await p.settled();
+    assert.equal(fnv64(await p.b.eval(WALLS)), daily, '?daily is not the labyrinth of its number');
+
+    for (const bad of ['12x', '4294967296', '-1', '']) {
+      await p.b.goto(p.server.url + `?labyrinth=${encodeURIComponent(bad)}`);
+      const text = await p.waitDialog(`?labyrinth=${bad}`);
+      assert.match(text, new RegExp(`Not a labyrinth number: "${bad}"`));
+      await p.clickButton('OK');
+      await p.started();
+      await p.back();
+      assert.match(await p.b.eval('location.search'), /^\?labyrinth=\d+$/, `after ?labyrinth=${bad}`);
+    }
+  },
+
+  // The "Game over" box says how it went, the share button puts the line with the address on
+  // the clipboard, and a second finish of the same labyrinth tells the best kept in the browser.
+  async finish_share(p) {
+    const origin = new URL(p.server.url).origin;
+    await p.b.send('Browser.grantPermissions', { origin, permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'] }, true);
+    for (const round of [1, 2]) {
+      await p.open('?open=fixtures/corridor.mma');
+      await p.back();
+      await p.hold('d', async () => {
+        const img = await p.shot().catch(() => null);
+        return img && !same(img.pixel(BAR[0].x, BAR[0].y), RED) ? img : null;
+      }, 'the finish picture never showed');
+      await until(() => p.gameOverShown(), 'no game-over state after the countdown', 15000);
+      const lines = await p.b.eval(`[...document.querySelectorAll('#summary div')].map((d) => d.textContent)`);
+      assert.match(lines[0], /^3 steps in 0:0\d - the shortest way is 3 steps$/);
+      if (round === 1) assert.equal(lines.length, 1, 'a best before the first finish');
+      else assert.match(lines[1], /^Your best: 3 steps, 0:0\d$/);
+    }
+    const centre = await p.b.eval(`(() => {
+      const r = document.getElementById('share').getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    })()`);
+    await p.b.click(...centre, HOLD_MS);
+    const href = await p.b.eval('location.href');
+    const copied = await until(() => p.b.eval(`navigator.clipboard.readText().catch(() => null)`), 'nothing on the clipboard');
+    assert.match(copied, new RegExp(`^Qirn corridor\\.mma ${DASH} 3 steps in 0:0\\d \\(shortest 3\\) `));
+    assert.ok(copied.endsWith(' ' + href), `${copied} does not end with the address ${href}`);
+  },
+});
+
 const SERVERS = { plain_host: { types: { '.wasm': 'application/octet-stream' } } };
 
 async function main() {

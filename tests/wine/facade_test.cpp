@@ -314,6 +314,36 @@ TEST_F(Programs, ShellCommandRunsInTheCommandProcessorWithoutWaiting)
     EXPECT_NE(text.find("second"), std::string::npos) << text;
 }
 
+// The bests' store is replaced whole: the new file takes the old one's name in one step, also in a
+// long folder with any characters; a failed replace leaves the old file as it was.
+TEST_F(Paths, ReplaceFilePutsTheNewFileOverTheOldOne)
+{
+    const std::string folder = long_folder();
+    ASSERT_TRUE(sys::create_directories(folder));
+    const std::string file = folder + "\\" + u8(u8"bests é 迷.txt");
+    const auto write = [](const std::string& path, const std::string& text) {
+        sys::File f = sys::open_file(path, "wb");
+        return f && std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
+    };
+    ASSERT_TRUE(write(file, "old\n"));
+    ASSERT_TRUE(write(file + ".new", "new\n"));
+    EXPECT_TRUE(sys::replace_file(file + ".new", file));
+    EXPECT_EQ(read_all(file), "new\n");
+    EXPECT_FALSE(sys::file_exists(file + ".new"));
+    EXPECT_FALSE(sys::replace_file(file + ".gone", file)) << "a missing file replaces nothing";
+    EXPECT_EQ(read_all(file), "new\n");
+}
+
+TEST(DataFolder, IsTheUsersExistingApplicationDataFolder)
+{
+    const std::string data = sys::user_data_folder();
+    ASSERT_FALSE(data.empty());
+    EXPECT_TRUE(is_directory(data)) << data;
+    wchar_t expected[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"APPDATA", expected, MAX_PATH), 0u);
+    EXPECT_EQ(widen(data), std::wstring(expected));
+}
+
 TEST(Desktop, PathIsAnExistingFolder)
 {
     const std::string desktop = sys::desktop_path();

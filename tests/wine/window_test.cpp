@@ -504,6 +504,42 @@ TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithStatusZero)
     EXPECT_EQ(status, 0);
 }
 
+// The table of labyrinths by number that the game's unit tests and the page check too: each
+// number, given as --labyrinth=N, draws the labyrinth of its digest and names it in the title.
+TEST_F(GameWindow, EachNumberOfTheTableDrawsItsLabyrinthAndNamesIt)
+{
+    std::ifstream table(QIRN_LABYRINTH_TABLE);
+    std::string line;
+    int checked = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string number, digest;
+        fields >> number >> digest;
+        ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder, "", {"--labyrinth=" + number}));
+        const plat::Picture board = leave_rules();
+        ASSERT_GT(board.width, 0) << number;
+        // FNV-1a over the drawn cells, row by row: '#' for a wall tile, '.' for any other.
+        unsigned long long h = 14695981039346656037ull;
+        for (int row = 0; row < 50; ++row)
+            for (int column = 0; column < 50; ++column)
+                h = (h ^ static_cast<unsigned char>(is_wall(cell_centre(board, row, column)) ? '#' : '.')) *
+                    1099511628211ull;
+        char drawn[17];
+        std::snprintf(drawn, sizeof drawn, "%016llx", h);
+        EXPECT_EQ(drawn, digest) << "labyrinth " << number;
+        const std::string title = "Qirn \xE2\x80\x94 labyrinth " + number;
+        EXPECT_TRUE(poll([&] { return window_title(window_) == title; }, 10s))
+            << "the title is " << window_title(window_).value_or("gone") << ", not " << title;
+        game_->kill();
+        game_.reset();
+        // The pointer off the next window's "Back", which would show it lit.
+        xdo("mousemove 1200 1000");
+        ++checked;
+    }
+    EXPECT_GE(checked, 5) << QIRN_LABYRINTH_TABLE;
+}
+
 // Started with a labyrinth file from a command prompt of the user's own (a console window of
 // wine's, not the program's), the game leaves that window shown, and the command processor in it
 // reads the game's exit status once its window is closed.
@@ -546,7 +582,7 @@ TEST_F(GameWindow, StartedFromAConsoleWithAFileItLeavesTheConsoleShownAndTheCons
         << "the game did not end within 60 s of its close box";
     EXPECT_EQ(title, "qirn-console status 0");
     EXPECT_TRUE(shown(*console_window)) << "the console is not shown after the game ended";
-    EXPECT_FALSE(find_window("Qirn", 0ms)) << "the game window is still there";
+    EXPECT_FALSE(find_window_matching("^Qirn( |$)", 0ms)) << "the game window is still there";
 }
 
 // ---- The window fitted to the screen: other screen sizes and display scales ----
