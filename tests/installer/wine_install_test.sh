@@ -916,10 +916,13 @@ if want running_game; then
     root_unix=$drive_c/Running
     folder=$root_unix/$game
     mkdir -p "$root_unix"
+    # Started, and up to its window: a window that shows later would count as one the
+    # unattended run opened.
     start_game() {
         (wine "$folder/$game.exe" >/dev/null 2>&1 &)
-        for _ in $(seq 100); do
-            [ -n "$(prefix_pids "$game\\.exe")" ] && sleep 1 && return 0
+        for _ in $(seq 300); do
+            [ -n "$(prefix_pids "$game\\.exe")" ] &&
+                xdotool search --onlyvisible --classname "^${game//./\\.}\\.exe\$" >/dev/null 2>&1 && sleep 1 && return 0
             sleep 0.2
         done
         fail "running_game: the game did not start"
