@@ -187,8 +187,7 @@ struct best_ {
 };
 // The store's file in the user's data folder, or "" when there is none.
 std::string bests_file();
-// The key of the labyrinth in the store: its number, or a hash of the grid it was opened with.
-std::string best_key();
-// Reads the store (a bad one is set aside), merges this finish into it, writes it whole and
-// returns the earlier best through `before`: false when there was none.
+// Reads the store (a bad one is set aside), merges this finish into the labyrinth's entry (its
+// key: "n<number>", or "f<hash of the grid it was opened with>"), writes it whole and returns
+// the earlier best through `before`: false when there was none.
 bool keep_best(const std::string& key, const best_& now, best_& before);

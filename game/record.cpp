@@ -31,7 +31,7 @@ const char* const STORE_HEAD = "qirn bests 1";
 
 bool counting = false;      // the first step has been made
 long long clock_from = -1;  // when the running stretch of play began, or -1: the clock stands
-std::string key;            // the labyrinth's key in the store
+std::string key;            // the labyrinth's key in the store: its number, or a hash of its grid
 
 // m:ss, or h:mm:ss from an hour on.
 std::string clock_text(long long ms)
@@ -280,8 +280,6 @@ std::string bests_file()
     if (data.empty()) return "";
     return data + SEPARATOR + "qirn" + SEPARATOR + "bests.txt";
 }
-
-std::string best_key() { return key; }
 
 bool keep_best(const std::string& k, const best_& now, best_& before)
 {

@@ -1181,6 +1181,18 @@ Object.assign(CASES, {
       await p.back();
       assert.match(await p.b.eval('location.search'), /^\?labyrinth=\d+$/, `after ?labyrinth=${bad}`);
     }
+
+    // A file dropped mid-game takes the number out of the address and the title.
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qirn-files-'));
+    fs.writeFileSync(path.join(folder, 'corridor.mma'), CORRIDOR);
+    await p.open('?labyrinth=12345');
+    await p.back();
+    const [x, y] = p.at(400, 400);
+    const data = { items: [], files: [path.join(folder, 'corridor.mma')], dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop']) await p.b.send('Input.dispatchDragEvent', { type, x, y, data });
+    await until(async () => (await p.b.eval('location.search')) === '', 'the number stayed in the address');
+    assert.equal(await p.b.eval('document.title'), `Qirn ${DASH} corridor.mma`);
+    fs.rmSync(folder, { recursive: true, force: true });
   },
 
   // The "Game over" box says how it went, the share button puts the line with the address on
