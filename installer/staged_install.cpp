@@ -1,10 +1,22 @@
 #include "staged_install.h"
 
-#include <ranges>
-
 namespace installer {
 
 namespace {
+
+// A container walked from its last element to its first (the browser build's library lacks
+// std::views::reverse).
+template <class C>
+struct Backwards {
+    C& items;
+    auto begin() const { return items.rbegin(); }
+    auto end() const { return items.rend(); }
+};
+template <class C>
+Backwards<C> backwards(C& items)
+{
+    return {items};
+}
 
 std::string staged_name(const std::string& target) { return target + std::string(staged_suffix); }
 std::string replaced_name(const std::string& target) { return target + std::string(replaced_suffix); }
@@ -26,13 +38,13 @@ std::optional<Blocked> first_blocked(FileSystem& fs, const std::vector<std::stri
 
 void StagedInstall::adopt_made_folders(const std::vector<std::string>& deepest_first)
 {
-    for (const std::string& folder : std::views::reverse(deepest_first))
+    for (const std::string& folder : backwards(deepest_first))
         made_folders_.push_back(folder);
 }
 
 bool StagedInstall::make_folder(const std::vector<std::string>& folder_and_parents_deepest_first)
 {
-    for (const std::string& folder : std::views::reverse(folder_and_parents_deepest_first)) {
+    for (const std::string& folder : backwards(folder_and_parents_deepest_first)) {
         if (fs_.folder_exists(folder)) continue;
         if (!fs_.make_folder(folder)) return false;
         made_folders_.push_back(folder);
@@ -83,7 +95,7 @@ void StagedInstall::keep()
 void StagedInstall::roll_back()
 {
     if (kept_) return;
-    for (const Entry& entry : std::views::reverse(entries_)) {
+    for (const Entry& entry : backwards(entries_)) {
         if (entry.placed) fs_.remove(entry.target);
         if (entry.moved_old) fs_.move(replaced_name(entry.target), entry.target);
         if (entry.staged) {
@@ -92,7 +104,7 @@ void StagedInstall::roll_back()
         }
     }
     entries_.clear();
-    for (const std::string& folder : std::views::reverse(made_folders_))
+    for (const std::string& folder : backwards(made_folders_))
         fs_.remove_empty_folder(folder);
     made_folders_.clear();
 }
