@@ -49,8 +49,7 @@ std::int64_t to_us(double ms) { return std::llround(ms * 1000.0); }
 [[noreturn]] void end_process(int status, const char* why)
 {
     if (why) std::fprintf(stderr, "headless: %s\n", why);
-    std::fflush(nullptr);
-    std::_Exit(status);
+    sys::end_program(status);
 }
 
 void advance(std::int64_t us)
