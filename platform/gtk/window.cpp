@@ -494,14 +494,6 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
     }
 }
 
-// calloc takes fresh memory from the system for a block of this size, zero without being written.
-std::uint32_t* allocate_black(std::size_t count)
-{
-    return static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
-}
-
-void free_black(std::uint32_t* pixels) { std::free(pixels); }
-
 void close_window()
 {
     if (gtk::ui().running()) gtk::ui().call([] { gtk::destroy_window(); });

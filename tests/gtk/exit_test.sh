@@ -104,9 +104,11 @@ finish | close_box_in_finish)
     quietly bash -c "xdotool windowfocus --sync $win && xdotool keydown s sleep 0.1 keyup s"
     # The praise picture covers the side bar during the countdown.
     poll "$win" '[ "$(pixel 825 25)" != "$red" ]' "no finish screen after S"
+    # At once: the countdown lasts five seconds, and finding the picture can take a few on a busy
+    # machine.
     if [ "$end" = close_box_in_finish ]; then
-        sleep 1
-        python3 "$here/../support/close_window.py" "$win" || fail "could not press the close box"
+        python3 "$here/../support/close_window.py" "$win" 2>/dev/null ||
+            fail "could not press the close box during the countdown (did it end first?)"
     fi
     expected=0
     ;;
