@@ -2,7 +2,8 @@
 # Set-up, build and run in one place.
 #   ./qirn.sh run    installs what is missing, builds, starts the game
 #   ./qirn.sh web    installs what is missing, builds the web page, serves it on 127.0.0.1
-#   ./qirn.sh test   installs what is missing, builds native, Windows and web, runs every test
+#   ./qirn.sh test   installs what is missing, builds native, Windows and web, runs every test,
+#                    and the Linux tests again under the sanitizers
 #   ./qirn.sh build  installs what is missing and builds all three, nothing more
 #   ./qirn.sh package  installs what is missing, builds the Linux game and its Debian package
 set -euo pipefail
@@ -50,6 +51,41 @@ build() {
 build_web() {
   cmake --preset web "$@" >/dev/null
   cmake --build --preset web
+}
+
+# The Linux tests built again under the sanitizers: AddressSanitizer with
+# UndefinedBehaviorSanitizer (every Linux test), ThreadSanitizer (the tests that run threads).
+# Only the tests and what they run are built there: no benchmarks, fuzzers or packages.
+sanitized_presets=(linux-asan linux-tsan)
+build_sanitized() {
+  local preset
+  for preset in "${sanitized_presets[@]}"; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+  done
+}
+
+# Runs one preset's tests (ctest -j2) and adds their counts to passed and failed; status=1 on a
+# failure. A sanitized preset's programs write every report into build/<preset>/sanitizer-reports
+# (the presets' options), and any report there fails the run, also one from a program whose test
+# did not look at its exit status.
+run_tests() {
+  local preset=$1 log="build/ctest-$1.log" reports="build/$1/sanitizer-reports" counts f t
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  # pipefail: the pipeline fails when ctest does
+  ctest --preset "$preset" -j2 2>&1 | tee "$log" || status=1
+  if [ -n "$(ls -A "$reports")" ]; then
+    echo "qirn: sanitizer reports of $preset ($reports):" >&2
+    cat "$reports"/* >&2
+    status=1
+  fi
+  # "100% tests passed, 0 tests failed out of 20"
+  counts=$(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$log" | tail -n1)
+  if [ -z "$counts" ]; then status=1; return; fi
+  read -r f t <<<"$counts"
+  failed=$((failed + f))
+  passed=$((passed + t - f))
 }
 
 # The given port when it is free on 127.0.0.1, else one the system picks.
@@ -108,6 +144,10 @@ case "${1:-}" in
   test)
     install_packages
     build
+    # The sanitized builds compile while the three targets' tests run (which spend much of their
+    # time waiting on windows, wine and the browser), at a lower priority than the tests.
+    ( renice -n 10 "$BASHPID" >/dev/null; build_sanitized ) >build/sanitized-build.log 2>&1 &
+    sanitized_build=$!
     start_xvfb
     trap stop_all EXIT
     start_wine
@@ -115,16 +155,17 @@ case "${1:-}" in
     passed=0
     failed=0
     for preset in linux windows web; do
-      log="build/ctest-$preset.log"
-      # pipefail: the pipeline fails when ctest does
-      ctest --preset "$preset" -j2 2>&1 | tee "$log" || status=1
-      # "100% tests passed, 0 tests failed out of 20"
-      counts=$(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$log" | tail -n1)
-      if [ -z "$counts" ]; then status=1; continue; fi
-      read -r f t <<<"$counts"
-      failed=$((failed + f))
-      passed=$((passed + t - f))
+      run_tests "$preset"
     done
+    if wait "$sanitized_build"; then
+      for preset in "${sanitized_presets[@]}"; do
+        run_tests "$preset"
+      done
+    else
+      tail -n 40 build/sanitized-build.log >&2
+      echo "qirn: the sanitized builds failed (build/sanitized-build.log)" >&2
+      status=1
+    fi
     echo "qirn: $passed passed, $failed failed"
     exit $status
     ;;

@@ -1,36 +1,38 @@
-// The contract between the shared canvas (platform/core) and one backend (platform/headless,
-// win32, gtk, web). A backend opens a window, presents pixels, delivers input into the shared
-// queue and reports time; everything it draws comes finished from the canvas.
+// What a backend does (platform/headless, win32, gtk, web): the one list of the functions that are
+// written once per backend, in the order a new backend would write them. Everything else, the
+// drawing, the input state, showing the frame before the program blocks and the way out, is the
+// core's and the same on every target.
 //
-// Owned by: platform. Each backend implements every function here once; the core calls them
-// only from the game's main thread.
+// The headless backend (platform/headless/headless.cpp) is the smallest complete one; start a new
+// backend from its shape.
+//
+// Owned by: platform. The core calls these functions from the game's main thread only.
 //
 // Linking: platform_core calls these functions and the backends call back into the core, so
 // every backend is an OBJECT library whose objects each program links directly
 // (platform/CMakeLists.txt).
 #pragma once
 
+#include "geometry.h"
+#include "system.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace plat {
+namespace plat::backend {
 
-struct Rect {
-    int left, top, right, bottom;  // right and bottom exclusive
-};
+// --- 1. The window -------------------------------------------------------------------------
 
-namespace backend {
-
-// Opens the window with a client area of width x height and starts its own thread. Input
-// reaches plat::input_queue() (input_queue.h) from that thread. False when no window could be
-// opened. The window shows black until the first present.
+// Opens the window with a client area of width x height and starts its own thread, if it has
+// one. False when no window could be opened. The window shows black until the first present.
 bool open_window(int width, int height);
 
 // Memory for `count` pixels, all black (0): memory that is zero without being written (fresh from
 // the system) where the backend can have it, so that pixels never drawn on cost nothing. nullptr
-// when there is no memory. Given back with free_black.
+// when there is no memory. Given back with free_black. The desktop backends share the calloc
+// form (core/calloc_black.cpp).
 std::uint32_t* allocate_black(std::size_t count);
 void free_black(std::uint32_t* pixels);
 
@@ -40,6 +42,8 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
 
 // Closes the window and ends its thread.
 void close_window();
+
+// --- 2. Time -------------------------------------------------------------------------------
 
 // Monotonic time in microseconds (virtual on the headless backend).
 std::int64_t now_us();
@@ -52,13 +56,45 @@ void wait_us(std::int64_t microseconds);
 // waits `pacing_us`, as wait_us does.
 void idle_wait(std::uint64_t since, std::int64_t pacing_us);
 
+// --- 3. Input ------------------------------------------------------------------------------
+//
+// Whatever thread the system delivers input on posts it to the shared input state (input.h:
+// post_key, post_mouse, post_touch, release_all, hand_in_file); key state, the message queue and
+// gestures are the core's. The close box, and the window destroyed from outside, end the program
+// with sys::end_program(0).
+
 // Called by the core at the start of every graphics or input operation, so that a backend
 // without a thread (headless) can deliver due input and run its probes.
 void pump();
+
+// --- 4. Calls that block -------------------------------------------------------------------
+//
+// The core shows what was drawn before it calls any of these (sys::sleep_ms, sys::message_box,
+// InputBox, sys::pick_folder, sys::save_file_name), so the window is up to date while the program
+// waits; a backend only waits.
+
+// Blocks the calling thread for the given time (virtual on the headless backend).
+void sleep_ms(unsigned milliseconds);
+
+// The message box of sys::message_box, without an owner window; the button pressed.
+int message_box(std::string_view text, std::string_view caption, unsigned style);
 
 // The modal text input box; true and the typed UTF-8 text on OK.
 bool input_box(std::string& text, int maxcount, std::string_view prompt, std::string_view title,
                std::string_view default_text, int width, int height, bool only_ok);
 
-}  // namespace backend
-}  // namespace plat
+// The folder picker and the save-file chooser of sys::pick_folder and sys::save_file_name.
+std::string pick_folder(sys::PickerVariant variant);
+std::string save_file_name(std::string_view filter, const std::string& default_extension);
+
+}  // namespace plat::backend
+
+// --- 5. The rest of the system facade ----------------------------------------------------------
+//
+// Declared in system.h, where the game sees them, and written once per backend (platform/posix
+// holds the POSIX ones that the gtk and headless backends share): sys::program_path,
+// sys::hide_console, sys::arguments, sys::start_detached, sys::change_directory, sys::open_file,
+// sys::remove_file, sys::file_exists, sys::create_directories, sys::start_shell_command,
+// sys::desktop_path, sys::touch_screen, sys::unix_time, sys::set_title, sys::set_summary,
+// sys::user_data_folder, sys::replace_file. The core has sys::key_down, sys::take_handed_file,
+// sys::clock_ms, sys::end_program and the blocking calls above.

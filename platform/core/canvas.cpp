@@ -587,8 +587,7 @@ void initgraph(int width, int height, int /*flags*/)
     c.shown_rows.assign(static_cast<std::size_t>(height), false);
     if (!plat::backend::open_window(width, height)) {
         std::fputs("the window could not be opened\n", stderr);
-        std::fflush(nullptr);
-        std::exit(1);
+        sys::end_program(1);
     }
     c.open = true;
     c.width = width;

@@ -18,12 +18,12 @@ void set_pacing(bool on);
 bool pacing();
 inline constexpr std::int64_t frame_interval_us = 1'000'000 / 120;
 
-// Presents what was drawn but not yet shown, unless batch drawing is on. Backends call this
-// before every blocking call (message box, pause, dialogs) so the window is up to date while
-// the program waits.
+// Presents what was drawn but not yet shown, unless batch drawing is on. The core calls this
+// before every blocking call (message box, dialogs, the input box: blocking.cpp, InputBox) so the
+// window is up to date while the program waits.
 void present_pending();
 
-// Presents what was drawn but not yet shown, also during batch drawing. Every pause calls it
+// Presents what was drawn but not yet shown, also during batch drawing. sys::sleep_ms calls it
 // first: nothing else can show the frame while the program sleeps, and a step of the figure is
 // to be seen at once, not after the pause that sets the walking pace.
 void present_for_pause();

@@ -67,10 +67,11 @@ struct State {
     std::string handed_file;  // "" for none
 };
 
+// Written by the threads that deliver input, so it lives until the process ends: never destroyed.
 State& state()
 {
-    static State s;
-    return s;
+    static State* const s = new State;
+    return *s;
 }
 
 short clamp_short(double v) { return static_cast<short>(std::clamp(std::floor(v), -32768.0, 32767.0)); }
@@ -456,6 +457,8 @@ void wait_for_post(std::uint64_t since, std::int64_t max_us)
         s.posted.wait_for(lock, std::chrono::microseconds(wait), [&] { return s.post_count != since; });
     }
 }
+
+void stop() { state().mutex.lock(); }  // never unlocked: the process ends
 
 void reset()
 {

@@ -100,6 +100,10 @@ std::uint64_t posted_count();
 // finger or pad that starts walking meanwhile (next_hold_us) counts as a post.
 void wait_for_post(std::uint64_t since, std::int64_t max_us);
 
+// The program is ending: every later post (and every other call here) waits until the process is
+// gone, so no thread delivers input into state that is going away. Called by sys::end_program.
+void stop();
+
 // Forgets every key, finger and pointer state, as at program start (for tests).
 void reset();
 

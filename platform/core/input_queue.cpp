@@ -55,10 +55,11 @@ void InputQueue::clear()
     messages_.clear();
 }
 
+// Written by the threads that deliver input, so it lives until the process ends: never destroyed.
 InputQueue& input_queue()
 {
-    static InputQueue queue;
-    return queue;
+    static InputQueue* const queue = new InputQueue;
+    return *queue;
 }
 
 }  // namespace plat

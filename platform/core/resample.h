@@ -13,7 +13,7 @@
 // Owned by: platform core. A resampler is used from one thread at a time.
 #pragma once
 
-#include "backend.h"
+#include "geometry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // a ScaledFrame with its own lock).
 #pragma once
 
-#include "backend.h"
+#include "geometry.h"
 #include "resample.h"
 
 #include <cstdint>
@@ -20,10 +20,6 @@ inline constexpr std::uint32_t letterbox_colour = 0x202020;
 
 // Smallest client side a window may be resized to, in canvas pixels at scale 1.
 inline constexpr int min_client_side = 450;
-
-struct Point {
-    int x, y;
-};
 
 struct Viewport {
     int client_width = 0, client_height = 0;

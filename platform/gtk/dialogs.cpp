@@ -267,7 +267,7 @@ void show_save_chooser(const ReplyPtr<std::string>& reply, const std::vector<Fil
 
 }  // namespace plat::gtk
 
-namespace sys {
+namespace plat::backend {
 
 int message_box(std::string_view text, std::string_view caption, unsigned style)
 {
@@ -278,22 +278,20 @@ int message_box(std::string_view text, std::string_view caption, unsigned style)
                      static_cast<int>(text.size()), text.data());
         return 0;
     }
-    plat::present_pending();  // the window is up to date while the box waits
     return ask<int>(box_result(Answer::closed, style),
                     [text = std::string(text), caption = std::string(caption), style](auto& reply) {
                         show_message_box(reply, text, caption, style);
                     });
 }
 
-std::string pick_folder(PickerVariant variant)
+std::string pick_folder(sys::PickerVariant variant)
 {
     using namespace plat::gtk;
     if (!ui().start()) {
-        if (variant == PickerVariant::game)
+        if (variant == sys::PickerVariant::game)
             std::fprintf(stderr, "Failed to create file dialog: no display\n");
         return {};
     }
-    plat::present_pending();
     return ask<std::string>({}, [](auto& reply) { show_folder_picker(reply); });
 }
 
@@ -301,7 +299,6 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
 {
     using namespace plat::gtk;
     if (!ui().start()) return {};
-    plat::present_pending();
     std::string path = ask<std::string>(
         {}, [filters = parse_filter(filter)](auto& reply) { show_save_chooser(reply, filters); });
     if (path.empty()) return {};
@@ -311,10 +308,6 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
     if (!std::filesystem::is_directory(std::filesystem::path(path).parent_path(), error)) return {};
     return path;
 }
-
-}  // namespace sys
-
-namespace plat::backend {
 
 bool input_box(std::string& text, int maxcount, std::string_view prompt, std::string_view title,
                std::string_view default_text, int width, int /*height*/, bool only_ok)

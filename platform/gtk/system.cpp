@@ -1,4 +1,5 @@
 // The parts of the system facade that belong to the window backend on Linux.
+#include "backend.h"
 #include "system.h"
 #include "core.h"
 #include "ui_thread.h"
@@ -8,13 +9,12 @@
 #include <ctime>
 #include <thread>
 
-namespace sys {
-
-void sleep_ms(unsigned milliseconds)
+void plat::backend::sleep_ms(unsigned milliseconds)
 {
-    plat::present_for_pause();  // what was drawn before the pause is shown during it
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+namespace sys {
 
 void hide_console()
 {

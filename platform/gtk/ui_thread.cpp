@@ -1,8 +1,5 @@
 #include "ui_thread.h"
 
-#include "input_queue.h"
-#include "window.h"
-
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -16,8 +13,30 @@ namespace {
 
 using Work = std::function<void()>;
 
+// The hand-over of a work item from post() to run_work() is ordered by the lock of GLib's main
+// context (taken by g_source_attach and by the dispatch), a futex that ThreadSanitizer cannot see.
+// It is told about that order here: a release by the posting thread before the attach, an
+// acquire by the toolkit thread before the work runs.
+#if defined(__SANITIZE_THREAD__)
+#define QIRN_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QIRN_TSAN 1
+#endif
+#endif
+#ifdef QIRN_TSAN
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void handing_over(void* work) { __tsan_release(work); }
+void taking_over(void* work) { __tsan_acquire(work); }
+#else
+void handing_over(void*) {}
+void taking_over(void*) {}
+#endif
+
 gboolean run_work(gpointer data)
 {
+    taking_over(data);
     (*static_cast<Work*>(data))();
     return G_SOURCE_REMOVE;
 }
@@ -41,11 +60,8 @@ struct Runner {
 bool UiThread::start()
 {
     std::call_once(once_, [this] {
-        // Everything the toolkit thread touches must outlive it. Statics are destroyed in the
-        // reverse order of their construction, so those are made first and the runner, which
-        // joins the thread, last.
-        (void)plat::input_queue();
-        prepare_window_state();
+        // What the toolkit thread writes (the input state, the window's frame) is never
+        // destroyed; the runner joins the thread when a program returns from main.
         // The window never draws with OpenGL, yet on some displays the toolkit loads the
         // system's GL stack at start (about 50 MB). Keep it out, unless the user chose otherwise.
         setenv("GDK_GL", "disable", 0);
@@ -80,7 +96,9 @@ void UiThread::post(std::function<void()> work)
     auto owned = std::make_unique<Work>(std::move(work));
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, run_work, owned.release(), free_work);
+    Work* handed = owned.release();
+    g_source_set_callback(source, run_work, handed, free_work);
+    handing_over(handed);
     g_source_attach(source, nullptr);
     g_source_unref(source);
 }

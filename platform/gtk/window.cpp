@@ -6,6 +6,7 @@
 #include "dialog_logic.h"
 #include "graphics.h"  // the message kinds
 #include "input.h"
+#include "system.h"
 #include "ui_thread.h"
 #include "viewport.h"
 
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace plat::gtk {
@@ -49,10 +51,11 @@ constexpr std::size_t max_damage_rects = 64;
 constexpr int frame_allowance_width = 16;
 constexpr int frame_allowance_height = 48;
 
+// Written by the toolkit thread, so it lives until the process ends: never destroyed.
 Frame& frame()
 {
-    static Frame f;
-    return f;
+    static Frame* const f = new Frame;
+    return *f;
 }
 
 // Toolkit-thread state of the window.
@@ -64,8 +67,8 @@ struct Window {
 
 Window& win()
 {
-    static Window w;
-    return w;
+    static Window* const w = new Window;
+    return *w;
 }
 
 short to_short(double v)
@@ -254,11 +257,31 @@ gboolean on_touch(GtkWidget*, GdkEventTouch* e, gpointer)
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer)
 {
-    // The close box ends the program at once with status 0, as the game expects. The game's
-    // thread is still running, so no destructors run: flush what was written and leave.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // The close box ends the program at once with status 0, wherever the game's thread is.
+    sys::end_program(0);
 }
+
+// The window was destroyed, and not by destroy_window (which forgets it first): another program
+// destroyed it. That ends the program as the close box does; no pointer to the freed widgets
+// stays behind meanwhile. "destroy-event" comes first, when the system window is gone and before
+// the toolkit takes the widgets down around it (which it does with criticals); "destroy" covers a
+// widget destroyed any other way.
+void end_on_outside_destroy(GtkWidget* widget)
+{
+    Window& w = win();
+    if (w.window != widget) return;
+    w.window = nullptr;
+    w.area = nullptr;
+    sys::end_program(0);
+}
+
+gboolean on_destroy_event(GtkWidget* widget, GdkEvent*, gpointer)
+{
+    end_on_outside_destroy(widget);
+    return FALSE;
+}
+
+void on_destroy(GtkWidget* widget, gpointer) { end_on_outside_destroy(widget); }
 
 // The monitor a new window opens on: the one under the pointer, where window managers place new
 // windows and where the player looks; else the primary one, else the first.
@@ -360,6 +383,8 @@ void create_window(int width, int height)
     // Without a window manager nothing places the window: put it on the monitor it was sized for.
     if (!with_frame) gtk_window_move(window, size.work.x, size.work.y);
     g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), nullptr);
+    g_signal_connect(w.window, "destroy-event", G_CALLBACK(on_destroy_event), nullptr);
+    g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), nullptr);
     g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(w.window, "key-release-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(w.window, "focus-out-event", G_CALLBACK(on_focus_out), nullptr);
@@ -391,9 +416,9 @@ void create_window(int width, int height)
 void destroy_window()
 {
     Window& w = win();
-    if (w.window != nullptr) gtk_widget_destroy(w.window);
-    w.window = nullptr;
+    GtkWidget* window = std::exchange(w.window, nullptr);
     w.area = nullptr;
+    if (window != nullptr) gtk_widget_destroy(window);
     input::release_all();
     Frame& f = frame();
     std::lock_guard guard(f.lock);
@@ -440,12 +465,6 @@ void add_damage(std::vector<Rect>& damage, const Rect& r)
 
 }  // namespace
 
-void prepare_window_state()
-{
-    (void)frame();
-    (void)win();
-}
-
 GtkWindow* game_window() { return win().window != nullptr ? GTK_WINDOW(win().window) : nullptr; }
 
 }  // namespace plat::gtk
@@ -474,14 +493,6 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
         gtk::ui().post(gtk::redraw_damage);
     }
 }
-
-// calloc takes fresh memory from the system for a block of this size, zero without being written.
-std::uint32_t* allocate_black(std::size_t count)
-{
-    return static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
-}
-
-void free_black(std::uint32_t* pixels) { std::free(pixels); }
 
 void close_window()
 {

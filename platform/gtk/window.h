@@ -11,7 +11,4 @@ namespace plat::gtk {
 // stay above the game.
 GtkWindow* game_window();
 
-// Makes the window's shared state before the toolkit thread starts (so that it outlives it).
-void prepare_window_state();
-
 }  // namespace plat::gtk

@@ -53,8 +53,7 @@ std::int64_t to_us(double ms) { return std::llround(ms * 1000.0); }
 [[noreturn]] void end_process(int status, const char* why)
 {
     if (why) std::fprintf(stderr, "headless: %s\n", why);
-    std::fflush(nullptr);
-    std::_Exit(status);
+    sys::end_program(status);
 }
 
 void advance(std::int64_t us)
@@ -235,14 +234,6 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
     s.last_changed = differing;
 }
 
-// calloc takes fresh memory from the system for a block of this size, zero without being written.
-std::uint32_t* allocate_black(std::size_t count)
-{
-    return static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
-}
-
-void free_black(std::uint32_t* pixels) { std::free(pixels); }
-
 void close_window() { state().open = false; }
 
 std::int64_t now_us() { return state().now_us; }
@@ -285,19 +276,10 @@ bool input_box(std::string& text, int maxcount, std::string_view prompt, std::st
     return true;
 }
 
-}  // namespace plat::backend
-
-// ---------------------------------------------------------------------------------------------
-// The rest of the system facade
-
-namespace sys {
-
-using headless::state;
+// The blocking calls: the core has pumped and shown the frame before each.
 
 int message_box(std::string_view text, std::string_view caption, unsigned style)
 {
-    plat::backend::pump();
-    plat::present_pending();
     auto& s = state();
     const int answer = headless::next_answer(s.script.box_answers, s.next_box, "message box");
     s.boxes.push_back({std::string(text), std::string(caption), style, answer, headless::now_ms()});
@@ -306,11 +288,32 @@ int message_box(std::string_view text, std::string_view caption, unsigned style)
 
 void sleep_ms(unsigned milliseconds)
 {
-    plat::backend::pump();
-    plat::present_for_pause();
     headless::advance(static_cast<std::int64_t>(milliseconds) * 1000);
-    plat::backend::pump();
+    pump();
 }
+
+std::string pick_folder(sys::PickerVariant)
+{
+    auto& s = state();
+    ++s.folders;
+    return headless::next_answer(s.script.folder_answers, s.next_folder, "folder dialog");
+}
+
+std::string save_file_name(std::string_view filter, const std::string& default_extension)
+{
+    auto& s = state();
+    s.saves.push_back({std::string(filter), default_extension});
+    return headless::next_answer(s.script.save_answers, s.next_save, "save dialog");
+}
+
+}  // namespace plat::backend
+
+// ---------------------------------------------------------------------------------------------
+// The rest of the system facade
+
+namespace sys {
+
+using headless::state;
 
 bool touch_screen() { return state().script.touch_screen; }
 
@@ -351,24 +354,6 @@ void set_summary(const std::vector<std::string>& lines, const std::string& share
 {
     state().summary_lines = lines;
     state().summary_share = share;
-}
-
-std::string pick_folder(PickerVariant)
-{
-    plat::backend::pump();
-    plat::present_pending();
-    auto& s = state();
-    ++s.folders;
-    return headless::next_answer(s.script.folder_answers, s.next_folder, "folder dialog");
-}
-
-std::string save_file_name(std::string_view filter, const std::string& default_extension)
-{
-    plat::backend::pump();
-    plat::present_pending();
-    auto& s = state();
-    s.saves.push_back({std::string(filter), default_extension});
-    return headless::next_answer(s.script.save_answers, s.next_save, "save dialog");
 }
 
 }  // namespace sys

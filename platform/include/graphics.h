@@ -4,8 +4,9 @@
 // operation below writes pixels into the window's framebuffer, and a backend only presents the
 // finished frame. The names and argument orders are the ones the game calls.
 //
-// Owned by: platform (canvas.cpp implements the functions here). Backends use only the message
-// kinds and ExMessage, to fill the input queue. Called only from the game's main thread.
+// Owned by: platform (canvas.cpp implements the functions here). Backends post their input to
+// the shared input state (core/input.h), which queues the messages below. Called only from the
+// game's main thread.
 #pragma once
 
 #include <cstddef>

@@ -37,6 +37,13 @@ void sleep_ms(unsigned milliseconds);
 // Full path of the running program, or "" when it cannot be had. No length limit.
 std::string program_path();
 
+// Ends the program with `status`, whatever the cause (Exit, the close box, the window destroyed
+// from outside, the finish, a fatal error) and from whichever thread: flushes the standard streams
+// and every open file, stops input from reaching the program, and ends the process without
+// running destructors, so that the window's thread never meets state that is going away. Shows
+// nothing more: the frame is not flushed. Shared by every backend (platform core).
+[[noreturn]] void end_program(int status);
+
 // Hides the console window of the process, if it has one.
 void hide_console();
 

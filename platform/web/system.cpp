@@ -97,20 +97,19 @@ bool kept(const std::string& at) { return at == "/kept" || at.starts_with("/kept
 
 }  // namespace
 
-namespace sys {
+namespace plat::backend {
 
 int message_box(std::string_view text, std::string_view caption, unsigned style)
 {
-    plat::present_pending();
-    plat::input::release_all();  // a key's release would go to the box
+    input::release_all();  // a key's release would go to the box
     return js_message_box(std::string(text).c_str(), std::string(caption).c_str(), static_cast<int>(style));
 }
 
-void sleep_ms(unsigned milliseconds)
-{
-    plat::present_for_pause();  // what was drawn before the pause is shown during it
-    plat::web::wait_ms(milliseconds);
-}
+void sleep_ms(unsigned milliseconds) { web::wait_ms(milliseconds); }
+
+}  // namespace plat::backend
+
+namespace sys {
 
 std::string program_path() { return plat::web::program_file; }
 
@@ -215,8 +214,12 @@ bool replace_file(const std::string& from, const std::string& to)
     return js_rename_file(resolved(from).c_str(), resolved(to).c_str()) != 0;
 }
 
+}  // namespace sys
+
+namespace plat::backend {
+
 // The folder step of saving means nothing in a browser: the page's own folder, without asking.
-std::string pick_folder(PickerVariant) { return program_folder(); }
+std::string pick_folder(sys::PickerVariant) { return program_folder(); }
 
 std::string save_file_name(std::string_view filter, const std::string& default_extension)
 {
@@ -230,14 +233,9 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
         accept = std::string(pattern.substr(1));
     else if (!default_extension.empty())
         accept = "." + default_extension;
-    plat::present_pending();
-    plat::input::release_all();
+    input::release_all();
     return take(js_choose_file(accept.c_str()));
 }
-
-}  // namespace sys
-
-namespace plat::backend {
 
 bool input_box(std::string& text, int /*maxcount*/, std::string_view prompt, std::string_view title,
                std::string_view default_text, int /*width*/, int /*height*/, bool only_ok)

@@ -100,7 +100,6 @@ HWND child(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD styl
 bool input_box(std::string& text, int maxcount, std::string_view prompt, std::string_view title,
                std::string_view default_text, int width, int height, bool only_ok)
 {
-    present_pending();
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;

@@ -1,7 +1,7 @@
 // The folder picker: the system's item dialog in folder mode, COM opened and closed per call.
 #include "system.h"  // before windows.h, whose macros share names with its constants
 
-#include "core.h"
+#include "backend.h"
 #include "wide.h"
 
 #include <windows.h>
@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <string>
 
-namespace sys {
+namespace plat::backend {
 namespace {
+
+using sys::PickerVariant;
 
 void report(PickerVariant variant, const char* what, HRESULT hr)
 {
@@ -25,7 +27,6 @@ void report(PickerVariant variant, const char* what, HRESULT hr)
 
 std::string pick_folder(PickerVariant variant)
 {
-    plat::present_pending();
     std::wstring folderPath;
 
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -66,4 +67,4 @@ std::string pick_folder(PickerVariant variant)
     return plat::win::narrow(folderPath);
 }
 
-}  // namespace sys
+}  // namespace plat::backend

@@ -2,7 +2,7 @@
 #include "system.h"  // before windows.h, whose macros share names with its constants
 
 #include "command_line.h"
-#include "core.h"
+#include "backend.h"
 #include "display.h"
 #include "wide.h"
 
@@ -15,25 +15,24 @@
 #include <memory>
 #include <vector>
 
+namespace plat::backend {
+
+int message_box(std::string_view text, std::string_view caption, unsigned style)
+{
+    const win::CentreNextWindow centred(win::game_window());
+    return MessageBoxW(nullptr, win::widen(text).c_str(), win::widen(caption).c_str(), style);
+}
+
+void sleep_ms(unsigned milliseconds) { Sleep(milliseconds); }
+
+}  // namespace plat::backend
+
 namespace sys {
 
 using plat::win::file_path;
 using plat::win::narrow;
 using plat::win::set_working_directory;
 using plat::win::widen;
-
-int message_box(std::string_view text, std::string_view caption, unsigned style)
-{
-    plat::present_pending();  // the window is up to date while the box waits
-    const plat::win::CentreNextWindow centred(plat::win::game_window());
-    return MessageBoxW(nullptr, widen(text).c_str(), widen(caption).c_str(), style);
-}
-
-void sleep_ms(unsigned milliseconds)
-{
-    plat::present_for_pause();  // a step is shown at once; the pause only sets the pace
-    Sleep(milliseconds);
-}
 
 std::string program_path()
 {
@@ -209,6 +208,13 @@ bool start_shell_command(const std::string& command)
     return _wpopen(wide.c_str(), L"w") != nullptr;
 }
 
+}  // namespace sys
+
+namespace plat::backend {
+
+using win::narrow;
+using win::widen;
+
 std::string save_file_name(std::string_view filter, const std::string& default_extension)
 {
     // The filter keeps its zero separators; the list must end in two zeros.
@@ -218,7 +224,6 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
         wide_filter.push_back(L'\0');
     const std::wstring extension = widen(default_extension);
 
-    plat::present_pending();
     std::vector<wchar_t> file(32768, L'\0');
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
@@ -231,6 +236,12 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
     if (!GetSaveFileNameW(&ofn)) return {};
     return narrow(file.data());
 }
+
+}  // namespace plat::backend
+
+namespace sys {
+
+using plat::win::narrow;
 
 std::int64_t unix_time()
 {
@@ -267,6 +278,7 @@ bool replace_file(const std::string& from, const std::string& to)
     return MoveFileExW(wide_from.c_str(), wide_to.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
+
 
 std::string desktop_path()
 {

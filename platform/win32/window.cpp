@@ -7,6 +7,7 @@
 #include "display.h"
 #include "input.h"
 #include "keys.h"
+#include "system.h"
 #include "viewport.h"
 #include "wide.h"
 
@@ -44,14 +45,28 @@ struct Window {
     HWND hwnd = nullptr;
     bool starting = false;
     bool running = false;
+
+    bool closing = false;  // window thread only: close_window asked for the window's end
+
+    // The program ends through sys::end_program, which runs no destructors. A program that
+    // returns from main with the window open (a test) stops the window's thread here first.
+    ~Window() { stop(); }
+    void stop();
 };
 
-// Kept alive until the process ends: the window thread may still paint while static
-// destructors run after main returns.
 Window& window()
 {
-    static Window* const instance = std::make_unique<Window>().release();
-    return *instance;
+    static Window instance;
+    return instance;
+}
+
+// Asks the window thread to close the window and waits until its message loop has ended.
+void Window::stop()
+{
+    std::unique_lock lock(state_mutex);
+    if (!running) return;
+    PostMessageW(hwnd, close_request, 0, 0);
+    changed.wait(lock, [&] { return !running; });
 }
 
 void paint(HWND hwnd)
@@ -255,10 +270,17 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         post_touch(hwnd, message, wparam, lparam);
         return 0;
     case WM_CLOSE:
-        // The close box ends the program at once, wherever the main thread is.
-        ExitProcess(0);
-    case close_request: DestroyWindow(hwnd); return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
+        // The close box ends the program at once with status 0, wherever the main thread is.
+        sys::end_program(0);
+    case close_request:
+        window().closing = true;
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        // Destroyed without close_window asking for it: the program ends as by the close box.
+        if (!window().closing) sys::end_program(0);
+        PostQuitMessage(0);
+        return 0;
     default: return DefWindowProcW(hwnd, message, wparam, lparam);
     }
 }
@@ -292,13 +314,14 @@ void window_thread(int width, int height)
         fit_to_monitor(hwnd);
         DragAcceptFiles(hwnd, TRUE);
     }
+    w.closing = false;
     {
         std::lock_guard lock(w.state_mutex);
         w.hwnd = hwnd;
         w.starting = false;
         w.running = hwnd != nullptr;
+        w.changed.notify_all();
     }
-    w.changed.notify_all();
     if (!hwnd) return;
 
     ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -310,11 +333,11 @@ void window_thread(int width, int height)
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    {
-        std::lock_guard lock(w.state_mutex);
-        w.hwnd = nullptr;
-        w.running = false;
-    }
+    // Notified under the lock: once it is released, a program that returns from main may
+    // destroy the window's state (Window::stop), and this thread touches it no more.
+    std::lock_guard lock(w.state_mutex);
+    w.hwnd = nullptr;
+    w.running = false;
     w.changed.notify_all();
 }
 
@@ -364,22 +387,7 @@ void present(const std::uint32_t* pixels, int width, int height, const Rect* cha
     }
 }
 
-// calloc takes fresh memory from the system for a block of this size, zero without being written.
-std::uint32_t* allocate_black(std::size_t count)
-{
-    return static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
-}
-
-void free_black(std::uint32_t* pixels) { std::free(pixels); }
-
-void close_window()
-{
-    Window& w = window();
-    std::unique_lock lock(w.state_mutex);
-    if (!w.running) return;
-    PostMessageW(w.hwnd, close_request, 0, 0);
-    w.changed.wait(lock, [&] { return !w.running; });
-}
+void close_window() { window().stop(); }
 
 std::int64_t now_us()
 {

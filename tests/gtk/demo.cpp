@@ -1,7 +1,8 @@
 // A small program with the game's shape, drawn through the shared canvas on the GTK backend:
 // a first screen with a green "Back" button; after a click on it, a side bar with a red ">>>"
 // and a yellow button and a white figure that D moves one cell right; ">>>" asks
-// "Are you sure you want to exit?" (caption "Prompt", OK and Cancel) and OK ends with status 0.
+// "Are you sure you want to exit?" (caption "Prompt", OK and Cancel) and OK ends with status 0
+// through the platform's one way out, as the game's Exit does.
 // The window test drives it like the game, so the backend is proven on its own.
 #include "graphics.h"
 #include "system.h"
@@ -56,7 +57,7 @@ int main()
     for (;;) {
         BeginBatchDraw();
         if (peekmessage(&m) && m.message == WM_LBUTTONDOWN && inside(m, 820, 0, 899, 50)) {
-            if (sys::message_box("Are you sure you want to exit?", "Prompt", 0x31) == sys::IDOK) return 0;
+            if (sys::message_box("Are you sure you want to exit?", "Prompt", 0x31) == sys::IDOK) sys::end_program(0);
         }
         if (sys::key_down('D') && column < 40) {
             draw_figure(++column);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Presses a window's close box: sends it the WM_DELETE_WINDOW message that a window manager
 sends when the user clicks the close box. (The private test display has no window manager.)
-    close_window.py WINDOW_ID"""
+With --destroy, destroys the window from this client instead, as another program can.
+    close_window.py WINDOW_ID [--destroy]"""
 import ctypes
 import ctypes.util
 import sys
@@ -35,10 +36,17 @@ def main():
                                ctypes.POINTER(Event)]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 
     display = x11.XOpenDisplay(None)
     if not display:
         sys.exit("cannot open the display")
+    if sys.argv[2:] == ["--destroy"]:
+        x11.XDestroyWindow(display, window)
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XSync(display, 0)
+        x11.XCloseDisplay(display)
+        return
     event = Event()
     event.client.type = 33  # ClientMessage
     event.client.window = window

@@ -540,6 +540,34 @@ TEST_F(GameWindow, EachNumberOfTheTableDrawsItsLabyrinthAndNamesIt)
     EXPECT_GE(checked, 5) << QIRN_LABYRINTH_TABLE;
 }
 
+// Exit with OK, and the close box while the exit box is open (the game's thread waits in the box,
+// the window's thread ends the program): both end it with status 0, with the pointer moving over
+// the board meanwhile.
+TEST_F(GameWindow, ExitAndTheCloseBoxOverTheExitBoxEndTheGameWithStatusZero)
+{
+    for (const bool close_box : {false, true}) {
+        SCOPED_TRACE(close_box ? "close box over the exit box" : "exit, OK");
+        ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
+        leave_rules();
+        for (int x = 100; x < 400; x += 20) {
+            ASSERT_TRUE(xdo("mousemove --window " + window_ + " " + std::to_string(x) + " 400"));
+            poll([] { return false; }, 16ms);
+        }
+        ASSERT_TRUE(xdo("mousemove --window " + window_ + " 860 25 click 1"));
+        auto box = find_window("Prompt", 60s);
+        ASSERT_TRUE(box) << "no exit box";
+        if (close_box) {
+            ASSERT_TRUE(xdo("mousemove --window " + window_ + " 300 420"));
+            ASSERT_TRUE(press_close_box(window_));
+        } else {
+            ASSERT_TRUE(answer_dialog(*box, "Prompt", "", "Return", [] { return !find_window("Prompt", 0ms); }))
+                << "the box did not close on Return";
+        }
+        EXPECT_EQ(game_->wait(30s), 0);
+        game_.reset();
+    }
+}
+
 // Started with a labyrinth file from a command prompt of the user's own (a console window of
 // wine's, not the program's), the game leaves that window shown, and the command processor in it
 // reads the game's exit status once its window is closed.
