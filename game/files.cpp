@@ -45,19 +45,6 @@ std::string grid_text()
     return text;
 }
 
-// The whole content of a file; false when it cannot be opened or read.
-bool read_file(const std::string& file, std::string& content)
-{
-    content.clear();
-    sys::File f = sys::open_file(file, "rb");
-    if (!f) return false;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
-        content.append(chunk, n);
-    return !std::ferror(f.get());
-}
-
 bool write_all(const std::string& file, const char* mode, std::string_view bytes)
 {
     sys::File f = sys::open_file(file, mode);
@@ -114,6 +101,19 @@ void load(const std::string& file)
 }
 
 }  // namespace
+
+// The whole content of a file; false when it cannot be opened or read.
+bool read_file(const std::string& file, std::string& content)
+{
+    content.clear();
+    sys::File f = sys::open_file(file, "rb");
+    if (!f) return false;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
+        content.append(chunk, n);
+    return !std::ferror(f.get());
+}
 
 bool isChineseStartByte(unsigned char c) { return c >= 0xE0 && c <= 0xEF; }
 

@@ -134,6 +134,8 @@ void sign_in_handed();
 const char* GetMmaFileName();
 bool containsChinese(const std::string& str);
 bool isChineseStartByte(unsigned char c);
+// The whole content of a file; false when it cannot be opened or read.
+bool read_file(const std::string& file, std::string& content);
 
 // ---- record.cpp: the labyrinth's number, the finish's count and the bests ---------------------
 

@@ -82,17 +82,6 @@ bool whole(const std::string& text, unsigned long long& value, std::size_t digit
 
 using Store = std::map<std::string, best_>;
 
-bool read_all(const std::string& file, std::string& content)
-{
-    sys::File f = sys::open_file(file, "rb");
-    if (!f) return false;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
-        content.append(chunk, n);
-    return !std::ferror(f.get());
-}
-
 // The store's text: its head line, then one line per labyrinth "<key> <steps> <ms>", each ended
 // by a line feed. False for anything else.
 bool parse_store(const std::string& text, Store& store)
@@ -131,7 +120,7 @@ bool load_store(const std::string& file, Store& store)
 {
     if (!sys::file_exists(file)) return true;
     std::string text;
-    if (read_all(file, text) && parse_store(text, store)) return true;
+    if (read_file(file, text) && parse_store(text, store)) return true;
     store.clear();
     const std::string aside = file + ".bad";
     if (sys::replace_file(file, aside)) {

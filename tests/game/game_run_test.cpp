@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <queue>
@@ -611,15 +610,13 @@ TEST(GameRun, WholeGameFromStartToFinishAlongTheShortestPath)
         auto run = play<FinishRecord>(
             game_folder(), {},
             [&](headless::Script& s, FinishRecord& r) {
-                // The game seeds with the time in seconds: the same labyrinth, unless the second
-                // turns over before the game generates. Loading the pictures takes a few hundred
-                // milliseconds (more on a busy machine), so start just after a second begins; a
-                // miss ends the attempt at once.
-                using namespace std::chrono;
-                const auto into_second = system_clock::now().time_since_epoch() % seconds(1);
-                std::this_thread::sleep_for(seconds(1) - into_second + milliseconds(5));
+                // The game seeds with the time in seconds: the script's clock stands at a known
+                // second, so the path is planned on the labyrinth the game makes, however slowly
+                // the pictures load (a sanitized build takes seconds).
+                constexpr long long SECOND = 1765900000;
+                s.unix_time = SECOND;
                 pl_reset();
-                srand_(static_cast<unsigned>(std::time(nullptr)));
+                srand_(static_cast<unsigned>(SECOND));
                 pl_carve();
                 pl_open();
                 start_marks();
@@ -1077,6 +1074,19 @@ std::uint64_t grid_hash()
     return h;
 }
 
+// The hash of the labyrinth of this number as the game starts it. The grid of this process is
+// left as it was: the games run in children forked from here, which begin with it.
+std::uint64_t labyrinth_hash(unsigned number)
+{
+    char kept[QIRN_SIZE][QIRN_SIZE];
+    std::memcpy(kept, arr, sizeof arr);
+    pl_seed(number);
+    start_marks();
+    const std::uint64_t h = grid_hash();
+    std::memcpy(arr, kept, sizeof arr);
+    return h;
+}
+
 // A start names its labyrinth: by the time, by --labyrinth=N, or by --daily as the number of the
 // current day's first second in UTC, which is the same labyrinth as --labyrinth= of that number.
 TEST(LabyrinthNumber, AStartGeneratesTheNamedLabyrinthAndShowsItsNumber)
@@ -1104,9 +1114,7 @@ TEST(LabyrinthNumber, AStartGeneratesTheNamedLabyrinthAndShowsItsNumber)
             s.close_window(1600);
         });
         ASSERT_EQ(run.exit_status, 0) << name << ": " << run.err;
-        pl_seed(static_cast<unsigned>(c.number));
-        start_marks();
-        EXPECT_EQ(run.data.grid, grid_hash()) << name;
+        EXPECT_EQ(run.data.grid, labyrinth_hash(static_cast<unsigned>(c.number))) << name;
         ASSERT_EQ(run.data.count.titles, 1) << name;
         EXPECT_EQ(std::string(run.data.count.title[0]),
                   "Qirn \xE2\x80\x94 labyrinth " + std::to_string(c.number))
