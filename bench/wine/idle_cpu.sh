@@ -13,31 +13,8 @@ exe=$(realpath "${1:-$(windows_game "$root/build/windows")}")
 seconds=${2:-10}
 [ -f "$exe" ] || { echo "no game at $exe (build the Windows preset first)" >&2; exit 2; }
 
-export WINEPREFIX="$root/build/wine-bench-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
-
-fdfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$fdfile")"
-rm -f "$fdfile"
-
-server_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  [ -n "$server_pid" ] && wait "$server_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-# Clock ticks (user + system) a process has used so far.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+. "$root/bench/wine/session.sh"
+wine_session 2560x1600
 
 # Runs the game at the given dots per inch with the given environment and prints
 # "<game> <wineserver>" core fractions.
@@ -53,7 +30,7 @@ measure() {
   find_window() {
     window=""
     for _ in $(seq 300); do
-      window=$(xdotool search --onlyvisible --name "^Qirn\$" 2>/dev/null | head -n1 || true)
+      window=$(xdotool search --onlyvisible --name "^Qirn( |\$)" 2>/dev/null | head -n1 || true)
       [ -n "$window" ] && return 0
       sleep 0.2
     done

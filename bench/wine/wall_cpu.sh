@@ -11,30 +11,9 @@ seconds=$1
 shift
 maze="$root/tests/gtk/corridor.mma"
 
-export WINEPREFIX="$root/build/wine-bench-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+. "$root/bench/wine/session.sh"
+wine_session 1920x1200
 
-fdfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$fdfile")"
-rm -f "$fdfile"
-
-server_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  [ -n "$server_pid" ] && wait "$server_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 share() {
   local t0 t1
@@ -52,13 +31,13 @@ for exe in "$@"; do
   launcher=$!
   window=""
   for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --name "^Qirn\$" 2>/dev/null | head -n1 || true)
+    window=$(xdotool search --onlyvisible --name "^Qirn( |\$)" 2>/dev/null | head -n1 || true)
     [ -n "$window" ] && break
     sleep 0.2
   done
   [ -n "$window" ] || { echo "the game window did not appear" >&2; exit 1; }
   sleep 3
-  window=$(xdotool search --onlyvisible --name "^Qirn\$" | head -n1)
+  window=$(xdotool search --onlyvisible --name "^Qirn( |\$)" | head -n1)
   game_pid=$(xdotool getwindowpid "$window")
   side=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
   at() { echo $(($1 * side / 900)) $(($2 * side / 900)); }

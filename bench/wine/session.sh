@@ -1,0 +1,32 @@
+# Sourced by the wine benchmarks: a prefix of their own, a virtual display of the given size
+# (wine_session WIDTHxHEIGHT), and a clean-up on exit that ends the game, the prefix's wineserver
+# and the display. The scripts keep the game's and the server's process ids in game_pid and
+# server_pid. ticks PID prints the clock ticks (user + system) a process has used so far.
+wine_session() {
+  export WINEPREFIX="$root/build/wine-bench-prefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+  [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+
+  local fdfile
+  fdfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$fdfile")"
+  rm -f "$fdfile"
+
+  server_pid=""
+  game_pid=""
+  trap wine_session_end EXIT
+}
+
+wine_session_end() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  [ -n "$server_pid" ] && wait "$server_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+}
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
