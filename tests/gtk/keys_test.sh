@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The game's keys in a real window on a private Xvfb with a French (AZERTY) keyboard:
-#   keys_test.sh PROGRAM CROSSING.mma
+#   keys_test.sh PROGRAM CROSSING.mma KEY_TIMES
 # The labyrinth is open along row 0 and column 0, with the figure at (0, 0). The arrow keys step
 # their ways; the key in the W place (which types z here) steps up and the one in the A place (q)
 # steps left; the keys labelled W and A (in the Z and Q places here) step by their letters; ten
@@ -8,7 +8,7 @@
 set -u
 . "$(dirname "$0")/x11_lib.sh"
 
-program=$1 maze=$2
+program=$1 maze=$2 key_times=$3
 start_xvfb
 setxkbmap fr && [ "$(setxkbmap -query | awk '/layout/ { print $2 }')" = fr ] ||
     fail "the X server did not take the French layout"
@@ -64,13 +64,39 @@ step w 0 0      # the key labelled W, in the Z place here: up by its letter
 step Right 0 1
 step a 0 0      # the key labelled A, in the Q place here: left by its letter
 
-# Ten taps of D, 20 ms down and 55 ms up, in one process: ten steps.
+# Ten taps of D, 20 ms down and 55 ms up, in one process: ten steps. The X server's own times of
+# the presses and releases are recorded too: a busy machine can stretch a tap past the game's
+# 100 ms step, and a key held that long rightly walks one more cell per 100 ms.
+"$key_times" >"$work/keys" 2>&1 &
+key_times_pid=$!
+wait_until 'grep -q watching "$work/keys"' 10 || fail "the key watcher did not start: $(cat "$work/keys")"
 taps=()
 for _ in $(seq 10); do taps+=(keydown d sleep 0.02 keyup d sleep 0.055); done
 xdotool "${taps[@]}"
-wait_figure 0 10 "ten quick taps of D did not bring the figure to 0 10"
+sleep 0.5
+kill "$key_times_pid"
+# For every tap held h ms the game may step floor(h / 100) more (10 ms for the clocks' grain).
+read -r taps_seen held extra < <(awk '
+    $1 == "press" { down = $3 }
+    $1 == "release" && down != "" { n++; h = $3 - down; extra += int((h + 10) / 100); if (h > most) most = h; down = "" }
+    END { printf "%d %d %d\n", n, most, extra }' "$work/keys")
+[ "$taps_seen" = 10 ] || fail "the key watcher saw $taps_seen taps, not 10: $(cat "$work/keys")"
+last=$((10 + extra))
+[ "$extra" -gt 0 ] && echo "note: the X server saw a tap held $held ms; up to $last steps allowed"
+# The figure comes to rest between 0 10 and 0 $last.
+end=$((SECONDS + 30))
+until shot "$win" && for ((k = 10; k <= last; k++)); do figure_at 0 "$k" && break; done && [ "$k" -le "$last" ]; do
+    [ $SECONDS -lt $end ] || fail "ten quick taps of D did not bring the figure to 0 10 (the figure is at$(figure_cells))"
+    sleep 0.1
+done
 sleep 0.5
 shot "$win"
-figure_at 0 11 && fail "ten taps of D made more than ten steps"
+for ((k = last + 1; k < 50; k++)); do
+    figure_at 0 "$k" && fail "ten taps of D made $k steps, more than $last (longest tap $held ms)"
+done
+# Back to 0 10 where a stretched tap walked on.
+at=10
+for ((k = 11; k <= last; k++)); do figure_at 0 "$k" && at=$k; done
+while [ "$at" -gt 10 ]; do at=$((at - 1)); step Left 0 "$at"; done
 step q 0 9      # the A place: left
 echo "PASS"
