@@ -65,16 +65,29 @@ build_sanitized() {
   done
 }
 
-# Runs one preset's tests (ctest -j2) and adds their counts to passed and failed; status=1 on a
-# failure. A sanitized preset's programs write every report into build/<preset>/sanitizer-reports
-# (the presets' options), and any report there fails the run, also one from a program whose test
-# did not look at its exit status.
-run_tests() {
+# Starts one preset's tests (ctest -j2) in the background, into build/ctest-<preset>.log; their
+# status goes to build/ctest-<preset>.status. A sanitized preset's programs write every report
+# into build/<preset>/sanitizer-reports (the presets' options).
+start_tests() {
+  local preset=$1 log="build/ctest-$1.log"
+  rm -rf "build/$preset/sanitizer-reports" "$log" "build/ctest-$preset.status"
+  mkdir -p "build/$preset/sanitizer-reports"
+  echo "qirn: the $preset tests started ($log)"
+  (
+    rc=0
+    ctest --preset "$preset" -j2 >"$log" 2>&1 || rc=$?
+    echo "$rc" >"build/ctest-$preset.status"
+    echo "qirn: the $preset tests ended after $SECONDS s"
+  ) &
+}
+
+# Prints one preset's finished log and adds its counts to passed and failed; status=1 on a
+# failure. Any sanitizer report fails the run, also one from a program whose test did not look
+# at its exit status.
+report_tests() {
   local preset=$1 log="build/ctest-$1.log" reports="build/$1/sanitizer-reports" counts f t
-  rm -rf "$reports"
-  mkdir -p "$reports"
-  # pipefail: the pipeline fails when ctest does
-  ctest --preset "$preset" -j2 2>&1 | tee "$log" || status=1
+  cat "$log"
+  [ "$(cat "build/ctest-$preset.status" 2>/dev/null)" = 0 ] || status=1
   if [ -n "$(ls -A "$reports")" ]; then
     echo "qirn: sanitizer reports of $preset ($reports):" >&2
     cat "$reports"/* >&2
@@ -86,6 +99,20 @@ run_tests() {
   read -r f t <<<"$counts"
   failed=$((failed + f))
   passed=$((passed + t - f))
+}
+
+# Runs the given presets' tests side by side (they spend most of their time waiting on windows,
+# wine and the browser, and each has its own displays and prefixes), then reports them in order.
+run_tests() {
+  local preset pids=()
+  for preset in "$@"; do
+    start_tests "$preset"
+    pids+=($!)
+  done
+  wait "${pids[@]}" || true
+  for preset in "$@"; do
+    report_tests "$preset"
+  done
 }
 
 # The given port when it is free on 127.0.0.1, else one the system picks.
@@ -154,13 +181,9 @@ case "${1:-}" in
     status=0
     passed=0
     failed=0
-    for preset in linux windows web; do
-      run_tests "$preset"
-    done
+    run_tests linux windows web
     if wait "$sanitized_build"; then
-      for preset in "${sanitized_presets[@]}"; do
-        run_tests "$preset"
-      done
+      run_tests "${sanitized_presets[@]}"
     else
       tail -n 40 build/sanitized-build.log >&2
       echo "qirn: the sanitized builds failed (build/sanitized-build.log)" >&2
