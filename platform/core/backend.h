@@ -61,7 +61,7 @@ void idle_wait(std::uint64_t since, std::int64_t pacing_us);
 // Whatever thread the system delivers input on posts it to the shared input state (input.h:
 // post_key, post_mouse, post_touch, release_all, hand_in_file); key state, the message queue and
 // gestures are the core's. The close box, and the window destroyed from outside, end the program
-// with sys::end_program(0).
+// with sys::end_program(0); a lost connection to the display ends it with sys::end_program(1).
 
 // Called by the core at the start of every graphics or input operation, so that a backend
 // without a thread (headless) can deliver due input and run its probes.

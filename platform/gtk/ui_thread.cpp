@@ -1,6 +1,12 @@
 #include "ui_thread.h"
 
+#include "system.h"
+
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +18,18 @@ namespace plat::gtk {
 namespace {
 
 using Work = std::function<void()>;
+
+#ifdef GDK_WINDOWING_X11
+// The X connection is gone (the server ended, or another client killed it): nothing more can be
+// shown or asked, so the program ends the one way out, with status 1. Xlib would end the process
+// itself if this returned.
+int display_lost(Display*)
+{
+    std::fprintf(stderr, "qirn: the connection to the display was lost\n");
+    sys::end_program(1);
+    return 0;
+}
+#endif
 
 // The hand-over of a work item from post() to run_work() is ordered by the lock of GLib's main
 // context (taken by g_source_attach and by the dispatch), a futex that ThreadSanitizer cannot see.
@@ -74,6 +92,9 @@ bool UiThread::start()
                 started.set_value(false);
                 return;
             }
+#ifdef GDK_WINDOWING_X11
+            if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(display_lost);
+#endif
             started.set_value(true);
             gtk_main();
         });

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The ways the program ends, one per run, each while another process sends paced key presses and
 # pointer moves to the window: the program ends in time, with the status the game asked for
-# (not 0 for a lost display), and without a toolkit critical on its standard error.
+# (1 for a lost display, said on standard error), and without a toolkit critical there.
 #   exit_test.sh CASE GAME MAZE_DIR
 #
 #   case                 the end                                            status
@@ -10,7 +10,7 @@
 #   close_box_in_box     the close box while the exit box is open           0
 #   destroyed            the window destroyed by another client             0
 #   destroyed_in_box     the same while the exit box is open                0
-#   display_lost         the program's display connection killed            not 0
+#   display_lost         the program's display connection killed            1, said on stderr
 #   finish               the figure reaches the finish, the countdown ends  0
 #   close_box_in_finish  the close box during the finish countdown          0
 set -u
@@ -124,7 +124,9 @@ wait "$program_pid"
 status=$?
 program_pid=
 if [ "$expected" = lost ]; then
-    [ "$status" -ne 0 ] || fail "exit status 0 after the display connection was lost"
+    [ "$status" -eq 1 ] || fail "exit status $status after the display connection was lost, not 1"
+    grep -q 'the connection to the display was lost' "$work/stderr" ||
+        fail "no word of the lost display on standard error"
 else
     [ "$status" -eq "$expected" ] || fail "exit status $status after $end, not $expected"
 fi
