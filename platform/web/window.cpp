@@ -115,9 +115,10 @@ EMSCRIPTEN_KEEPALIVE void qirn_web_agree()
     using plat::input::Place;
     using plat::input::TouchPhase;
     const auto value = [](auto e) { return static_cast<int>(e); };
-    js_agree(value(TouchPhase::begin), value(TouchPhase::move), value(TouchPhase::end), value(TouchPhase::cancel),
-             value(Place::w), value(Place::a), value(Place::s), value(Place::d), value(Place::up), value(Place::left),
-             value(Place::down), value(Place::right), plat::web::unnamed_file);
+    js_agree(value(TouchPhase::begin), value(TouchPhase::move), value(TouchPhase::end),
+             value(TouchPhase::cancel), value(Place::w), value(Place::a), value(Place::s), value(Place::d),
+             value(Place::up), value(Place::left), value(Place::down), value(Place::right),
+             plat::web::unnamed_file);
 }
 
 // A key: `id` names the physical key, `place` is a plat::input::Place, `label` what it types.

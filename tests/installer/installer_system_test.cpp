@@ -35,7 +35,8 @@ protected:
     // The file's text once it has some, or "" when none came within the limit.
     static std::string text_of(const fs::path& file, std::chrono::seconds limit)
     {
-        for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+        for (const auto end = std::chrono::steady_clock::now() + limit;
+             std::chrono::steady_clock::now() < end;
              std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
             std::ifstream in(file, std::ios::binary);
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
