@@ -94,7 +94,11 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
 // Declared in system.h, where the game sees them, and written once per backend (platform/posix
 // holds the POSIX ones that the gtk and headless backends share): sys::program_path,
 // sys::hide_console, sys::arguments, sys::start_detached, sys::change_directory, sys::open_file,
-// sys::remove_file, sys::file_exists, sys::create_directories, sys::start_shell_command,
-// sys::desktop_path, sys::touch_screen, sys::unix_time, sys::set_title, sys::set_summary,
-// sys::user_data_folder, sys::replace_file. The core has sys::key_down, sys::take_handed_file,
-// sys::clock_ms, sys::end_program and the blocking calls above.
+// sys::remove_file, sys::file_exists, sys::create_directories, sys::touch_screen, sys::unix_time,
+// sys::set_title, sys::set_summary, sys::user_data_folder, sys::replace_file. The core has
+// sys::key_down, sys::take_handed_file, sys::clock_ms, sys::end_program and the blocking calls
+// above.
+//
+// The installer's own calls (its command processor, the console's code page, short names, its
+// command line, the checked file operations, the desktop folder) are no backend's: they are
+// Windows only, in platform/win32/installer/installer_system.h.

@@ -1,6 +1,6 @@
 // The system facade: everything the game and the installer need from the operating system
-// besides the graphics window (the installer's own calls are in platform/win32/installer). All strings are
-// UTF-8; a backend converts at its boundary (UTF-16 and the wide calls on Windows), so any file or folder
+// besides the graphics window (the installer's own calls are in
+// platform/win32/installer/installer_system.h). All strings are UTF-8; a backend converts at its boundary (UTF-16 and the wide calls on Windows), so any file or folder
 // name works.
 //
 // Owned by: platform (one implementation per backend). Called from the main thread.
@@ -78,11 +78,6 @@ bool file_exists(const std::string& path);
 // Creates the folder and every missing parent; an existing folder is no error.
 bool create_directories(const std::string& folder);
 
-// Hands one command line to the command processor (cmd.exe on Windows, /bin/sh elsewhere) with
-// its standard input a pipe from this process, and returns without waiting for it. The pipe is
-// closed when this process ends. False when the command processor could not be started.
-bool start_shell_command(const std::string& command);
-
 // The folder picker. Returns the chosen folder exactly as the system reports it, or "" for a
 // cancel and every failure. The game's variant writes its two failure lines to standard error;
 // the installer's is silent.
@@ -94,9 +89,6 @@ std::string pick_folder(PickerVariant variant);
 // file's folder has to exist; an existing file is taken without a question. Returns the chosen
 // path, or "" on cancel and failure.
 std::string save_file_name(std::string_view filter, const std::string& default_extension);
-
-// The current user's desktop folder, or "" when it cannot be had.
-std::string desktop_path();
 
 // A file handed to the running program from outside (dropped on its window or page): its UTF-8
 // path, once; "" when none is waiting. A file handed in before the last one was taken replaces

@@ -1,12 +1,10 @@
-// Arguments, the working directory, files, folders, the shell and the desktop folder on POSIX.
+// Arguments, the working directory, files, folders and the user's data folder on POSIX.
 #include "system.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,51 +51,12 @@ bool create_directories(const std::string& folder)
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool start_shell_command(const std::string& command)
-{
-    // The pipe's write end stays open (and unflushed) until this process ends; the command's
-    // standard input then sees end of file. The streams are kept so they are never closed early.
-    static std::mutex mutex;
-    static std::vector<std::FILE*> pipes;
-    std::FILE* pipe = ::popen(command.c_str(), "we");
-    if (!pipe) return false;
-    std::lock_guard lock(mutex);
-    pipes.push_back(pipe);
-    return true;
-}
-
 namespace {
 
 std::string home_folder()
 {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return {};
-}
-
-// Reads XDG_DESKTOP_DIR from user-dirs.dirs: a line XDG_DESKTOP_DIR="$HOME/Desktop" or an
-// absolute path in quotes.
-std::string configured_desktop(const std::string& home)
-{
-    std::string config;
-    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c == '/')
-        config = c;
-    else if (!home.empty())
-        config = home + "/.config";
-    else
-        return {};
-    std::ifstream in(config + "/user-dirs.dirs");
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string key = "XDG_DESKTOP_DIR=\"";
-        if (line.rfind(key, 0) != 0) continue;
-        const std::size_t end = line.find('"', key.size());
-        if (end == std::string::npos) return {};
-        std::string value = line.substr(key.size(), end - key.size());
-        if (value.rfind("$HOME", 0) == 0) return home.empty() ? std::string{} : home + value.substr(5);
-        if (!value.empty() && value[0] == '/') return value;
-        return {};
-    }
     return {};
 }
 
@@ -136,14 +95,6 @@ bool replace_file(const std::string& from, const std::string& to)
     sync_path(slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash)),
               O_RDONLY | O_DIRECTORY);
     return true;
-}
-
-std::string desktop_path()
-{
-    const std::string home = home_folder();
-    std::string desktop = configured_desktop(home);
-    if (!desktop.empty()) return desktop;
-    return home.empty() ? std::string{} : home + "/Desktop";
 }
 
 }  // namespace sys

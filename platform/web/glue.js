@@ -49,6 +49,16 @@ var Qirn = (function () {
 
   const $ = (id) => document.getElementById(id);
 
+  // What the page shares with the program: the touch phases and key places it posts, and the name
+  // of a file without one (window.cpp, js_agree). Asked of the program once, when first needed:
+  // its code is there by then (the page names files from preRun on, and posts only while the
+  // program runs).
+  let agreed = null;
+  function shared() {
+    if (!agreed) Module['_qirn_web_agree']();
+    return agreed;
+  }
+
   // Runs `fn` in a task of its own, after what the page has pending.
   const soon = (() => {
     const channel = new MessageChannel();
@@ -254,12 +264,12 @@ var Qirn = (function () {
 
   // A finger swipes and taps (the program's shared gestures); it is no mouse. A swipe may start
   // anywhere on the page but on a control or a box; one beside the picture never taps.
-  const TOUCH_BEGIN = 0, TOUCH_MOVE = 1, TOUCH_END = 2, TOUCH_CANCEL = 3;
   const fingers = new Set();  // touches followed, by pointer id
+  // `phase`: 'begin', 'move', 'end' or 'cancel'.
   function touch(phase, e) {
     if (!running) return;
     const p = toCanvas(e, true);
-    if (phase === TOUCH_BEGIN) {
+    if (phase === 'begin') {
       if (blocked() || (e.target.closest && e.target.closest('dialog, button, #over'))) return;
       fingers.add(e.pointerId);
       canvas.focus();
@@ -271,28 +281,28 @@ var Qirn = (function () {
       }
     } else if (!fingers.has(e.pointerId)) {
       return;
-    } else if (phase !== TOUCH_MOVE) {
+    } else if (phase !== 'move') {
       fingers.delete(e.pointerId);
     }
     e.preventDefault();
     const onPicture = inside({ x: Math.floor(p.x), y: Math.floor(p.y) });
-    Module['_qirn_web_touch'](phase, e.pointerId, p.x, p.y, onPicture ? 1 : 0);
+    Module['_qirn_web_touch'](shared().touch[phase], e.pointerId, p.x, p.y, onPicture ? 1 : 0);
     wakeUp();
   }
 
   function listenPointer() {
     const isTouch = (e) => e.pointerType === 'touch';
     window.addEventListener('pointerdown', (e) => {
-      if (isTouch(e)) touch(TOUCH_BEGIN, e);
+      if (isTouch(e)) touch('begin', e);
     });
     window.addEventListener('pointermove', (e) => {
-      if (isTouch(e)) touch(TOUCH_MOVE, e);
+      if (isTouch(e)) touch('move', e);
     });
     window.addEventListener('pointerup', (e) => {
-      if (isTouch(e)) touch(TOUCH_END, e);
+      if (isTouch(e)) touch('end', e);
     });
     window.addEventListener('pointercancel', (e) => {
-      if (isTouch(e)) touch(TOUCH_CANCEL, e);
+      if (isTouch(e)) touch('cancel', e);
     });
     canvas.addEventListener('pointermove', (e) => {
       if (!isTouch(e)) pointer(WM_MOUSEMOVE, toCanvas(e));
@@ -373,10 +383,9 @@ var Qirn = (function () {
     return e.ctrlKey || e.altKey || e.metaKey || e.keyCode === 9 || (e.keyCode >= 112 && e.keyCode <= 123);
   }
 
-  // Where a key sits, whatever the layout prints on it (the program's key places).
-  const PLACES = { KeyW: 1, KeyA: 2, KeyS: 3, KeyD: 4, ArrowUp: 5, ArrowLeft: 6, ArrowDown: 7, ArrowRight: 8 };
   const keyIds = new Map();
-  // The program's view of a key: which physical key, where it sits, what it types.
+  // The program's view of a key: which physical key, where it sits (the program's key places,
+  // whatever the layout prints on it), what it types.
   function keyOf(e) {
     let id = keyIds.get(e.code);
     if (e.code && id === undefined) {
@@ -387,7 +396,7 @@ var Qirn = (function () {
     const chars = Array.from(e.key || '');
     const label = chars.length === 1 ? chars[0].toLowerCase().codePointAt(0) : 0;
     const vk = e.keyCode > 0 && e.keyCode < 256 ? e.keyCode : 0;
-    return { id, place: PLACES[e.code] || 0, label, vk };
+    return { id, place: shared().places[e.code] || 0, label, vk };
   }
 
   function sendKey(e, down) {
@@ -420,7 +429,7 @@ var Qirn = (function () {
 
   function safeName(name) {
     const base = String(name).replace(/[\/\\\0]/g, '_');
-    return base === '' || base === '.' || base === '..' ? 'labyrinth.mma' : base;
+    return base === '' || base === '.' || base === '..' ? shared().unnamed : base;
   }
 
   // Makes bytes the only file of a folder of the program's files.
@@ -467,10 +476,14 @@ var Qirn = (function () {
     } catch (e) {
       url = null;
     }
-    const name = safeName(decodeURIComponent((url ? url.pathname : param).split('/').pop() || ''));
-    const path = '/open/' + name;
-    Module['arguments'] = [path];
+    const given = decodeURIComponent((url ? url.pathname : param).split('/').pop() || '');
+    // The runtime takes this very list as main's arguments. The path joins it before main starts,
+    // once the program's code is there to name a file without a name.
+    const args = [];
+    Module['arguments'] = args;
     Module['preRun'] = [].concat(Module['preRun'] || [], function () {
+      const name = safeName(given);
+      args.push('/open/' + name);
       if (!url || url.origin !== window.location.origin) return;
       addRunDependency('qirn-open');
       // Asked of the server each time, so that a changed file is read anew.
@@ -856,6 +869,9 @@ var Qirn = (function () {
         if (p.startsWith(prefix)) return true;
       }
       return false;
+    },
+    agree(values) {
+      agreed = values;
     },
     setTitle,
     setSummary(lines, share) {

@@ -1,6 +1,6 @@
 // What a program on the browser backend defines for it, once (game/web does): where the program
-// lies among the page's files, and which of the files it writes reach the browser as
-// downloads, since a page has no folder to write to.
+// lies among the page's files, which of the files it writes reach the browser as downloads,
+// since a page has no folder to write to, and what a file without a name is called.
 //
 // Owned by: the program. Read by the browser backend on the page's one thread.
 #pragma once
@@ -19,5 +19,9 @@ extern const char* const program_file;
 // for an ordinary file among the page's. The download holds what was written once the file is
 // closed.
 std::optional<std::string> download_name(std::string_view path);
+
+// The name of a file that has none the browser would keep (an empty one, or one the browser
+// drops): a save's download, and a file handed to the page (glue.js asks for it).
+extern const char* const unnamed_file;
 
 }  // namespace plat::web

@@ -7,6 +7,7 @@
 #include "graphics.h"
 #include "input.h"
 #include "web.h"
+#include "web_program.h"
 
 #include <emscripten.h>
 
@@ -32,6 +33,16 @@ EM_ASYNC_JS(void, js_wait, (double ms, int until_input), { await Qirn.wait(ms, u
 EM_JS(char*, js_take_handed, (), {
     const path = Qirn.takeHanded();
     return path === null ? 0 : allocateUTF8(path);
+});
+// What the page must agree on with the program: the touch phases and key places it posts, by the
+// KeyboardEvent code of each place, and the name of a file without one.
+EM_JS(void, js_agree, (int begin, int move, int end, int cancel, int w, int a, int s, int d, int up,
+                       int left, int down, int right, const char* unnamed), {
+    Qirn.agree({
+        touch: { begin, move, end, cancel },
+        places: { KeyW: w, KeyA: a, KeyS: s, KeyD: d, ArrowUp: up, ArrowLeft: left, ArrowDown: down, ArrowRight: right },
+        unnamed: UTF8ToString(unnamed),
+    });
 });
 // clang-format on
 
@@ -95,6 +106,19 @@ EMSCRIPTEN_KEEPALIVE void qirn_web_pointer(int kind, int x, int y, int wheel, in
     std::optional<plat::Point> at;
     if (inside) at = plat::Point{x, y};
     plat::input::post_mouse(static_cast<unsigned short>(kind), at, wheel);
+}
+
+// The page asks once, before it first needs them, for the values it shares with the program
+// (js_agree). Its code has no copy of them.
+EMSCRIPTEN_KEEPALIVE void qirn_web_agree()
+{
+    using plat::input::Place;
+    using plat::input::TouchPhase;
+    const auto value = [](auto e) { return static_cast<int>(e); };
+    js_agree(value(TouchPhase::begin), value(TouchPhase::move), value(TouchPhase::end),
+             value(TouchPhase::cancel), value(Place::w), value(Place::a), value(Place::s), value(Place::d),
+             value(Place::up), value(Place::left), value(Place::down), value(Place::right),
+             plat::web::unnamed_file);
 }
 
 // A key: `id` names the physical key, `place` is a plat::input::Place, `label` what it types.

@@ -200,14 +200,6 @@ bool create_directories(const std::string& folder)
     return is_directory(path);
 }
 
-bool start_shell_command(const std::string& command)
-{
-    const std::wstring wide = widen(command);
-    if (wide.empty()) return false;
-    // Left open on purpose: the command processor reads this pipe until this process ends.
-    return _wpopen(wide.c_str(), L"w") != nullptr;
-}
-
 }  // namespace sys
 
 namespace plat::backend {
@@ -277,14 +269,6 @@ bool replace_file(const std::string& from, const std::string& to)
     // Write-through: the move returns once it is on the disk.
     return MoveFileExW(wide_from.c_str(), wide_to.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
-
-std::string desktop_path()
-{
-    wchar_t buffer[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOP, nullptr, SHGFP_TYPE_CURRENT, buffer))) return {};
-    return narrow(buffer);
 }
 
 }  // namespace sys

@@ -220,46 +220,6 @@ TEST_F(Folder, ChangeDirectory)
     fs::current_path(before);
 }
 
-TEST_F(Folder, DesktopFollowsTheUserDirsFile)
-{
-    // In a child, so the changed environment stays there.
-    struct Found {
-        char configured[512], fallback[512];
-    };
-    const std::string home = root.string();
-    fs::create_directories(root / ".config");
-    std::ofstream(root / ".config" / "user-dirs.dirs")
-        << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
-    const auto run = testsupport::run_in_child<Found>({}, [home](Found& f) {
-        ::setenv("HOME", home.c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::snprintf(f.configured, sizeof f.configured, "%s", sys::desktop_path().c_str());
-        std::filesystem::remove(home + "/.config/user-dirs.dirs");
-        std::snprintf(f.fallback, sizeof f.fallback, "%s", sys::desktop_path().c_str());
-        return 0;
-    });
-    ASSERT_EQ(run.exit_status, 0);
-    EXPECT_EQ(std::string(run.data.configured), home + "/Schreibtisch");
-    EXPECT_EQ(std::string(run.data.fallback), home + "/Desktop");
-}
-
-TEST_F(Folder, ShellCommandRunsWithoutWaiting)
-{
-    // In a child, so that the command processor is no child of this test program.
-    const fs::path marker = root / "shell ran";
-    const std::string command = "sleep 0.2; echo ok > '" + marker.string() + "'";
-    const auto run = testsupport::run_child(
-        [&] {
-            if (!sys::start_shell_command(command)) return 1;
-            return fs::exists(marker) ? 2 : 0;  // 2: it waited for the command
-        },
-        20s);
-    EXPECT_EQ(run.exit_status, 0);
-    for (int i = 0; i < 500 && !fs::exists(marker); ++i)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(fs::exists(marker));
-}
-
 TEST(Posix, ArgumentsAreCopied)
 {
     char a0[] = "qirn", a1[] = "/tmp/a b.mma";

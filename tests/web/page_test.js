@@ -626,6 +626,18 @@ const CASES = {
     fs.rmSync(folder, { recursive: true, force: true });
   },
 
+  // ?open= whose address ends in no file name ("fixtures/") opens what the server gives there, under
+  // the name the program gives a file without one.
+  async open_unnamed(p) {
+    FIXTURES[''] = WALLS_MAZE;
+    await p.open('?open=fixtures/');
+    await p.back();
+    await until(async () => {
+      try { assertBoard(await p.shot(), WALLS_MAZE); return true; } catch (e) { return false; }
+    }, 'the labyrinth is not on the board');
+    assert.equal(await p.b.eval('document.title'), `Qirn ${DASH} labyrinth.mma`);
+  },
+
   // ?open= naming a file that is not there, or one of another site (never fetched), gives the
   // desktop game's message for a file that cannot be opened, after the rules screen.
   async open_missing(p) {

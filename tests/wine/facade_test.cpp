@@ -304,16 +304,6 @@ TEST_F(Programs, StartDetachedReportsAMissingProgram)
     EXPECT_FALSE(sys::start_detached(root() + "\\missing.exe"));
 }
 
-TEST_F(Programs, ShellCommandRunsInTheCommandProcessorWithoutWaiting)
-{
-    const std::string folder = root() + "\\" + u8(u8"a b é");
-    ASSERT_TRUE(sys::create_directories(folder));
-    const std::string marker = folder + "\\shell.txt";
-    ASSERT_TRUE(sys::start_shell_command("echo piped& echo second>> \"" + marker + "\""));
-    const std::string text = wait_for_file(marker, std::chrono::seconds(30));
-    EXPECT_NE(text.find("second"), std::string::npos) << text;
-}
-
 // The bests' store is replaced whole: the new file takes the old one's name in one step, also in a
 // long folder with any characters; a failed replace leaves the old file as it was.
 TEST_F(Paths, ReplaceFilePutsTheNewFileOverTheOldOne)
@@ -342,13 +332,6 @@ TEST(DataFolder, IsTheUsersExistingApplicationDataFolder)
     wchar_t expected[MAX_PATH] = {};
     ASSERT_GT(GetEnvironmentVariableW(L"APPDATA", expected, MAX_PATH), 0u);
     EXPECT_EQ(widen(data), std::wstring(expected));
-}
-
-TEST(Desktop, PathIsAnExistingFolder)
-{
-    const std::string desktop = sys::desktop_path();
-    ASSERT_FALSE(desktop.empty());
-    EXPECT_TRUE(is_directory(desktop)) << desktop;
 }
 
 // ---- Command-line quoting: what CommandLineToArgvW splits back ----

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace sys {
@@ -163,6 +164,14 @@ bool create_desktop_folder()
     wchar_t buffer[MAX_PATH] = {};
     return SUCCEEDED(
         SHGetFolderPathW(nullptr, CSIDL_DESKTOP | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer));
+}
+
+bool start_shell_command(const std::string& command)
+{
+    const std::wstring wide = plat::win::widen(command);
+    if (wide.empty()) return false;
+    // Left open on purpose: the command processor reads this pipe until this process ends.
+    return _wpopen(wide.c_str(), L"w") != nullptr;
 }
 
 }  // namespace sys

@@ -1,7 +1,7 @@
 // The system calls only the installer needs, on Windows: the console's code page for the batch
 // script it writes, short (8.3) names for folders that code page cannot spell, its own command
-// line, the folders that an unattended install creates, and the checked file operations that
-// put an installation in place all at once. All strings are UTF-8.
+// line, the folders that an unattended install creates, the checked file operations that put
+// an installation in place all at once, and starting the configuration script. All strings are UTF-8.
 //
 // Owned by: platform (win32, target platform_win32_installer). Called from the main thread.
 #pragma once
@@ -53,6 +53,11 @@ std::string desktop_folder_path();
 // Creates the desktop folder (with its missing parents) as the system does for its known
 // folders; false when it is still not there.
 bool create_desktop_folder();
+
+// Hands one command line to the command processor (cmd.exe) with its standard input a pipe from
+// this process, and returns without waiting for it. The pipe is closed when this process ends.
+// False when the command processor could not be started.
+bool start_shell_command(const std::string& command);
 
 // Message box buttons the installer asks with, beside those of system.h.
 inline constexpr unsigned MB_RETRYCANCEL = 0x05;
