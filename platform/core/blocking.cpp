@@ -1,8 +1,13 @@
-// The facade's calls that block the game's thread: what was drawn is shown first, once here for
-// every backend, so that the window is up to date while the program waits; then the backend waits.
+// The calls that block the game's thread, the facade's and InputBox: what was drawn is shown
+// first, once here for every backend, so that the window is up to date while the program waits;
+// then the backend waits.
 #include "backend.h"
+#include "canvas.h"
 #include "core.h"
 #include "system.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace sys {
 
@@ -37,3 +42,24 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
 }
 
 }  // namespace sys
+
+bool InputBox(char* buffer, int maxcount, const char* prompt, const char* title, const char* default_text,
+              int width, int height, bool only_ok)
+{
+    plat::enter();
+    plat::present_pending();
+    std::string text;
+    const bool ok = plat::backend::input_box(text, maxcount, prompt ? prompt : "", title ? title : "",
+                                             default_text ? default_text : "", width, height, only_ok);
+    if (!ok) return false;
+    if (buffer && maxcount > 0) {
+        // Cut at maxcount - 1 bytes, but never inside a UTF-8 sequence.
+        std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(maxcount - 1));
+        if (n < text.size())
+            while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+                --n;
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    return true;
+}

@@ -1,4 +1,7 @@
+// The window's input queue (input_queue.h), and peekmessage, the game's reader of it.
 #include "input_queue.h"
+
+#include "canvas.h"
 
 #include <algorithm>
 
@@ -63,3 +66,13 @@ InputQueue& input_queue()
 }
 
 }  // namespace plat
+
+// The game's reader of the queue.
+bool peekmessage(ExMessage* msg, unsigned char filter, bool removemsg)
+{
+    plat::enter();
+    auto m = removemsg ? plat::input_queue().pop(filter) : plat::input_queue().peek(filter);
+    if (!m) return false;
+    if (msg) *msg = *m;
+    return true;
+}

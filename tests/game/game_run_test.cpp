@@ -3,6 +3,7 @@
 // pictures.
 #include "child_run.h"
 #include "core.h"
+#include "grid_search.h"
 #include "headless.h"
 #include "qirn.h"
 
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <queue>
 #include <string>
 #include <thread>
 #include <vector>
@@ -551,32 +551,14 @@ TEST(GameRun, RestartStartsTheProgramAgainWithoutArguments)
 // The keys along a shortest path from (0, 0) to the finish through the current grid.
 std::string path_keys()
 {
-    int from[QIRN_SIZE][QIRN_SIZE];
-    std::memset(from, -1, sizeof from);
-    const int di[4] = {-1, 1, 0, 0};
-    const int dj[4] = {0, 0, -1, 1};
-    const char key[4] = {'W', 'S', 'A', 'D'};
-    std::queue<std::pair<int, int>> todo;
-    todo.push({0, 0});
-    from[0][0] = 4;
-    while (!todo.empty()) {
-        auto [i, j] = todo.front();
-        todo.pop();
-        for (int d = 0; d < 4; d++) {
-            const int ni = i + di[d], nj = j + dj[d];
-            if (ni < 0 || nj < 0 || ni >= QIRN_SIZE || nj >= QIRN_SIZE) continue;
-            if (from[ni][nj] != -1 || arr[ni][nj] == '*') continue;
-            from[ni][nj] = d;
-            todo.push({ni, nj});
-        }
-    }
+    const auto search = qirn_test::search_grid(0, 0);
     std::string keys;
-    if (from[49][49] == -1) return keys;
+    if (!search.reached(49, 49)) return keys;
     for (int i = 49, j = 49; i != 0 || j != 0;) {
-        const int d = from[i][j];
-        keys += key[d];
-        i -= di[d];
-        j -= dj[d];
+        const int d = search.from[i][j];
+        keys += qirn_test::step_key[d];
+        i -= qirn_test::step_di[d];
+        j -= qirn_test::step_dj[d];
     }
     return {keys.rbegin(), keys.rend()};
 }

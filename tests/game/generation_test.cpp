@@ -1,40 +1,17 @@
 // Labyrinth generation over many fixed seeds: the carve alone, then the finished grid.
+#include "grid_search.h"
 #include "qirn.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <queue>
 #include <utility>
 #include <vector>
 
 namespace {
 
 bool open_cell(int i, int j) { return arr[i][j] != '*'; }
-
-// Open cells reachable from (si, sj) through open neighbours, as a 50 x 50 map.
-std::vector<std::vector<bool>> reachable_from(int si, int sj)
-{
-    std::vector<std::vector<bool>> seen(QIRN_SIZE, std::vector<bool>(QIRN_SIZE, false));
-    std::queue<std::pair<int, int>> todo;
-    seen[si][sj] = true;
-    todo.push({si, sj});
-    const int di[4] = {1, -1, 0, 0};
-    const int dj[4] = {0, 0, 1, -1};
-    while (!todo.empty()) {
-        auto [i, j] = todo.front();
-        todo.pop();
-        for (int d = 0; d < 4; d++) {
-            const int ni = i + di[d], nj = j + dj[d];
-            if (ni < 0 || nj < 0 || ni >= QIRN_SIZE || nj >= QIRN_SIZE) continue;
-            if (seen[ni][nj] || !open_cell(ni, nj)) continue;
-            seen[ni][nj] = true;
-            todo.push({ni, nj});
-        }
-    }
-    return seen;
-}
 
 int count(char code)
 {
@@ -83,11 +60,11 @@ TEST_P(Generation, CarveMakesASpanningTreeOverTheRooms)
             if (i % 2 == 1 && j % 2 == 1) EXPECT_EQ(arr[i][j], '+') << "room " << i << "," << j;
             if (i % 2 == 0 && j % 2 == 0) EXPECT_EQ(arr[i][j], '*') << "pillar " << i << "," << j;
         }
-    auto seen = reachable_from(25, 25);
+    const auto seen = qirn_test::search_grid(25, 25);
     int reached = 0;
-    for (auto& row : seen)
-        for (bool b : row)
-            reached += b;
+    for (int i = 0; i < QIRN_SIZE; i++)
+        for (int j = 0; j < QIRN_SIZE; j++)
+            reached += seen.reached(i, j);
     EXPECT_EQ(reached, 1249);
     EXPECT_EQ(open_pairs(), 1248);
 }
@@ -103,11 +80,11 @@ TEST_P(Generation, OpeningsAndStartMarksKeepEveryOpenCellReachable)
     EXPECT_EQ(arr[49][49], 'F');
     EXPECT_EQ(count('0'), 1);
     EXPECT_EQ(count('S'), 0);
-    auto seen = reachable_from(0, 0);
-    EXPECT_TRUE(seen[49][49]);
+    const auto seen = qirn_test::search_grid(0, 0);
+    EXPECT_TRUE(seen.reached(49, 49));
     for (int i = 0; i < QIRN_SIZE; i++)
         for (int j = 0; j < QIRN_SIZE; j++)
-            if (open_cell(i, j)) EXPECT_TRUE(seen[i][j]) << "cut off: " << i << "," << j;
+            if (open_cell(i, j)) EXPECT_TRUE(seen.reached(i, j)) << "cut off: " << i << "," << j;
 }
 
 TEST_P(Generation, DrawsExactly5016Values)

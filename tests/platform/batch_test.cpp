@@ -3,24 +3,14 @@
 #include "graphics.h"
 #include "headless.h"
 #include "system.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class Presenting : public testing::Test {
+class Presenting : public testsupport::OpenWindow {
 protected:
-    void SetUp() override
-    {
-        headless::install({});
-        plat::set_pacing(true);
-        initgraph(900, 900);
-    }
-    void TearDown() override
-    {
-        closegraph();
-        plat::set_pacing(true);
-    }
     static bool screen_matches_framebuffer()
     {
         const auto& screen = headless::screen();

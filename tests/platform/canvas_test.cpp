@@ -3,8 +3,8 @@
 #include "font_data.h"
 #include "graphics.h"
 #include "headless.h"
-#include "png_writer.h"
 #include "scale.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +14,8 @@
 
 namespace {
 
-class Canvas : public testing::Test {
+class Canvas : public testsupport::OpenWindow {
 protected:
-    void SetUp() override
-    {
-        headless::install({});
-        plat::set_pacing(true);
-        initgraph(900, 900);
-    }
-    void TearDown() override
-    {
-        if (HasFailure()) {
-            FlushBatchDraw();
-            const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-            std::printf("screenshot: %s\n", testsupport::save_screenshot(name).c_str());
-        }
-        closegraph();
-    }
-    static std::uint32_t at(int x, int y) { return plat::framebuffer()[y * 900 + x]; }
     static IMAGE filled(int w, int h, std::uint32_t rgb)
     {
         IMAGE img(w, h);

@@ -5,6 +5,7 @@
 #include "graphics.h"
 #include "headless.h"
 #include "system.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +28,7 @@ IMAGE loaded(const char* name, int width = 900, int height = 900)
 
 std::vector<std::uint32_t> frame() { return {plat::framebuffer(), plat::framebuffer() + 900 * 900}; }
 
-class WholeWindowPicture : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        headless::install({});
-        plat::set_pacing(true);
-        initgraph(900, 900);
-    }
-    void TearDown() override { closegraph(); }
-};
+using WholeWindowPicture = testsupport::OpenWindow;
 
 // Every kind of drawing, reading and presenting after the picture was put: the frame and the
 // screen come out as they do when the picture was decoded before it was put.
