@@ -101,8 +101,8 @@ report_tests() {
   passed=$((passed + t - f))
 }
 
-# Runs the given presets' tests side by side (they spend most of their time waiting on windows,
-# wine and the browser, and each has its own displays and prefixes), then reports them in order.
+# Runs the given presets' tests side by side (each test has its own displays and prefixes), then
+# reports them in order.
 run_tests() {
   local preset pids=()
   for preset in "$@"; do
@@ -181,7 +181,10 @@ case "${1:-}" in
     status=0
     passed=0
     failed=0
-    run_tests linux windows web
+    # The Linux tests keep a core and more busy; the Windows and web tests mostly wait on wine
+    # and the browser, so those two run side by side.
+    run_tests linux
+    run_tests windows web
     if wait "$sanitized_build"; then
       run_tests "${sanitized_presets[@]}"
     else

@@ -53,7 +53,7 @@ string(REGEX REPLACE "project\\(qirn VERSION [0-9.]+ " "project(qirn VERSION ${V
 file(WRITE ${copy}/CMakeLists.txt "${top}")
 
 run_checked("configuring the copy" ${CMAKE_COMMAND} -S ${copy} -B ${build} -G ${GENERATOR}
-            -DCMAKE_BUILD_TYPE=Release -DQIRN_BENCHMARKS=OFF)
+            -DCMAKE_BUILD_TYPE=Release -DQIRN_BENCHMARKS=OFF -DQIRN_FUZZERS=OFF)
 run_checked("building the copy's printer and script tests" ${CMAKE_COMMAND} --build ${build}
             --target qirn_installer_layout qirn_installer_scripts_test --parallel 1)
 file(GLOB_RECURSE printer ${build}/tests/installer/qirn_installer_layout)

@@ -652,24 +652,36 @@ const CASES = {
 
   // ?open= with a corridor; walking into the finish shows the five countdown texts a second
   // apart over the finish picture, then the game-over state; "Play again" starts anew. The
-  // page samples the text's place on the canvas at every display frame, so that the order and
-  // spacing of the texts do not depend on how fast screenshots come.
+  // page samples the text's place on the canvas after each frame the program draws, so that the
+  // times are the program's own, whatever screenshots or a busy page's display frames lag.
   async finish(p) {
     await p.open('?open=fixtures/corridor.mma');
     await p.back();
     await p.b.eval(`(() => {
       window.qirnTexts = [];
       const canvas = document.getElementById('qirn');
-      const tick = () => {
+      const ctx = canvas.getContext('2d');
+      const sample = () => {
         if (canvas.hidden) return;
-        const d = canvas.getContext('2d').getImageData(380, 480, 260, 60).data;
+        const d = ctx.getImageData(380, 480, 260, 60).data;
         let h = 0;
         for (let i = 0; i < d.length; i++) h = (h * 31 + d[i]) | 0;
         const last = qirnTexts[qirnTexts.length - 1];
         if (!last || last.h !== h) qirnTexts.push({ h, at: performance.now() });
-        requestAnimationFrame(tick);
       };
-      tick();
+      // Once the program has drawn a whole frame: its drawing calls run in one go, and a
+      // microtask runs only when the program gives the page back.
+      let due = false;
+      const later = () => {
+        if (due) return;
+        due = true;
+        queueMicrotask(() => { due = false; sample(); });
+      };
+      for (const name of ['putImageData', 'fillRect']) {
+        const draw = ctx[name].bind(ctx);
+        ctx[name] = (...args) => { draw(...args); later(); };
+      }
+      sample();
     })()`);
     // Held, the key moves the figure once a frame: three cells to the finish.
     const seen = await p.hold('d', async () => {
