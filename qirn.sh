@@ -65,17 +65,17 @@ build_sanitized() {
   done
 }
 
-# Starts one preset's tests (ctest -j2) in the background, into build/ctest-<preset>.log; their
+# Starts one preset's tests, $2 at once, in the background, into build/ctest-<preset>.log; their
 # status goes to build/ctest-<preset>.status. A sanitized preset's programs write every report
 # into build/<preset>/sanitizer-reports (the presets' options).
 start_tests() {
-  local preset=$1 log="build/ctest-$1.log"
+  local preset=$1 jobs=$2 log="build/ctest-$1.log"
   rm -rf "build/$preset/sanitizer-reports" "$log" "build/ctest-$preset.status"
   mkdir -p "build/$preset/sanitizer-reports"
   echo "qirn: the $preset tests started ($log)"
   (
     rc=0
-    ctest --preset "$preset" -j2 >"$log" 2>&1 || rc=$?
+    ctest --preset "$preset" -j"$jobs" >"$log" 2>&1 || rc=$?
     echo "$rc" >"build/ctest-$preset.status"
     echo "qirn: the $preset tests ended after $SECONDS s"
   ) &
@@ -101,12 +101,13 @@ report_tests() {
   passed=$((passed + t - f))
 }
 
-# Runs the given presets' tests side by side (each test has its own displays and prefixes), then
-# reports them in order.
+# Runs the given presets' tests side by side, each with $1 tests at once (each test has its own
+# displays and prefixes), then reports them in order.
 run_tests() {
-  local preset pids=()
+  local jobs=$1 preset pids=()
+  shift
   for preset in "$@"; do
-    start_tests "$preset"
+    start_tests "$preset" "$jobs"
     pids+=($!)
   done
   wait "${pids[@]}" || true
@@ -181,12 +182,13 @@ case "${1:-}" in
     status=0
     passed=0
     failed=0
-    # The Linux tests keep a core and more busy; the Windows and web tests mostly wait on wine
-    # and the browser, so those two run side by side.
-    run_tests linux
-    run_tests windows web
+    # The Linux tests keep a core and more busy. The Windows tests (the installer's parts above
+    # all) and the web tests mostly wait on wine and the browser, so more of them go at once.
+    run_tests 2 linux
+    run_tests 4 windows
+    run_tests 3 web
     if wait "$sanitized_build"; then
-      run_tests "${sanitized_presets[@]}"
+      run_tests 2 "${sanitized_presets[@]}"
     else
       tail -n 40 build/sanitized-build.log >&2
       echo "qirn: the sanitized builds failed (build/sanitized-build.log)" >&2

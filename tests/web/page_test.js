@@ -462,10 +462,12 @@ const LOAD_WATCH = `(() => {
   const look = () => {
     const s = document.getElementById('status'), bar = document.getElementById('progress');
     const c = document.getElementById('qirn');
-    if (s) {
+    // From the first frame after the loading screen was parsed whole (its bar comes last; a slow
+    // network can hand the page over in the middle of it).
+    if (s && bar) {
       window.qirnLoad.push({ shown: !s.hidden && getComputedStyle(s).display !== 'none',
-                             bar: !!bar && !bar.hidden, value: bar ? bar.value : 0,
-                             max: bar && bar.hasAttribute('max') ? bar.max : 0, t: performance.now() });
+                             bar: !bar.hidden, value: bar.value,
+                             max: bar.hasAttribute('max') ? bar.max : 0, t: performance.now() });
     }
     if (!c || c.hidden) requestAnimationFrame(look);
   };
