@@ -4,7 +4,7 @@
 # The labyrinth is open along row 0 and column 0, with the figure at (0, 0). The arrow keys step
 # their ways; the key in the W place (which types z here) steps up and the one in the A place (q)
 # steps left; the keys labelled W and A (in the Z and Q places here) step by their letters; ten
-# taps of D at 13 a second make ten steps.
+# taps of D at 13 a second make ten steps. Taps the X server saw held for a step or longer may walk on.
 set -u
 . "$(dirname "$0")/x11_lib.sh"
 
@@ -18,6 +18,13 @@ program_pid=$!
 win=$(find_window Qirn)
 expect_game_on_file "$win"
 xdotool windowfocus --sync "$win"
+
+# The X server's own times of every key press and release: a busy machine can stretch a tap past
+# the game's 100 ms step, and a key held that long rightly walks one more cell per 100 ms.
+"$key_times" >"$work/keys" 2>&1 &
+key_times_pid=$!
+wait_until 'grep -q watching "$work/keys"' 10 || fail "the key watcher did not start: $(cat "$work/keys")"
+releases() { grep -c '^release' "$work/keys"; }
 
 # A cell shows the figure when it looks neither like a passage nor like a wall. (0, 40) stays a
 # passage and (5, 5) a wall throughout.
@@ -45,11 +52,52 @@ wait_figure() {
     done
     fail "$3 (the figure is at$(figure_cells))"
 }
-# Presses key $1 briefly (one xdotool process and well short of a step, so that a busy machine does not stretch it into two), then
-# waits for the figure to stand at row $2, column $3.
-step() {
+# The key that steps back from key $1's way.
+opposite() {
+    case $1 in
+        Right | a | q) echo Left ;;
+        Left | d) echo Right ;;
+        Down | s) echo Up ;;
+        Up | z | w) echo Down ;;
+    esac
+}
+# Taps key $1 (one xdotool process, well short of a step) and prints how long the X server saw it
+# held, in ms.
+tap() {
+    local before
+    before=$(releases)
     xdotool keydown "$1" sleep 0.03 keyup "$1"
-    wait_figure "$2" "$3" "after $1 the figure is not at $2 $3"
+    wait_until "[ \$(releases) -gt $before ]" 10 || fail "the key watcher saw no release of $1"
+    awk '$1 == "press" { down = $3 } $1 == "release" { held = $3 - down } END { print held }' "$work/keys"
+}
+# Brings the figure back to row $1, column $2 by tapping key $3 (the way back), a few times at most.
+back_to() {
+    local k
+    for k in 1 2 3 4 5 6; do
+        sleep 0.5
+        shot "$win"
+        figure_at "$1" "$2" && return
+        tap "$3" >/dev/null
+    done
+    fail "the figure did not come back to $1 $2; it is at$(figure_cells)"
+}
+# Taps key $1, then waits for the figure to stand at row $2, column $3. A tap the X server saw held
+# for a step or longer may walk on: the figure is then brought back to where it stood, and the
+# tap tried again.
+here=(0 0)
+step() {
+    local held k
+    for k in 1 2 3; do
+        held=$(tap "$1")
+        if [ "$held" -lt 90 ]; then
+            wait_figure "$2" "$3" "after $1 (held $held ms) the figure is not at $2 $3"
+            here=("$2" "$3")
+            return
+        fi
+        echo "note: the X server saw $1 held $held ms"
+        back_to "${here[@]}" "$(opposite "$1")"
+    done
+    fail "three taps of $1 were stretched past a step"
 }
 
 figure_at 0 0 || fail "the figure is not at 0 0 at the start"
@@ -64,22 +112,18 @@ step w 0 0      # the key labelled W, in the Z place here: up by its letter
 step Right 0 1
 step a 0 0      # the key labelled A, in the Q place here: left by its letter
 
-# Ten taps of D, 20 ms down and 55 ms up, in one process: ten steps. The X server's own times of
-# the presses and releases are recorded too: a busy machine can stretch a tap past the game's
-# 100 ms step, and a key held that long rightly walks one more cell per 100 ms.
-"$key_times" >"$work/keys" 2>&1 &
-key_times_pid=$!
-wait_until 'grep -q watching "$work/keys"' 10 || fail "the key watcher did not start: $(cat "$work/keys")"
+# Ten taps of D, 20 ms down and 55 ms up, in one process: ten steps, and one more for each 100 ms
+# the X server saw a tap held.
+mark=$(wc -l <"$work/keys")
 taps=()
 for _ in $(seq 10); do taps+=(keydown d sleep 0.02 keyup d sleep 0.055); done
 xdotool "${taps[@]}"
 sleep 0.5
-kill "$key_times_pid"
 # For every tap held h ms the game may step floor(h / 100) more (10 ms for the clocks' grain).
 read -r taps_seen held extra < <(awk '
     $1 == "press" { down = $3 }
     $1 == "release" && down != "" { n++; h = $3 - down; extra += int((h + 10) / 100); if (h > most) most = h; down = "" }
-    END { printf "%d %d %d\n", n, most, extra }' "$work/keys")
+    END { printf "%d %d %d\n", n, most, extra }' <(tail -n +$((mark + 1)) "$work/keys"))
 [ "$taps_seen" = 10 ] || fail "the key watcher saw $taps_seen taps, not 10: $(cat "$work/keys")"
 last=$((10 + extra))
 [ "$extra" -gt 0 ] && echo "note: the X server saw a tap held $held ms; up to $last steps allowed"
@@ -97,6 +141,7 @@ done
 # Back to 0 10 where a stretched tap walked on.
 at=10
 for ((k = 11; k <= last; k++)); do figure_at 0 "$k" && at=$k; done
+here=(0 "$at")
 while [ "$at" -gt 10 ]; do at=$((at - 1)); step Left 0 "$at"; done
 step q 0 9      # the A place: left
 echo "PASS"
