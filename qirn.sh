@@ -182,13 +182,15 @@ case "${1:-}" in
     status=0
     passed=0
     failed=0
-    # The Linux tests keep a core and more busy. The Windows tests (the installer's parts above
-    # all) and the web tests mostly wait on wine and the browser, so more of them go at once.
-    run_tests 2 linux
-    run_tests 4 windows
-    run_tests 3 web
+    # One target after the other, two tests at a time: the window, wine and browser tests answer
+    # late on a busier machine, and running more at once made the whole run slower here.
+    for preset in linux windows web; do
+      run_tests 2 "$preset"
+    done
     if wait "$sanitized_build"; then
-      run_tests 2 "${sanitized_presets[@]}"
+      for preset in "${sanitized_presets[@]}"; do
+        run_tests 2 "$preset"
+      done
     else
       tail -n 40 build/sanitized-build.log >&2
       echo "qirn: the sanitized builds failed (build/sanitized-build.log)" >&2
