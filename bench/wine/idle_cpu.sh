@@ -56,12 +56,7 @@ measure() {
   g0=$(ticks "$game_pid"); s0=$(ticks "$server_pid")
   sleep "$seconds"
   g1=$(ticks "$game_pid"); s1=$(ticks "$server_pid")
-  kill "$game_pid" 2>/dev/null || true
-  wait "$launcher" 2>/dev/null || true
-  game_pid=""
-  wineserver -k 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=""
+  end_game "$launcher"
   awk -v g=$((g1 - g0)) -v s=$((s1 - s0)) -v hz="$hz" -v t="$seconds" \
     'BEGIN { printf "%.3f %.3f\n", g / hz / t, s / hz / t }'
 }

@@ -29,4 +29,15 @@ wine_session_end() {
   kill "$xvfb_pid" 2>/dev/null || true
 }
 
+# Ends one run's game (started through the launcher $1) and the prefix's wineserver, and forgets
+# their process ids; the display stays for the next run.
+end_game() {
+  kill "$game_pid" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  game_pid=""
+  wineserver -k 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+}
+
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

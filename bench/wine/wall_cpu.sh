@@ -53,12 +53,7 @@ for exe in "$@"; do
   sleep 1
   wall=$(share)
   xdotool keyup s
-  kill "$game_pid" 2>/dev/null || true
-  wait "$launcher" 2>/dev/null || true
-  game_pid=""
-  wineserver -k 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=""
+  end_game "$launcher"
   echo "$exe: idle $idle, S held against a wall $wall of one core (over $seconds s each); ratio wall / idle:" \
        "$(awk -v w="$wall" -v i="$idle" 'BEGIN { if (i > 0) printf "%.2f", w / i; else print "n/a (idle 0)" }')"
 done
