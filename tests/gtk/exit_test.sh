@@ -115,14 +115,7 @@ finish | close_box_in_finish)
 esac
 
 # The countdown takes five seconds; every other end is at once. Slow sanitized builds get room.
-for _ in $(seq 300); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program still runs 30 s after the end ($end)"
-wait "$program_pid"
-status=$?
-program_pid=
+wait_program_end 30 "the program still runs 30 s after the end ($end)"
 if [ "$expected" = lost ]; then
     [ "$status" -eq 1 ] || fail "exit status $status after the display connection was lost, not 1"
     grep -q 'the connection to the display was lost' "$work/stderr" ||

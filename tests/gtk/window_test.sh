@@ -68,14 +68,7 @@ box=$(find_window Prompt)
 xdotool windowfocus --sync "$box"
 xdotool key Return
 
-for _ in $(seq 100); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program still runs after OK on the exit box"
-wait "$program_pid"
-status=$?
-program_pid=
+wait_program_end 10 "the program still runs after OK on the exit box"
 [ "$status" -eq 0 ] || { cat "$work/stderr" >&2; fail "exit status $status, not 0"; }
 
 if [ "$mode" = game ]; then

@@ -152,3 +152,17 @@ expect_game_on_file() {
     [ "$(pixel 800 850)" != "0 0 0" ] || fail "no background picture: the game did not find its pictures"
     wait_for_line "$work/stdout" '0 0'  # the game reports the position read from the file
 }
+
+# Waits up to $1 seconds for the program the test started ($program_pid) to end; fails with $2
+# when it still runs. Sets status to its exit status.
+wait_program_end() {
+    local k
+    for ((k = 0; k < $1 * 10; k++)); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$program_pid" 2>/dev/null && fail "$2"
+    wait "$program_pid"
+    status=$?
+    program_pid=
+}
