@@ -399,18 +399,23 @@ const DIRECTION_KEYS = [
 const LAYOUT = `(() => {
   const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height }; };
   const k = document.getElementById('controls');
-  return { picture: box(document.getElementById('qirn')),
+  return { view: { width: window.innerWidth, height: window.innerHeight },
+           picture: box(document.getElementById('qirn')),
            controls: !k || k.hidden ? [] : [...k.querySelectorAll('button')].map((b) => ({ label: b.getAttribute('aria-label') || b.textContent, ...box(b) })) };
 })()`;
 
 // The visible screen of a touch device of w x h CSS pixels holds the whole square picture,
 // filling at least 95 % of the short side and centred across it, and centred along the long side
-// too when no controls show; waits for the page to fit it there, and returns the layout.
+// too when no controls show; waits for the page to fit it there, and returns the layout. The
+// layout counts only once the page sees the new screen and two frames have passed since, so that
+// its resize handlers have run: the last screen's layout can fit the new one too (360 x 640 and
+// 640 x 360 both take a picture of 360 at the top left).
 async function fitted(p, w, h) {
   let last = null;
   try {
     return await until(async () => {
-      last = await p.b.eval(LAYOUT);
+      last = await p.b.eval(`new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))).then(() => ${LAYOUT})`);
+      if (last.view.width !== w || last.view.height !== h) return null;
       const r = last.picture;
       const centredX = Math.abs(r.x - (w - r.x - r.width)) <= 1, centredY = Math.abs(r.y - (h - r.y - r.height)) <= 1;
       const fits = r.width === r.height && r.width >= 0.95 * Math.min(w, h) &&
