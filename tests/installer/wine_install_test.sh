@@ -432,6 +432,12 @@ check_integration() {
         file=$(printf '%s\n' "$args" | sed -n 2p)
         same_file "$(unix_path "$started")" "$folder/$game.exe" || fail "$label: opening a .mma started '$started'"
         [ "$file" = 'C:\maze one.mma' ] || fail "$label: the game got '$file' instead of the file"
+        # Ended once its window shows: before that it is still starting, and a game killed between
+        # writing and removing its short-lived "about" file leaves that file in the game folder.
+        for _ in $(seq 150); do
+            xdotool search --onlyvisible --classname "^${game//./\\.}\\.exe\$" >/dev/null 2>&1 && break
+            sleep 0.2
+        done
         kill "$pid" 2>/dev/null
         for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     fi
@@ -457,8 +463,10 @@ check_uninstall() {
     elif [ "$how" = batch ]; then
         run_batch "$folder/Uninstall.bat"
     fi  # "done": the caller has removed it
-    for _ in $(seq 60); do  # the script may still be running
-        [ -e "$folder/$game.exe" ] || break
+    # The script may still be running its last lines (a busy machine): wait for its files to go,
+    # itself the last.
+    for _ in $(seq 60); do
+        [ -d "$folder" ] && [ -n "$(find "$folder" -mindepth 1 | head -n1)" ] || break
         sleep 0.5
     done
     [ -n "$(reg_default 'HKCR\.mma')" ] && fail "$label: HKCR\\.mma still there"
@@ -469,7 +477,8 @@ check_uninstall() {
     [ -e "$start_menu/Qirn.lnk" ] && fail "$label: Qirn.lnk still in the Start menu"
     # Wine's command processor keeps the running script open, so the emptied folder itself may
     # stay there; no file may.
-    [ -d "$folder" ] && [ -n "$(find "$folder" -mindepth 1 | head -n1)" ] && fail "$label: game folder not removed"
+    [ -d "$folder" ] && [ -n "$(find "$folder" -mindepth 1 | head -n1)" ] &&
+        fail "$label: game folder not removed: $(cd "$folder" && find . -mindepth 1 | head -n5 | tr '\n' ' ')"
     [ -d "$root_unix" ] || fail "$label: the chosen folder was removed"
     [ -d "$sentinel" ] || fail "$label: a $game folder elsewhere was removed"
     pass "$label: Uninstall.bat ($how) removed keys, entry, links and game folder"
