@@ -1227,7 +1227,8 @@ Object.assign(CASES, {
   },
 
   // The "Game over" box says how it went, the share button puts the line with the address on
-  // the clipboard, and a second finish of the same labyrinth tells the best kept in the browser.
+  // the clipboard, a second finish of the same labyrinth tells the best kept in the browser, and
+  // "Today's labyrinth" opens ?daily.
   async finish_share(p) {
     const origin = new URL(p.server.url).origin;
     await p.b.send('Browser.grantPermissions', { origin, permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'] }, true);
@@ -1253,6 +1254,20 @@ Object.assign(CASES, {
     const copied = await until(() => p.b.eval(`navigator.clipboard.readText().catch(() => null)`), 'nothing on the clipboard');
     assert.match(copied, new RegExp(`^Qirn corridor\\.mma ${DASH} 3 steps in 0:0\\d \\(shortest 3\\) `));
     assert.ok(copied.endsWith(' ' + href), `${copied} does not end with the address ${href}`);
+
+    // "Today's labyrinth" opens the labyrinth of the day in place of the file.
+    const today = Math.floor(Date.now() / 86400000) * 86400;
+    const at = await p.b.eval(`(() => {
+      const r = document.getElementById('today').getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    })()`);
+    await p.b.click(...at, HOLD_MS);
+    await until(() => p.b.eval(`location.search === '?daily'`).catch(() => false), "Today's labyrinth did not open ?daily");
+    await p.started();
+    await p.back();
+    await p.settled();
+    assert.equal(await p.b.eval('document.title'), `Qirn ${DASH} labyrinth ${today}`);
+    assert.equal(await p.b.eval('location.search'), '?daily');
   },
 });
 
