@@ -435,7 +435,7 @@ check_integration() {
         # Ended once its window shows: before that it is still starting, and a game killed between
         # writing and removing its short-lived "about" file leaves that file in the game folder.
         for _ in $(seq 150); do
-            xdotool search --onlyvisible --classname "^${game//./\\.}\\.exe\$" >/dev/null 2>&1 && break
+            game_window_shown && break
             sleep 0.2
         done
         kill "$pid" 2>/dev/null
@@ -466,7 +466,7 @@ check_uninstall() {
     # The script may still be running its last lines (a busy machine): wait for its files to go,
     # itself the last.
     for _ in $(seq 60); do
-        [ -d "$folder" ] && [ -n "$(find "$folder" -mindepth 1 | head -n1)" ] || break
+        [ -n "$(left_in "$folder")" ] || break
         sleep 0.5
     done
     [ -n "$(reg_default 'HKCR\.mma')" ] && fail "$label: HKCR\\.mma still there"
@@ -477,8 +477,9 @@ check_uninstall() {
     [ -e "$start_menu/Qirn.lnk" ] && fail "$label: Qirn.lnk still in the Start menu"
     # Wine's command processor keeps the running script open, so the emptied folder itself may
     # stay there; no file may.
-    [ -d "$folder" ] && [ -n "$(find "$folder" -mindepth 1 | head -n1)" ] &&
-        fail "$label: game folder not removed: $(cd "$folder" && find . -mindepth 1 | head -n5 | tr '\n' ' ')"
+    local left
+    left=$(left_in "$folder")
+    [ -n "$left" ] && fail "$label: game folder not removed: $left"
     [ -d "$root_unix" ] || fail "$label: the chosen folder was removed"
     [ -d "$sentinel" ] || fail "$label: a $game folder elsewhere was removed"
     pass "$label: Uninstall.bat ($how) removed keys, entry, links and game folder"
@@ -533,6 +534,16 @@ named() {
 want() {  # whether a case was asked for
     [ ${#cases[@]} -eq 0 ] && return 0
     if [ -n "$except" ]; then ! named "$1"; else named "$1"; fi
+}
+
+# What is left in a folder (nothing when it is gone or empty), five entries at most.
+left_in() {
+    [ -d "$1" ] && (cd "$1" && find . -mindepth 1 | head -n5 | tr '\n' ' ')
+}
+
+# Whether the game's window shows.
+game_window_shown() {
+    xdotool search --onlyvisible --classname "^${game//./\\.}\\.exe\$" >/dev/null 2>&1
 }
 
 # Pids of this prefix's Windows processes whose command line matches a pattern.
@@ -931,7 +942,7 @@ if want running_game; then
         (wine "$folder/$game.exe" >/dev/null 2>&1 &)
         for _ in $(seq 300); do
             [ -n "$(prefix_pids "$game\\.exe")" ] &&
-                xdotool search --onlyvisible --classname "^${game//./\\.}\\.exe\$" >/dev/null 2>&1 && sleep 1 && return 0
+                game_window_shown && sleep 1 && return 0
             sleep 0.2
         done
         fail "running_game: the game did not start"

@@ -430,6 +430,17 @@ async function fitted(p, w, h) {
 
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
+// The centre of the page's element `id`, in page points.
+function centreOf(p, id) {
+  return p.b.eval(`(() => {
+    const r = document.getElementById(${JSON.stringify(id)}).getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  })()`);
+}
+
+// The labyrinth of the day's number: the first second of today in UTC.
+const todayNumber = () => Math.floor(Date.now() / 86400000) * 86400;
+
 // Where to put a finger on the control `label` (its aria-label or text): its centre.
 async function controlAt(p, label) {
   const { controls } = await p.b.eval(LAYOUT);
@@ -1038,10 +1049,7 @@ const CASES = {
     await until(() => p.gameOverShown(), 'no game-over screen after a swipe down held', 25000);
     await f.lift();
     await p.assertNotMoved('at the game-over screen');
-    const centre = await p.b.eval(`(() => {
-      const r = document.getElementById('again').getBoundingClientRect();
-      return [r.left + r.width / 2, r.top + r.height / 2];
-    })()`);
+    const centre = await centreOf(p, 'again');
     await p.b.eval(`window.qirnMark = 1`);
     const reloaded = p.b.waitEvent('Page.loadEventFired', () => true, 20000);
     await p.b.touch('touchStart', ...centre);
@@ -1191,7 +1199,7 @@ Object.assign(CASES, {
     await p.settled();
     assert.equal(fnv64(await p.b.eval(WALLS)), plain, 'the address did not bring the same labyrinth back');
 
-    const today = Math.floor(Date.now() / 86400000) * 86400;
+    const today = todayNumber();
     await p.open('?daily');
     await p.back();
     await p.settled();
@@ -1245,10 +1253,7 @@ Object.assign(CASES, {
       if (round === 1) assert.equal(lines.length, 1, 'a best before the first finish');
       else assert.match(lines[1], /^Your best: 3 steps, 0:0\d$/);
     }
-    const centre = await p.b.eval(`(() => {
-      const r = document.getElementById('share').getBoundingClientRect();
-      return [r.left + r.width / 2, r.top + r.height / 2];
-    })()`);
+    const centre = await centreOf(p, 'share');
     await p.b.click(...centre, HOLD_MS);
     const href = await p.b.eval('location.href');
     const copied = await until(() => p.b.eval(`navigator.clipboard.readText().catch(() => null)`), 'nothing on the clipboard');
@@ -1256,11 +1261,8 @@ Object.assign(CASES, {
     assert.ok(copied.endsWith(' ' + href), `${copied} does not end with the address ${href}`);
 
     // "Today's labyrinth" opens the labyrinth of the day in place of the file.
-    const today = Math.floor(Date.now() / 86400000) * 86400;
-    const at = await p.b.eval(`(() => {
-      const r = document.getElementById('today').getBoundingClientRect();
-      return [r.left + r.width / 2, r.top + r.height / 2];
-    })()`);
+    const today = todayNumber();
+    const at = await centreOf(p, 'today');
     await p.b.click(...at, HOLD_MS);
     await until(() => p.b.eval(`location.search === '?daily'`).catch(() => false), "Today's labyrinth did not open ?daily");
     await p.started();
