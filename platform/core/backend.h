@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat::backend {
 
@@ -67,6 +68,21 @@ void idle_wait(std::uint64_t since, std::int64_t pacing_us);
 // without a thread (headless) can deliver due input and run its probes.
 void pump();
 
+// --- 3b. What the program offers and says ----------------------------------------------------
+//
+// Called on the game's main thread, after pump. A backend without such controls or without an
+// assistive technology to hand texts to keeps nothing.
+
+// The program's actions (sys::declare_actions), to offer as controls of the backend's own; a
+// control posts its action's index with plat::input::post_action.
+void declare_actions(const std::vector<sys::Action>& actions);
+
+// Hands one text to the platform's assistive technology (sys::say).
+void say(std::string_view text);
+
+// Whether the platform asks for more contrast (sys::high_contrast_preferred).
+bool high_contrast_preferred();
+
 // --- 4. Calls that block -------------------------------------------------------------------
 //
 // The core shows what was drawn before it calls any of these (sys::sleep_ms, sys::message_box,
@@ -96,8 +112,9 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
 // sys::hide_console, sys::arguments, sys::start_detached, sys::change_directory, sys::open_file,
 // sys::remove_file, sys::file_exists, sys::create_directories, sys::touch_screen, sys::unix_time,
 // sys::set_title, sys::set_summary, sys::user_data_folder, sys::replace_file. The core has
-// sys::key_down, sys::take_handed_file, sys::clock_ms, sys::end_program and the blocking calls
-// above.
+// sys::key_down, sys::key_pressed, sys::take_action, sys::take_handed_file, sys::clock_ms,
+// sys::end_program, the blocking calls above and the forwarding calls of 3b (sys::say,
+// sys::declare_actions, sys::high_contrast_preferred).
 //
 // The installer's own calls (its command processor, the console's code page, short names, its
 // command line, the checked file operations, the desktop folder) are no backend's: they are

@@ -22,6 +22,8 @@ void sleep_ms(unsigned milliseconds)
 
 int message_box(std::string_view text, std::string_view caption, unsigned style)
 {
+    // Every box is said as it opens, wherever it comes from.
+    say(text);
     plat::backend::pump();
     plat::present_pending();
     return plat::backend::message_box(text, caption, style);

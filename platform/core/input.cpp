@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -58,7 +59,9 @@ struct State {
 
     std::array<Direction, 4> keys;
     std::array<std::vector<int>, 256> other_held;  // by virtual-key code: ids of the keys down
-    bool asked = false;                            // key_down was called since the last frame
+    std::array<int, 256> pressed{};                // by virtual-key code: presses not yet seen by key_pressed
+    std::deque<int> actions;                       // actions asked for, not yet taken
+    bool asked = false;  // key_down, key_pressed or take_action was called since the last frame
 
     bool pointer_inside = false;
     Finger finger;
@@ -111,6 +114,11 @@ bool set_key(State& s, const Key& key, bool down)
         held = &s.keys[static_cast<std::size_t>(d)].held;
     else if (key.vk > 0 && key.vk < 256)
         held = &s.other_held[static_cast<std::size_t>(key.vk)];
+    if (down && key.vk > 0 && key.vk < 256) {
+        const bool repeat = held && std::find(held->begin(), held->end(), key.id) != held->end();
+        int& count = s.pressed[static_cast<std::size_t>(key.vk)];
+        if (!repeat) count = std::min(count + 1, max_waiting_presses);
+    }
     if (!down) {
         // Released wherever it was pressed: the layout or the modifiers may name it otherwise now.
         bool was_down = false;
@@ -289,9 +297,12 @@ void frame_shown()
 {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (!s.asked)
+    if (!s.asked) {
         for (Direction& key : s.keys)
             key.presses = 0;
+        s.pressed.fill(0);
+        s.actions.clear();
+    }
     s.asked = false;
 }
 
@@ -413,12 +424,47 @@ bool anything_waiting()
     State& s = state();
     std::lock_guard lock(s.mutex);
     start_due_walks(s, now);
-    if (!s.handed_file.empty()) return true;
+    if (!s.handed_file.empty() || !s.actions.empty()) return true;
     for (const auto& d : s.keys)
         if (!d.held.empty() || d.presses > 0) return true;
     for (const auto& ids : s.other_held)
         if (!ids.empty()) return true;
     return false;
+}
+
+void post_action(int index)
+{
+    if (index < 0) return;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (static_cast<int>(s.actions.size()) >= max_waiting_actions) return;
+    s.actions.push_back(index);
+    notify(s);
+}
+
+int take_action()
+{
+    backend::pump();
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.asked = true;
+    if (s.actions.empty()) return -1;
+    const int index = s.actions.front();
+    s.actions.pop_front();
+    return index;
+}
+
+bool key_pressed(int vk)
+{
+    backend::pump();
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.asked = true;
+    if (vk <= 0 || vk >= 256) return false;
+    int& count = s.pressed[static_cast<std::size_t>(vk)];
+    if (count == 0) return false;
+    --count;
+    return true;
 }
 
 void hand_in_file(std::string path)
@@ -468,6 +514,8 @@ void reset()
         d = Direction{};
     for (auto& ids : s.other_held)
         ids.clear();
+    s.pressed.fill(0);
+    s.actions.clear();
     s.asked = false;
     s.pointer_inside = false;
     s.finger = Finger{};
@@ -483,6 +531,10 @@ void reset()
 namespace sys {
 
 bool key_down(int vk) { return plat::input::key_down(vk); }
+
+bool key_pressed(int vk) { return plat::input::key_pressed(vk); }
+
+int take_action() { return plat::input::take_action(); }
 
 std::string take_handed_file() { return plat::input::take_handed_file(); }
 

@@ -46,9 +46,9 @@ void release_all();
 // 'D' stand for the four directions (direction_of).
 bool key_down(int vk);
 
-// A frame was shown. When the program asked for no key since the frame before, it is on a
-// screen that does not read keys (the rules, say): the presses made meanwhile are dropped, so
-// that they do not walk the figure once the screen closes.
+// A frame was shown. When the program asked for no key and no action since the frame before, it
+// is on a screen that does not read them (the rules, say): the presses and actions made meanwhile
+// are dropped, so that they do not walk the figure or act once the screen closes.
 void frame_shown();
 // At most this many presses of one direction wait to be seen; more are dropped.
 inline constexpr int max_waiting_presses = 16;
@@ -84,9 +84,21 @@ void post_pad(int direction, bool down);
 // nothing when none waits for that. A wait for input ends by then at the latest.
 std::optional<std::int64_t> next_hold_us();
 
-// Whether any key is held, any press waits to be seen or a handed-in file waits to be taken:
-// the program has something to do besides waiting for input.
+// Whether any key is held, any press or action waits to be seen or a handed-in file waits to be
+// taken: the program has something to do besides waiting for input.
 bool anything_waiting();
+
+// A front end's control asked for the program's action `index` (sys::declare_actions): it waits
+// for sys::take_action and wakes a program waiting for input. At most max_waiting_actions wait;
+// more are dropped, and so are those made while the program takes none (frame_shown).
+void post_action(int index);
+inline constexpr int max_waiting_actions = 4;
+// The next waiting action's index, or -1.
+int take_action();
+
+// True once for each press of the key with this virtual-key code not yet seen this way. Counted
+// for every key that has a virtual-key code, at most max_waiting_presses of one key.
+bool key_pressed(int vk);
 
 // A file was handed to the program (dropped on the window or page): it waits for
 // sys::take_handed_file, replacing one not yet taken, and wakes a program waiting for input.

@@ -48,3 +48,15 @@ void set_title(std::string_view title, std::optional<std::uint32_t>, bool)
 void set_summary(const std::vector<std::string>&, const std::string&) {}
 
 }  // namespace sys
+
+// Not yet handed to the platform: the actions are offered by the window itself, the texts are not
+// passed on, and the platform's contrast setting is not read.
+namespace plat::backend {
+
+void declare_actions(const std::vector<sys::Action>&) {}
+
+void say(std::string_view) {}
+
+bool high_contrast_preferred() { return false; }
+
+}  // namespace plat::backend

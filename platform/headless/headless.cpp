@@ -40,6 +40,10 @@ struct State {
     std::vector<TitleRecord> titles;
     std::vector<std::string> summary_lines;
     std::string summary_share;
+    std::vector<SaidRecord> said;
+    std::vector<sys::Action> actions;
+    int declarations = 0;
+    bool high_contrast = false;
 };
 
 State& state()
@@ -138,6 +142,14 @@ void Script::hand_in_file(double at_ms, std::string path)
     e.file = std::move(path);
     events.push_back(std::move(e));
 }
+void Script::post_action(double at_ms, int index)
+{
+    Event e;
+    e.at_ms = at_ms;
+    e.kind = Event::Kind::action;
+    e.action = index;
+    events.push_back(std::move(e));
+}
 void Script::answer_message_box(int button) { box_answers.push_back(button); }
 void Script::answer_input_box(std::optional<std::string> text) { input_answers.push_back(std::move(text)); }
 void Script::answer_folder(std::string folder) { folder_answers.push_back(std::move(folder)); }
@@ -172,6 +184,7 @@ void install(Script script)
     plat::reset_canvas();
     State& s = state();
     s = State{};
+    s.high_contrast = script.high_contrast;
     s.script = std::move(script);
 }
 
@@ -193,6 +206,17 @@ const std::vector<TitleRecord>& titles() { return state().titles; }
 const std::vector<std::string>& summary_lines() { return state().summary_lines; }
 const std::string& summary_share() { return state().summary_share; }
 double console_hidden_at_ms() { return state().console_hidden_at_ms; }
+const std::vector<SaidRecord>& said() { return state().said; }
+std::vector<std::string> said_texts()
+{
+    std::vector<std::string> texts;
+    for (const SaidRecord& r : state().said)
+        texts.push_back(r.text);
+    return texts;
+}
+const std::vector<sys::Action>& declared_actions() { return state().actions; }
+int declarations() { return state().declarations; }
+void set_high_contrast(bool on) { state().high_contrast = on; }
 
 }  // namespace headless
 
@@ -260,9 +284,21 @@ void pump()
             if (e.probe) e.probe();
             break;
         case headless::Script::Event::Kind::file: input::hand_in_file(e.file); break;
+        case headless::Script::Event::Kind::action: input::post_action(e.action); break;
         }
     }
 }
+
+void declare_actions(const std::vector<sys::Action>& actions)
+{
+    auto& s = state();
+    s.actions = actions;
+    ++s.declarations;
+}
+
+void say(std::string_view text) { state().said.push_back({std::string(text), headless::now_ms()}); }
+
+bool high_contrast_preferred() { return state().high_contrast; }
 
 bool input_box(std::string& text, int maxcount, std::string_view prompt, std::string_view title,
                std::string_view default_text, int width, int height, bool only_ok)

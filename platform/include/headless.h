@@ -11,6 +11,7 @@
 #pragma once
 
 #include "graphics.h"
+#include "system.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,8 @@ struct Script {
     void close_window(double at_ms);
     // A file dropped on the window at `at_ms` (sys::take_handed_file).
     void hand_in_file(double at_ms, std::string path);
+    // A front end's control asks for the program's action `index` at `at_ms` (sys::take_action).
+    void post_action(double at_ms, int index);
 
     // Answers for modal dialogs, taken in order, one per dialog of that kind. A dialog that
     // finds no answer left ends the program with status 125 (the script did not foresee it).
@@ -51,6 +54,10 @@ struct Script {
     // Whether the program finds a touch screen (sys::touch_screen).
     bool touch_screen = false;
 
+    // Whether the platform asks for more contrast (sys::high_contrast_preferred); a probe may
+    // change it later with set_high_contrast.
+    bool high_contrast = false;
+
     // When the virtual clock passes this, the program ends with status 124.
     double limit_ms = 600'000;
 
@@ -59,12 +66,13 @@ struct Script {
     std::optional<std::int64_t> unix_time;
 
     struct Event {
-        enum class Kind { message, close, probe, key, file };
+        enum class Kind { message, close, probe, key, file, action };
         double at_ms = 0;
         Kind kind = Kind::message;
         ExMessage message{};          // Kind::message; Kind::key: vkcode, and message WM_KEYDOWN or WM_KEYUP
         std::function<void()> probe;  // Kind::probe
         std::string file;             // Kind::file
+        int action = -1;              // Kind::action
     };
     std::vector<Event> events;  // kept sorted by time on install (equal times keep their order)
     struct KeyHold {
@@ -136,6 +144,22 @@ const std::vector<TitleRecord>& titles();
 // The last summary the program left (sys::set_summary): its lines and the line to share.
 const std::vector<std::string>& summary_lines();
 const std::string& summary_share();
+
+// Every text the program said (sys::say), in order, with the virtual time it was said at.
+struct SaidRecord {
+    std::string text;
+    double at_ms;
+};
+const std::vector<SaidRecord>& said();
+// Just the texts, in order.
+std::vector<std::string> said_texts();
+
+// The actions the program declared last (sys::declare_actions), and how many times it declared.
+const std::vector<sys::Action>& declared_actions();
+int declarations();
+
+// Changes the platform's contrast preference from now on (for probes).
+void set_high_contrast(bool on);
 
 // Set by the test for the program's own path (sys::program_path); default: the real one.
 void set_program_path(std::string path);

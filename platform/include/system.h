@@ -124,4 +124,31 @@ std::string user_data_folder();
 // takes the name. False on failure, and `to` is then as it was.
 bool replace_file(const std::string& from, const std::string& to);
 
+// ---- what the program offers a front end, and what it says ----
+
+// One of the program's actions besides the board (the side bar's buttons): its label and its
+// fill colour (0x00BBGGRR).
+struct Action {
+    std::string label;
+    std::uint32_t fill;
+};
+// The program's actions, declared once in order; a front end may offer them as controls of its
+// own (the page's buttons, their names) and asks for one by its index (plat::input::post_action).
+void declare_actions(const std::vector<Action>& actions);
+// The index of an action a front end asked for, once; -1 when none waits. Actions asked for while
+// the program takes none (a screen is open) are dropped as key presses are.
+int take_action();
+
+// One text for the player's assistive technology (screen reader), handed on as it is made.
+void say(std::string_view text);
+
+// True once for every press of the key with this virtual-key code not yet seen this way (letters
+// 'P', 'C', ...); presses made while no one asks are kept until asked or dropped as key_down's
+// presses are.
+bool key_pressed(int vk);
+
+// Whether the platform asks for more contrast (the page's prefers-contrast: more or
+// forced-colors; Windows high contrast; a GTK high-contrast theme).
+bool high_contrast_preferred();
+
 }  // namespace sys

@@ -249,3 +249,15 @@ bool input_box(std::string& text, int /*maxcount*/, std::string_view prompt, std
 }
 
 }  // namespace plat::backend
+
+// Not yet handed to the platform: the actions are offered by the window itself, the texts are not
+// passed on, and the platform's contrast setting is not read.
+namespace plat::backend {
+
+void declare_actions(const std::vector<sys::Action>&) {}
+
+void say(std::string_view) {}
+
+bool high_contrast_preferred() { return false; }
+
+}  // namespace plat::backend

@@ -272,3 +272,15 @@ bool replace_file(const std::string& from, const std::string& to)
 }
 
 }  // namespace sys
+
+// Not yet handed to the platform: the actions are offered by the window itself, the texts are not
+// passed on, and the platform's contrast setting is not read.
+namespace plat::backend {
+
+void declare_actions(const std::vector<sys::Action>&) {}
+
+void say(std::string_view) {}
+
+bool high_contrast_preferred() { return false; }
+
+}  // namespace plat::backend

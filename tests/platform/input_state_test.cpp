@@ -179,6 +179,70 @@ TEST_F(InputState, OnlyDirectionAndVirtualKeysAreHeld)
     EXPECT_EQ(ups, 1);
 }
 
+TEST_F(InputState, KeyPressedSeesEveryPressOnceAndNoRepeat)
+{
+    const Key p_key{25, Place::other, U'p', 'P'};
+    EXPECT_FALSE(sys::key_pressed('P'));
+    plat::input::post_key(p_key, true);
+    plat::input::post_key(p_key, true);  // auto-repeat: no new press
+    EXPECT_TRUE(sys::key_down('P')) << "held, whatever key_pressed has seen";
+    plat::input::post_key(p_key, false);
+    plat::input::post_key(p_key, true);
+    plat::input::post_key(p_key, false);
+    EXPECT_TRUE(sys::key_pressed('P'));
+    EXPECT_TRUE(sys::key_pressed('P'));
+    EXPECT_FALSE(sys::key_pressed('P'));
+    EXPECT_FALSE(sys::key_pressed('C')) << "another key was never pressed";
+    // A direction key's presses are counted by its own code too, apart from the walk's.
+    plat::input::post_key(d_key, true);
+    plat::input::post_key(d_key, false);
+    EXPECT_TRUE(sys::key_pressed('D'));
+    EXPECT_TRUE(sys::key_down('D')) << "the walk still sees its press";
+    EXPECT_FALSE(sys::key_pressed(0));
+    EXPECT_FALSE(sys::key_pressed(300));
+
+    for (int k = 0; k < 40; ++k) {
+        plat::input::post_key(p_key, true);
+        plat::input::post_key(p_key, false);
+    }
+    int seen = 0;
+    while (sys::key_pressed('P'))
+        ++seen;
+    EXPECT_EQ(seen, plat::input::max_waiting_presses);
+}
+
+TEST_F(InputState, ActionsWaitInOrderAndAreDroppedWhereNoneIsTaken)
+{
+    initgraph(900, 900);
+    EXPECT_EQ(sys::take_action(), -1);
+    const std::uint64_t before = plat::input::posted_count();
+    plat::input::post_action(3);
+    plat::input::post_action(0);
+    EXPECT_NE(plat::input::posted_count(), before) << "a waiter wakes";
+    EXPECT_TRUE(plat::input::anything_waiting());
+    FlushBatchDraw();  // the frame took actions: they still wait
+    EXPECT_EQ(sys::take_action(), 3);
+    EXPECT_EQ(sys::take_action(), 0);
+    EXPECT_EQ(sys::take_action(), -1);
+    EXPECT_FALSE(plat::input::anything_waiting());
+
+    for (int k = 0; k < 10; ++k)
+        plat::input::post_action(k);
+    plat::input::post_action(-1);  // no action
+    int waiting = 0;
+    while (sys::take_action() >= 0)
+        ++waiting;
+    EXPECT_EQ(waiting, plat::input::max_waiting_actions);
+
+    // A screen that takes no action: its frames drop those asked for meanwhile.
+    FlushBatchDraw();
+    plat::input::post_action(5);
+    FlushBatchDraw();
+    FlushBatchDraw();
+    EXPECT_EQ(sys::take_action(), -1);
+    closegraph();
+}
+
 // A finger's path: straight pieces, each walked with a touch move every 16 ms as a finger makes
 // them, then a rest where it stays put, then the lift.
 struct Piece {

@@ -180,6 +180,44 @@ TEST(Headless, RecordsTheConsoleRequestAndTheProgramPath)
     EXPECT_FALSE(headless::console_hidden());
 }
 
+TEST(Headless, RecordsSaidTextsDeclaredActionsAndTheContrastPreference)
+{
+    headless::Script script;
+    script.high_contrast = true;
+    script.post_action(50, 2);
+    script.answer_message_box(sys::IDOK);
+    headless::install(std::move(script));
+    initgraph(900, 900);
+
+    EXPECT_TRUE(sys::high_contrast_preferred());
+    sys::say("Row 1, column 1.");
+    sys::say("");  // nothing to say
+    sys::sleep_ms(20);
+    sys::message_box("Are you sure you want to exit?", "Prompt", 0x31);
+    ASSERT_EQ(headless::said().size(), 2u);
+    EXPECT_EQ(headless::said()[0].text, "Row 1, column 1.");
+    EXPECT_EQ(headless::said()[0].at_ms, 0.0);
+    EXPECT_EQ(headless::said()[1].text, "Are you sure you want to exit?") << "every box is said";
+    EXPECT_EQ(headless::said()[1].at_ms, 20.0);
+
+    sys::declare_actions({{"Save", 0x55FFFF}, {"Open", 0x00AA00}});
+    ASSERT_EQ(headless::declared_actions().size(), 2u);
+    EXPECT_EQ(headless::declared_actions()[1].label, "Open");
+    EXPECT_EQ(headless::declared_actions()[1].fill, 0x00AA00u);
+    EXPECT_EQ(headless::declarations(), 1);
+
+    EXPECT_EQ(sys::take_action(), -1) << "not before its time";
+    sys::sleep_ms(30);
+    EXPECT_EQ(sys::take_action(), 2);
+
+    headless::set_high_contrast(false);
+    EXPECT_FALSE(sys::high_contrast_preferred());
+    closegraph();
+    headless::install({});
+    EXPECT_TRUE(headless::said().empty());
+    EXPECT_FALSE(sys::high_contrast_preferred());
+}
+
 TEST(Headless, ProbesRunAtTheFirstPlatformCallAtOrAfterTheirTime)
 {
     headless::Script script;
