@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,8 +33,9 @@ void end_program(int status)
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 
     plat::input::stop();
-    std::cout.flush();
-    std::cerr.flush();
+    // The standard streams share the C library's buffers (the program never unties them), so
+    // flushing those flushes every line written; the stream library itself stays out of the
+    // program.
     std::fflush(nullptr);
 #ifdef QIRN_LEAK_CHECK
     __lsan_do_leak_check();

@@ -22,12 +22,14 @@ const TYPES = {
 // Serves `root` and, under /fixtures/, the byte strings of `extra` (name -> Buffer). With
 // `compress`, the program's files and the page go out gzip-encoded to a client that takes it.
 const COMPRESSED = new Set(['.html', '.js', '.wasm', '.data']);
-// `types` replaces the Content-Type of some extensions (a host that does not know one).
-function serve(root, extra = {}, { compress = false, types = {} } = {}) {
+// `types` replaces the Content-Type of some extensions (a host that does not know one);
+// `onFixture(name)` is called as a request for a fixture arrives, before it is answered.
+function serve(root, extra = {}, { compress = false, types = {}, onFixture = null } = {}) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     let name = decodeURIComponent(url.pathname);
     if (name.startsWith('/fixtures/')) {
+      if (onFixture) onFixture(name.slice('/fixtures/'.length));
       const body = extra[name.slice('/fixtures/'.length)];
       if (!body) { res.writeHead(404); res.end(); return; }
       res.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || TYPES['.mma'], 'Cache-Control': 'no-store' });
