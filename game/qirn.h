@@ -8,7 +8,9 @@
 #include "graphics.h"
 #include "system.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 // ---- state.cpp: sizes and globals ----------------------------------------------------------
 
@@ -137,20 +139,7 @@ bool isChineseStartByte(unsigned char c);
 // The whole content of a file; false when it cannot be opened or read.
 bool read_file(const std::string& file, std::string& content);
 
-// ---- record.cpp: the labyrinth's number, the finish's count and the bests ---------------------
-
-// The labyrinth's number (the seed it was generated from), or -1 for one opened from a file.
-extern long long number;
-extern bool daily;          // generated as the labyrinth of the day
-extern std::string opened;  // the file it was opened from, or ""
-
-// The count from the first step to the finish: steps are moves that changed the figure's cell;
-// the time is the time the board was shown and playable (screens and boxes do not count).
-extern int steps;
-extern long long play_ms;
-// Where the figure started, and the fewest steps from there to 'F' (-1: no way leads there).
-extern int start_x, start_y;
-extern int way;
+// ---- arguments.cpp: the first argument ---------------------------------------------------
 
 // What the first argument asks for (arg_kind): a file to open, a labyrinth by its number, the
 // labyrinth of the day, or a number that is none (the message is in the text).
@@ -161,35 +150,125 @@ inline constexpr int ARG_BAD = 3;
 int arg_kind(const std::string& arg, unsigned& seed, std::string& message);
 // The first second of the current day in UTC.
 unsigned today();
+// A whole number of at most `digits` decimal digits and nothing else (no sign, no blank).
+bool whole(const std::string& text, unsigned long long& value, std::size_t digits);
+
+// ---- way.cpp: the shortest way -------------------------------------------------------------
+
+// The cells of a shortest way from (x, y) to the nearest 'F' over the cells the figure can
+// enter, (x, y) first and that 'F' last, each as row * QIRN_SIZE + column; empty when none
+// leads there. A way needs one step at least: an 'F' at (x, y) itself is not the end.
+std::vector<int> way_from(int x, int y);
+// The fewest steps from (start_x, start_y) to the nearest 'F', or -1 when none can be reached.
+int shortest_way();
+
+// ---- count.cpp: the count and the clock ------------------------------------------------------
+
+// The count from the first step to the finish: steps are moves that changed the figure's cell;
+// the time is the time the board was shown and playable (screens and boxes do not count).
+extern int steps;
+extern long long play_ms;
+// Where the figure started, and the fewest steps from there to 'F' (-1: no way leads there).
+extern int start_x, start_y;
+extern int way;
+
+// Starts the count afresh: no steps, no time, the start where the figure stands, the shortest way.
+void count_reset();
+// A move changed the figure's cell: one step more; the first starts the clock (and marks the
+// labyrinth of the day as played).
+void count_step();
+// The clock stops while a screen or box is open, and goes on when it closes.
+void clock_pause();
+void clock_resume();
+// m:ss, or h:mm:ss from an hour on; "1 step", "2 steps".
+std::string clock_text(long long ms);
+std::string step_text(int n);
+
+// ---- store.cpp: the bests and the days played, kept on this device ---------------------------
+
+// The bests for one labyrinth: fewest steps and shortest time (each on its own).
+struct best_ {
+    int steps = 0;
+    long long ms = 0;
+};
+// One day's labyrinth of the day as played on this device.
+struct day_ {
+    long long day = 0;  // its first second in UTC: the labyrinth's number
+    int steps = 0;
+    int shortest = 0;   // the fewest steps of its way
+    long long ms = 0;
+    bool finished = false;
+    bool shown = false;  // the player was shown the way: the day does not count
+};
+struct store_ {
+    std::map<std::string, best_> bests;  // by key: "n<number>", or "f<hash of the grid opened>"
+    std::map<long long, day_> days;      // by day
+};
+// What a finish (or the first step of a labyrinth of the day) adds to the store.
+struct change_ {
+    std::string key;
+    bool has_best = false;
+    best_ best;
+    bool has_day = false;
+    day_ day;
+};
+
+// The store's file in the user's data folder, or "" when there is none.
+std::string bests_file();
+// Whether a count can be true: a step at least, no fewer than the shortest way, and time taken
+// from the second step on.
+bool possible(const best_& b, int shortest);
+// Merges one best or one day into a store: the fewer steps and the shorter time; for a day, one
+// that counts before one that was shown the way before one only played.
+void merge_best(store_& store, const std::string& key, const best_& now);
+void merge_day(store_& store, const day_& now);
+// The store's text into `store`; lines that are none of ours go to `bad` (as lines). False when
+// the head is none of ours ("qirn bests 2", or "qirn bests 1" with bests only): all is bad then.
+bool parse_store(const std::string& text, store_& store, std::string& bad);
+std::string store_text(const store_& store);
+// Under the store's lock: reads it again (setting a damaged store or bad lines aside), merges the
+// change and writes it whole. `was` is the store as read, `now` with the change (also when the
+// store could not be written; what went wrong is said once on standard error). False when the
+// change is not kept.
+bool keep(const change_& change, store_& was, store_& now);
+// Keeps one finish's best; returns the earlier best through `before`: false when there was none.
+bool keep_best(const std::string& key, const best_& now, best_& before);
+
+// ---- days.cpp: the labyrinth of the day's streak and statistics ------------------------------
+
+// A day (its first second in UTC) as YYYY-MM-DD, and back; false for no date from 1970 on.
+std::string day_text(long long day);
+bool day_value(const std::string& text, long long& day);
+struct stats_ {
+    int played = 0;    // days with a line in the store
+    int finished = 0;  // days finished without being shown the way
+    int current = 0;   // consecutive days finished up to the last, while that is today or yesterday
+    int longest = 0;
+    int buckets[4] = {};  // steps: the shortest way, within 10 %, within 25 %, more
+};
+// The statistics of the store's days at the calendar time `now` (seconds).
+stats_ day_stats(const store_& store, long long now);
+// "Day streak 5 (longest 9), 12 of 14 days finished".
+std::string stats_line(const stats_& s);
+
+// ---- record.cpp: the labyrinth's name and the finish -----------------------------------------
+
+// The labyrinth's number (the seed it was generated from), or -1 for one opened from a file.
+extern long long number;
+extern bool daily;          // generated as the labyrinth of the day
+extern std::string opened;  // the file it was opened from, or ""
+extern bool way_shown;      // the way was shown in this run: it keeps no best and no streak
+extern bool times_shown;    // the finish's lines and share text tell the time
 
 // Names the labyrinth now in the grid (its number, or the file it came from) in the title and
 // starts the count afresh from the figure's position.
 void name_number(unsigned seed, bool of_the_day);
 void name_file(const std::string& file);
-// Starts the count afresh: no steps, no time, the start where the figure stands, the shortest way.
-void count_reset();
-// The fewest steps from (start_x, start_y) to the nearest 'F' over the cells the figure can
-// enter, or -1 when none can be reached.
-int shortest_way();
-// A move changed the figure's cell: one step more; the first starts the clock.
-void count_step();
-// The clock stops while a screen or box is open, and goes on when it closes.
-void clock_pause();
-void clock_resume();
-
-// The finish: stops the clock, keeps the bests and makes the finish's lines (fin_lines of them).
+// The first step of a labyrinth of the day: the day is kept as played.
+void day_started();
+// The finish: stops the clock, keeps the best and the day, and makes the finish's lines
+// (fin_lines of them) and the summary with its share text.
 void finish_record();
-extern std::string fin_line[2];
+inline constexpr int FIN_LINES = 4;
+extern std::string fin_line[FIN_LINES];
 extern int fin_lines;
-
-// The bests kept on this device for one labyrinth: fewest steps and shortest time.
-struct best_ {
-    int steps = 0;
-    long long ms = 0;
-};
-// The store's file in the user's data folder, or "" when there is none.
-std::string bests_file();
-// Reads the store (a bad one is set aside), merges this finish into the labyrinth's entry (its
-// key: "n<number>", or "f<hash of the grid it was opened with>"), writes it whole and returns
-// the earlier best through `before`: false when there was none.
-bool keep_best(const std::string& key, const best_& now, best_& before);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sys {
@@ -123,6 +124,29 @@ std::string user_data_folder();
 // `to` sees the old content or the new, never a part. The new content is on the disk before it
 // takes the name. False on failure, and `to` is then as it was.
 bool replace_file(const std::string& from, const std::string& to);
+
+// A lock between processes on the file at `path`, made when missing: held until the FileLock is
+// destroyed or the process ends, however it ends. lock_file waits up to `wait_ms` while another
+// process holds it; empty when it could not be had. In the page, where one program runs per
+// page, every lock is had at once.
+class FileLock {
+public:
+    FileLock() = default;
+    explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+    FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+    FileLock& operator=(FileLock&& other) noexcept
+    {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+    ~FileLock() { release(); }
+    explicit operator bool() const { return handle_ != -1; }
+
+private:
+    void release();  // one per backend
+    std::intptr_t handle_ = -1;
+};
+FileLock lock_file(const std::string& path, unsigned wait_ms);
 
 // ---- what the program offers a front end, and what it says ----
 

@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/file.h>
+#include <chrono>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +98,28 @@ bool replace_file(const std::string& from, const std::string& to)
     sync_path(slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash)),
               O_RDONLY | O_DIRECTORY);
     return true;
+}
+
+void FileLock::release()
+{
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));  // closing the only descriptor lets the lock go
+    handle_ = -1;
+}
+
+FileLock lock_file(const std::string& path, unsigned wait_ms)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return FileLock{};
+    FileLock lock{fd};
+    // flock's locks belong to the open file, so they exclude other processes and other opens in
+    // this one alike, and go with the process when it ends.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+        if (errno != EWOULDBLOCK && errno != EINTR) return FileLock{};
+        if (std::chrono::steady_clock::now() >= until) return FileLock{};
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 }  // namespace sys

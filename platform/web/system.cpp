@@ -214,6 +214,11 @@ bool replace_file(const std::string& from, const std::string& to)
     return js_rename_file(resolved(from).c_str(), resolved(to).c_str()) != 0;
 }
 
+// One program runs in a page, on the page's one thread: nothing else in it can hold a lock.
+void FileLock::release() { handle_ = -1; }
+
+FileLock lock_file(const std::string&, unsigned) { return FileLock{0}; }
+
 }  // namespace sys
 
 namespace plat::backend {

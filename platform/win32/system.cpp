@@ -271,6 +271,33 @@ bool replace_file(const std::string& from, const std::string& to)
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
+void FileLock::release()
+{
+    // The region's lock goes with the handle.
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+FileLock lock_file(const std::string& path, unsigned wait_ms)
+{
+    const std::wstring wide = file_path(path);
+    if (wide.empty()) return FileLock{};
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FileLock{};
+    FileLock lock{reinterpret_cast<std::intptr_t>(file)};
+    // A byte-range lock on the first byte: it holds between processes and ends with the handle or
+    // the process.
+    const ULONGLONG until = GetTickCount64() + wait_ms;
+    for (;;) {
+        OVERLAPPED at{};
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return lock;
+        if (GetTickCount64() >= until) return FileLock{};
+        Sleep(2);
+    }
+}
+
 }  // namespace sys
 
 // Not yet handed to the platform: the actions are offered by the window itself, the texts are not

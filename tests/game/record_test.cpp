@@ -1,4 +1,4 @@
-// Labyrinths by number (the generator, the arguments), the shortest way, and the store of bests.
+// Labyrinths by number (the generator, the arguments) and the shortest way.
 #include "fixture.h"
 
 #include <cstdlib>
@@ -165,106 +165,53 @@ TEST(ShortestWay, CountsTheFewestStepsFromTheStartToTheNearestFinish)
     }
 }
 
-// ---- the store of bests -------------------------------------------------------------------------
-
-fs::path fresh_data()
-{
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = fs::path(testing::TempDir()) / "qirn-bests" / info->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    return dir;
-}
-
-std::string slurp(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-best_ best(int steps, long long ms)
-{
-    best_ b;
-    b.steps = steps;
-    b.ms = ms;
-    return b;
-}
-
-TEST(Bests, FinishesOneAfterTheOtherKeepTheBetterOfEach)
-{
-    const fs::path data = fresh_data();
-    const fs::path file = data / "qirn" / "bests.txt";
-    EXPECT_EQ(bests_file(), file.string());
-    best_ before;
-    EXPECT_FALSE(keep_best("n7", best(120, 65000), before)) << "the first finish has no earlier best";
-    EXPECT_EQ(slurp(file), "qirn bests 1\nn7 120 65000\n");
-    EXPECT_TRUE(keep_best("n7", best(130, 61000), before));
-    EXPECT_EQ(before.steps, 120);
-    EXPECT_EQ(before.ms, 65000);
-    EXPECT_TRUE(keep_best("n7", best(125, 70000), before));
-    EXPECT_EQ(before.steps, 120);
-    EXPECT_EQ(before.ms, 61000);
-    EXPECT_FALSE(keep_best("fdeadbeefdeadbeef", best(9, 1000), before)) << "another labyrinth";
-    EXPECT_EQ(slurp(file), "qirn bests 1\nfdeadbeefdeadbeef 9 1000\nn7 120 61000\n");
-    EXPECT_FALSE(fs::exists(file.string() + ".new")) << "the temporary file is gone";
-}
-
-// A store that cannot be read or understood is set aside with a line on stderr, and a fresh one
-// begins; the one set aside keeps its bytes.
-TEST(Bests, ABadStoreIsSetAsideAndAFreshOneBegins)
+// The way itself: it starts at the figure, every step goes to a neighbour that is no wall, it
+// ends at an 'F', and it is as long as the fewest steps counted by hand.
+TEST(ShortestWay, ThePathIsAShortestOneAndEndsAtTheFinish)
 {
     const struct {
         const char* name;
-        std::string content;  // empty: the store is a folder, which cannot be read as a file
+        std::vector<std::string> rows;
+        int from_x, from_y;
+        int length;  // -1: no way
     } cases[] = {
-        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0", 10)},
-        {"truncated", "qirn bests 1\nn7 120 650"},
-        {"a line cut short", "qirn bests 1\nn7 120\n"},
-        {"another head", "qirn bests 2\nn7 120 65000\n"},
-        {"a negative count", "qirn bests 1\nn7 -1 65000\n"},
-        {"an empty file", "\n"},
-        {"unreadable", ""},
+        {"a corridor", {"0+++++++F"}, 0, 0, 8},
+        {"a field", {"0+++++", "++++++", "++++++", "+++++F"}, 0, 0, 8},
+        {"a field from its middle", {"++++++", "++0+++", "++++++", "+++++F"}, 1, 2, 5},
+        {"around walls", {"0+*+++", "+**+*+", "++++*F"}, 0, 0, 11},
+        {"no way", {"0+*F"}, 0, 0, -1},
+        {"standing on the finish: the next one", {"F++F"}, 0, 0, 3},
     };
     for (const auto& c : cases) {
-        const fs::path data = fresh_data();
-        const fs::path file = data / "qirn" / "bests.txt";
-        fs::create_directories(file.parent_path());
-        if (c.content.empty())
-            fs::create_directories(file / "inside");
-        else
-            std::ofstream(file, std::ios::binary) << c.content;
-        if (!c.content.empty()) std::ofstream(file.string() + ".bad") << "an earlier bad store\n";
-
-        testing::internal::CaptureStderr();
-        best_ before;
-        EXPECT_FALSE(keep_best("n7", best(200, 90000), before)) << c.name;
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(file.string()), std::string::npos) << c.name << ": " << err;
-        EXPECT_NE(err.find(".bad"), std::string::npos) << c.name << ": " << err;
-        EXPECT_EQ(slurp(file), "qirn bests 1\nn7 200 90000\n") << c.name;
-        if (c.content.empty())
-            EXPECT_TRUE(fs::is_directory(file.string() + ".bad")) << c.name;
-        else
-            EXPECT_EQ(slurp(file.string() + ".bad"), c.content) << c.name;
+        std::memset(arr, '*', sizeof arr);
+        for (std::size_t i = 0; i < c.rows.size(); i++)
+            for (std::size_t j = 0; j < c.rows[i].size(); j++)
+                arr[i][j] = c.rows[i][j];
+        const std::vector<int> path = way_from(c.from_x, c.from_y);
+        if (c.length < 0) {
+            EXPECT_TRUE(path.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(static_cast<int>(path.size()), c.length + 1) << c.name;
+        EXPECT_EQ(path.front(), c.from_x * QIRN_SIZE + c.from_y) << c.name;
+        EXPECT_EQ(arr[path.back() / QIRN_SIZE][path.back() % QIRN_SIZE], 'F') << c.name;
+        for (std::size_t k = 1; k < path.size(); k++) {
+            const int a = path[k - 1], b = path[k];
+            const int d = std::abs(a / QIRN_SIZE - b / QIRN_SIZE) + std::abs(a % QIRN_SIZE - b % QIRN_SIZE);
+            EXPECT_EQ(d, 1) << c.name << ": step " << k << " is no step to a neighbour";
+            EXPECT_NE(arr[b / QIRN_SIZE][b % QIRN_SIZE], '*') << c.name << ": step " << k << " enters a wall";
+        }
     }
-}
-
-// Without a data folder, or where the game's folder cannot be made, there are no bests: nothing
-// is written, nothing is told, and nothing fails.
-TEST(Bests, AMissingOrUnwritableDataFolderKeepsNoBests)
-{
-    const fs::path data = fresh_data();
-    const std::string folders[] = {(data / "missing").string(), "/proc/self"};
-    for (const std::string& folder : folders) {
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        testing::internal::CaptureStderr();
-        best_ before;
-        EXPECT_FALSE(keep_best("n7", best(1, 1), before)) << folder;
-        EXPECT_FALSE(keep_best("n7", best(1, 1), before)) << folder;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << folder;
+    // Generated labyrinths: the way from the start is as long as the count says.
+    for (unsigned seed = 100; seed < 110; seed++) {
+        pl_seed(seed);
+        start_marks();
+        start_x = start_y = 0;
+        const std::vector<int> path = way_from(0, 0);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(static_cast<int>(path.size()) - 1, shortest_way());
+        EXPECT_EQ(path.back(), 49 * QIRN_SIZE + 49);
     }
-    EXPECT_FALSE(fs::exists(data / "missing")) << "the user's data folder is not made";
 }
 
 }  // namespace
