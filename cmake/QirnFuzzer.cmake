@@ -2,7 +2,7 @@
 # address and undefined-behaviour sanitizers, and a ctest test that runs it for a bounded time.
 #
 #   include(${PROJECT_SOURCE_DIR}/cmake/QirnFuzzer.cmake)
-#   qirn_fuzzer(TEST <fuzz.NAME> PROGRAM <file name> SOURCES <files...> INCLUDE <dir>
+#   qirn_fuzzer(TEST <fuzz.NAME> PROGRAM <file name> SOURCES <files...> INCLUDE <dirs...>
 #               SECONDS_VARIABLE <cache variable> SECONDS <its default> SEEDS <dir>
 #               [DEPENDS <headers...>] [ARGS <fuzzer flags...>] [COST <ctest cost>])
 #
@@ -13,7 +13,7 @@ include_guard(GLOBAL)
 find_program(QIRN_CLANGXX NAMES clang++ clang++-14)
 
 function(qirn_fuzzer)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TEST;PROGRAM;INCLUDE;SECONDS_VARIABLE;SECONDS;SEEDS;COST" "SOURCES;DEPENDS;ARGS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TEST;PROGRAM;SECONDS_VARIABLE;SECONDS;SEEDS;COST" "SOURCES;DEPENDS;ARGS;INCLUDE")
   if(NOT QIRN_FUZZERS OR WIN32)
     return()
   endif()
@@ -25,10 +25,11 @@ function(qirn_fuzzer)
   set(seconds ${${arg_SECONDS_VARIABLE}})
   set(program ${CMAKE_CURRENT_BINARY_DIR}/${arg_PROGRAM})
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${arg_PROGRAM}_corpus)
+  list(TRANSFORM arg_INCLUDE PREPEND -I OUTPUT_VARIABLE includes)
   add_custom_command(
     OUTPUT ${program}
     COMMAND ${QIRN_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-            -fno-sanitize-recover=all -I${arg_INCLUDE} ${arg_SOURCES} -o ${program}
+            -fno-sanitize-recover=all ${includes} ${arg_SOURCES} -o ${program}
     DEPENDS ${arg_SOURCES} ${arg_DEPENDS}
     COMMENT "Building the fuzzer ${arg_PROGRAM} with clang"
     VERBATIM)

@@ -54,33 +54,63 @@ bool write_all(const std::string& file, const char* mode, std::string_view bytes
     return std::fclose(f.release()) == 0 && written;
 }
 
-// Appends one labyrinth to the file. When the append fails part-way the file is put back as it
-// was, so that a broken save never sits in the file looking like a saved labyrinth. A file that
-// was there before but could not be read is left alone rather than removed.
-bool append_labyrinth(const std::string& file)
+// Writes the labyrinth as the whole content of `file`. A new file is written in place and removed
+// again when that fails part-way. A file that is there is replaced: the labyrinth goes whole
+// into a new file beside it (under a name nothing holds yet) that then takes its place, so that
+// the old file stays as it was until the new one is complete.
+bool write_labyrinth(const std::string& file)
 {
-    const bool existed = sys::file_exists(file);
-    std::string before;
-    const bool restorable = existed && read_file(file, before);
-    if (write_all(file, "ab", grid_text())) return true;
-    if (!existed) {
+    if (!sys::file_exists(file)) {
+        if (write_all(file, "wb", grid_text())) return true;
         sys::remove_file(file);
-    } else if (restorable) {
-        write_all(file, "wb", before);
+        return false;
     }
+    std::string temp = file + ".new";
+    for (int i = 2; sys::file_exists(temp); i++) {
+        if (i > 99) return false;
+        temp = file + ".new" + std::to_string(i);
+    }
+    if (write_all(temp, "wb", grid_text()) && sys::replace_file(temp, file)) return true;
+    sys::remove_file(temp);
     return false;
 }
 
-void load(const std::string& file)
+// A typed name that would lead out of the chosen folder, or that the system cannot hold.
+bool names_a_path(const std::string& name)
 {
-    std::string text;
-    if (!read_file(file, text)) {
-        tell(":( File cannot be opened!");
-        return;
-    }
-    std::string cells;
-    switch (mma_read(text, cells)) {
+#if defined(_WIN32)
+    return name.find_first_of("/\\:*?\"<>|") != std::string::npos;
+#else
+    return name.find_first_of("/\\") != std::string::npos;
+#endif
+}
+
+// A name as the player can read it in a box: control characters (a line end in a name) as '?',
+// and a very long one cut in its middle.
+std::string shown_name(const std::string& name)
+{
+    std::string shown;
+    for (char c : name)
+        shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    constexpr std::size_t KEEP = 80;
+    if (shown.size() <= 2 * KEEP + 3) return shown;
+    // Cut at the start of a UTF-8 character on both sides.
+    auto lead = [&shown](std::size_t i) { return (static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80; };
+    std::size_t head = KEEP, tail = shown.size() - KEEP;
+    while (head > 0 && !lead(head))
+        head--;
+    while (tail < shown.size() && !lead(tail))
+        tail++;
+    return shown.substr(0, head) + "..." + shown.substr(tail);
+}
+
+// Opens the labyrinth file at `file`; `name` is how the player named it.
+void load(const std::string& file, const std::string& name)
+{
+    std::string cells, reason;
+    switch (mma_load(file, cells, reason)) {
     case MMA_OK: break;
+    case MMA_UNREADABLE: tell((":( File cannot be opened!\n" + shown_name(name) + ": " + reason).c_str()); return;
     case MMA_EMPTY: tell(":( File is empty!"); return;
     case MMA_OLD: tell("File version is too low, please use a 3.0 version file"); return;
     default: tell(":( File format error!"); return;
@@ -100,19 +130,16 @@ void load(const std::string& file)
     name_file(file);
 }
 
+void load(const std::string& file) { load(file, file); }
+
 }  // namespace
 
-// The whole content of a file; false when it cannot be opened or read.
+// The whole content of a regular file of at most 16 MiB; false when it cannot be read.
 bool read_file(const std::string& file, std::string& content)
 {
-    content.clear();
-    sys::File f = sys::open_file(file, "rb");
-    if (!f) return false;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
-        content.append(chunk, n);
-    return !std::ferror(f.get());
+    sys::FileContent read = sys::read_regular_file(file, MMA_FILE_LIMIT);
+    content = std::move(read.bytes);
+    return read.status == sys::FileContent::Status::read;
 }
 
 bool isChineseStartByte(unsigned char c) { return c >= 0xE0 && c <= 0xEF; }
@@ -148,8 +175,21 @@ void save()
                   "", 500, 90, false)) {
         return;
     }
+    if (names_a_path(name)) {
+        tell(":( Save failed: the name cannot hold a path!");
+        return;
+    }
     std::string file = folder + SEPARATOR + name + ".mma";
-    if (!append_labyrinth(file)) {
+    // A file of that name is replaced whole, once the player agrees: a file is read as its first
+    // labyrinth, so one added after it could never be opened.
+    if (sys::file_exists(file)) {
+        const std::string question = "\"" + std::string(name) + ".mma\" already exists. Replace it?";
+        clock_pause();
+        const int answer = sys::message_box(question, "Prompt", sys::MB_OKCANCEL | sys::MB_ICONEXCLAMATION);
+        clock_resume();
+        if (answer != sys::IDOK) return;
+    }
+    if (!write_labyrinth(file)) {
         tell(":( Save failed: the file could not be written!");
     }
 }
@@ -171,6 +211,11 @@ void sign_in()
 }
 
 void sign_in_open(std::string pa) { load(pa); }
+
+void sign_in_typed(const std::string& typed, const std::string& here)
+{
+    load(sys::file_exists(here) ? here : typed, typed);
+}
 
 void sign_in_handed()
 {

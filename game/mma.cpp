@@ -1,5 +1,7 @@
 #include "mma.h"
 
+#include "system.h"
+
 namespace {
 
 // The separators of formatted stream input in the C locale.
@@ -43,4 +45,19 @@ int mma_read(std::string_view text, std::string& cells)
     }
     cells = std::move(joined);
     return MMA_OK;
+}
+
+int mma_load(const std::string& file, std::string& cells, std::string& reason)
+{
+    cells.clear();
+    reason.clear();
+    sys::FileContent content = sys::read_regular_file(file, MMA_FILE_LIMIT);
+    switch (content.status) {
+    case sys::FileContent::Status::read: return mma_read(content.bytes, cells);
+    case sys::FileContent::Status::folder: reason = "a folder, not a file"; break;
+    case sys::FileContent::Status::not_regular: reason = "not a regular file (a device or a pipe)"; break;
+    case sys::FileContent::Status::too_large: reason = "larger than 16 MiB, more than a labyrinth file can be"; break;
+    case sys::FileContent::Status::failed: reason = content.reason; break;
+    }
+    return MMA_UNREADABLE;
 }

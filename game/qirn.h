@@ -130,13 +130,17 @@ std::string path();
 void save();
 void sign_in();
 void sign_in_open(std::string pa);
+// The file argument: `here` is the typed path resolved against the folder the game was started
+// in; when nothing is there, the typed path is tried in the game's folder. Messages name it as
+// typed.
+void sign_in_typed(const std::string& typed, const std::string& here);
 // A file dropped on the window or page, if one waits: opened as Open opens the chosen file.
 void sign_in_handed();
 // The save-file chooser; the chosen path, or "" (valid until the next call).
 const char* GetMmaFileName();
 bool containsChinese(const std::string& str);
 bool isChineseStartByte(unsigned char c);
-// The whole content of a file; false when it cannot be opened or read.
+// The whole content of a regular file of at most 16 MiB; false when it cannot be read.
 bool read_file(const std::string& file, std::string& content);
 
 // ---- arguments.cpp: the first argument ---------------------------------------------------

@@ -33,20 +33,13 @@ bool under_pointer(int i)
     return mou.y >= BAR_TOP[i] && mou.y <= BAR_BOTTOM[i];
 }
 
-// Writes the carried about picture to the file "about", loads it and removes the file again:
-// pictures are loaded from files. Where the game's folder cannot hold that file (a folder the
-// player may not write to), the picture is taken from the carried bytes, so that the about
-// screen never comes up blank.
+// The about picture is loaded from the bytes the game carries: no file is written for it, so a
+// start-up ended at any moment (killed) leaves nothing in the game's folder. An "about" file that
+// an earlier version left there that way is removed.
 void load_about()
 {
-    {
-        sys::File fp = sys::open_file("about", "wb");
-        if (fp) std::fwrite(about_png, 1, static_cast<std::size_t>(about_png_size), fp.get());
-    }
-    loadimage(&about, "about", WINDOW_WIDTH, WINDOW_HEIGHT);
     sys::remove_file("about");
-    if (about.getwidth() == 0)
-        loadimage(&about, about_png, static_cast<std::size_t>(about_png_size), WINDOW_WIDTH, WINDOW_HEIGHT);
+    loadimage(&about, about_png, static_cast<std::size_t>(about_png_size), WINDOW_WIDTH, WINDOW_HEIGHT);
 }
 
 }  // namespace
@@ -143,6 +136,9 @@ int frame()
 int qirn_main(int len, char** path)
 {
     const std::vector<std::string> args = sys::arguments(len, path);
+    // A file argument means what was typed: resolved against the folder the game was started in,
+    // before the game changes to its own.
+    const std::string here = args.size() >= 2 && !args[1].empty() ? sys::absolute_path(args[1]) : std::string();
 
     std::string programDir = GetProgramDirectory();
     if (!programDir.empty()) sys::change_directory(programDir);
@@ -185,7 +181,7 @@ int qirn_main(int len, char** path)
         name_number(seed, kind == ARG_DAILY);
         output();
     } else if (args.size() >= 2) {
-        sign_in_open(args[1]);
+        sign_in_typed(args[1], here);
     } else {
         pl();
         start_marks();

@@ -79,6 +79,23 @@ bool file_exists(const std::string& path);
 // Creates the folder and every missing parent; an existing folder is no error.
 bool create_directories(const std::string& folder);
 
+// The path made absolute as the system resolves it against the working directory now, so that
+// a path typed by the user keeps its meaning after the program changes folder. An absolute path
+// comes back as the system spells it; one that cannot be resolved comes back unchanged. The page
+// has no working directory of the user's: there the path comes back unchanged.
+std::string absolute_path(const std::string& path);
+
+// Reads a whole file, but only a regular one of at most `limit` bytes: a folder, a pipe or a
+// device is refused at once without blocking and without reading from it, a larger file without
+// reading it.
+struct FileContent {
+    enum class Status { read, failed, folder, not_regular, too_large };
+    Status status = Status::failed;
+    std::string bytes;   // Status::read: the whole file
+    std::string reason;  // Status::failed: the system's words for why (strerror, FormatMessage)
+};
+FileContent read_regular_file(const std::string& path, std::size_t limit);
+
 // The folder picker. Returns the chosen folder exactly as the system reports it, or "" for a
 // cancel and every failure. The game's variant writes its two failure lines to standard error;
 // the installer's is silent.

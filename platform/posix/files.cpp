@@ -1,8 +1,11 @@
 // Arguments, the working directory, files, folders and the user's data folder on POSIX.
 #include "system.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
@@ -52,6 +55,84 @@ bool create_directories(const std::string& folder)
     }
     struct stat st {};
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string absolute_path(const std::string& path)
+{
+    if (path.empty() || path[0] == '/') return path;
+    // No normalisation: "a/../b" keeps the meaning the system gives it (through links).
+    std::string folder(PATH_MAX, '\0');
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE) return path;  // the working directory is gone, or cannot be named
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder == "/" ? "/" + path : folder + "/" + path;
+}
+
+namespace {
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+FileContent read_regular_file(const std::string& path, std::size_t limit)
+{
+    FileContent result;
+    auto failed = [&result](int error) {
+        result.status = FileContent::Status::failed;
+        result.reason = std::strerror(error);
+        return result;
+    };
+    // Non-blocking: opening a pipe without a writer, or a device, must not wait. No terminal
+    // becomes ours by being opened.
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) return failed(errno);
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) return failed(errno);
+    if (S_ISDIR(st.st_mode)) {
+        result.status = FileContent::Status::folder;
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.status = FileContent::Status::not_regular;
+        return result;
+    }
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit) {
+        result.status = FileContent::Status::too_large;
+        return result;
+    }
+    // One byte more than the size, to see a file that grew meanwhile.
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (size > limit) {
+                result.status = FileContent::Status::too_large;
+                return result;
+            }
+            bytes.resize(std::min(limit + 1, std::max<std::size_t>(size * 2, 4096)));
+        }
+        const ssize_t n = ::read(file.fd, bytes.data() + size, bytes.size() - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(errno);
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    if (size > limit) {
+        result.status = FileContent::Status::too_large;
+        return result;
+    }
+    bytes.resize(size);
+    result.status = FileContent::Status::read;
+    result.bytes = std::move(bytes);
+    return result;
 }
 
 namespace {

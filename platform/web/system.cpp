@@ -184,6 +184,33 @@ bool file_exists(const std::string& path)
     return at == "/kept" || js_file_size(at.c_str()) >= 0 || folder_exists(at);
 }
 
+// Paths keep the page's own resolution against its working folder.
+std::string absolute_path(const std::string& path) { return path; }
+
+// The page's files are whole in memory: only folders can be refused here, and the size.
+FileContent read_regular_file(const std::string& path, std::size_t limit)
+{
+    FileContent result;
+    const std::string at = resolved(path);
+    if (folder_exists(at)) {
+        result.status = FileContent::Status::folder;
+        return result;
+    }
+    const double size = js_file_size(at.c_str());
+    if (size < 0) {
+        result.reason = std::strerror(ENOENT);
+        return result;
+    }
+    if (size > static_cast<double>(limit)) {
+        result.status = FileContent::Status::too_large;
+        return result;
+    }
+    result.bytes.resize(static_cast<std::size_t>(size));
+    if (size > 0) js_read_file(at.c_str(), result.bytes.data());
+    result.status = FileContent::Status::read;
+    return result;
+}
+
 std::int64_t unix_time() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void set_title(std::string_view title, std::optional<std::uint32_t> number, bool daily)

@@ -11,6 +11,7 @@
 #include <shellapi.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <vector>
@@ -139,6 +140,107 @@ bool file_exists(const std::string& path)
     if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD error = GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+std::string absolute_path(const std::string& path)
+{
+    const std::wstring wide = widen(path);
+    if (wide.empty()) return path;
+    // The system's own resolution: drive-relative ("C:maze.mma") and rooted ("\\maze.mma")
+    // forms included.
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return path;
+        if (n < full.size()) {
+            full.resize(n);
+            return narrow(full);
+        }
+        full.resize(n);
+    }
+}
+
+namespace {
+
+// The system's words for an error code, without the line end it ends with.
+std::string system_reason(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring words = n > 0 && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' '))
+        words.pop_back();
+    return words.empty() ? "error " + std::to_string(error) : narrow(words);
+}
+
+struct HandleCloser {
+    void operator()(HANDLE h) const
+    {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+};
+
+}  // namespace
+
+FileContent read_regular_file(const std::string& path, std::size_t limit)
+{
+    FileContent result;
+    auto failed = [&result](DWORD error) {
+        result.status = FileContent::Status::failed;
+        result.reason = system_reason(error);
+        return result;
+    };
+    const std::wstring wide = file_path(path);
+    if (wide.empty()) return failed(ERROR_INVALID_NAME);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        result.status = FileContent::Status::folder;
+        return result;
+    }
+    // Opening never waits: a pipe without a free instance fails at once, a device opens and is
+    // refused below by its type before anything is read.
+    std::unique_ptr<void, HandleCloser> file(CreateFileW(wide.c_str(), GENERIC_READ,
+                                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        file.release();
+        return failed(GetLastError());
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        result.status = FileContent::Status::not_regular;
+        return result;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) return failed(GetLastError());
+    if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > limit) {
+        result.status = FileContent::Status::too_large;
+        return result;
+    }
+    // One byte more than the size, to see a file that grew meanwhile.
+    std::string bytes(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > limit) break;
+            bytes.resize(std::min<std::size_t>(limit + 1, std::max<std::size_t>(got * 2, 4096)));
+        }
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
+        if (!ReadFile(file.get(), bytes.data() + got, want, &n, nullptr)) return failed(GetLastError());
+        if (n == 0) break;
+        got += n;
+    }
+    if (got > limit) {
+        result.status = FileContent::Status::too_large;
+        return result;
+    }
+    bytes.resize(got);
+    result.status = FileContent::Status::read;
+    result.bytes = std::move(bytes);
+    return result;
 }
 
 namespace {

@@ -1,12 +1,15 @@
 // Fuzzes the labyrinth reader and compares it with a plain stream-based reading of the same
 // format: whitespace-separated tokens, the first 50 characters of each checked, the first 2500
-// joined characters taken.
+// joined characters taken. Each input is also written to a file and loaded from there as a file
+// argument is, which must give the same result.
 #include "mma.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -50,5 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result == MMA_EMPTY && tokens != 0) __builtin_trap();
     if ((result == MMA_OLD || result == MMA_SHORT) && !expected.empty()) __builtin_trap();
     if (result == MMA_OLD && tokens != 25) __builtin_trap();
+
+    // The same bytes as a file, in memory where the system has such a folder (ten times quicker).
+    static const struct Scratch {
+        std::string file = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                           std::string("/qirn-mma-fuzz-") + std::to_string(::getpid()) + ".mma";
+        ~Scratch() { std::remove(file.c_str()); }
+    } scratch;
+    const std::string& file = scratch.file;
+    if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+        const bool written = std::fwrite(data, 1, size, f) == size;
+        if (std::fclose(f) != 0 || !written) return 0;
+    } else {
+        return 0;
+    }
+    std::string loaded, reason;
+    const int from_file = mma_load(file, loaded, reason);
+    if (from_file != result || loaded != cells || !reason.empty()) __builtin_trap();
     return 0;
 }

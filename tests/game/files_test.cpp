@@ -75,7 +75,7 @@ struct ReadCase {
     std::optional<Rows> grid;            // the grid read, or nullopt when the grid must stay
     std::pair<int, int> position;        // the player's position afterwards
     const char* out;                     // standard output
-    const char* message;                 // the message box text, or nullptr
+    const char* message;                 // the message box text ("@" stands for the file), or nullptr
 };
 
 std::ostream& operator<<(std::ostream& o, const ReadCase& c) { return o << c.name; }
@@ -142,7 +142,7 @@ const ReadCase read_cases[] = {
      std::nullopt, {10, 10}, "", FORMAT},
     {"empty", std::string(), std::nullopt, {10, 10}, "", ":( File is empty!"},
     {"blanks only", std::string(" \r\n\t\n"), std::nullopt, {10, 10}, "", ":( File is empty!"},
-    {"missing", std::nullopt, std::nullopt, {10, 10}, "", ":( File cannot be opened!"},
+    {"missing", std::nullopt, std::nullopt, {10, 10}, "", ":( File cannot be opened!\n@: No such file or directory"},
 };
 // clang-format on
 
@@ -176,7 +176,9 @@ TEST_P(Reader, OpensOrLeavesEverythingAsItWas)
     const auto& boxes = headless::message_boxes();
     if (c.message) {
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, c.message);
+        std::string message = c.message;
+        if (const auto at = message.find('@'); at != std::string::npos) message.replace(at, 1, file.string());
+        EXPECT_EQ(boxes[0].text, message);
         EXPECT_EQ(boxes[0].caption, "Prompt");
         EXPECT_EQ(boxes[0].style, 0x10u);
     } else {
@@ -206,31 +208,34 @@ protected:
         load_labyrinth();
     }
 
-    void load_labyrinth()
-    {
-        const Rows rows = labyrinth();
-        for (int i = 0; i < 50; i++)
-            rows[i].copy(arr[i], 50);
-    }
-
-    // Runs save with these answers; the message box gets one OK in reserve.
-    void save_with(const std::string& folder, std::optional<std::string> name)
+    // Runs save with these answers, the message boxes' in order (one OK in reserve by default);
+    // the grid is the labyrinth of `fill`.
+    void save_with(const std::string& folder, std::optional<std::string> name,
+                   std::vector<int> boxes = {sys::IDOK}, char fill = '+')
     {
         headless::Script script;
         script.answer_folder(folder);
         script.answer_input_box(std::move(name));
-        script.answer_message_box(sys::IDOK);
+        for (int answer : boxes)
+            script.answer_message_box(answer);
         start(std::move(script));
-        load_labyrinth();
+        load_labyrinth(fill);
         save();
     }
 
-    std::string saved() const { return join(labyrinth(), " \r\n"); }
+    void load_labyrinth(char fill = '+')
+    {
+        const Rows rows = labyrinth(fill);
+        for (int i = 0; i < 50; i++)
+            rows[i].copy(arr[i], 50);
+    }
+
+    static std::string saved(char fill = '+') { return join(labyrinth(fill), " \r\n"); }
 
     fs::path dir;
 };
 
-TEST_F(Save, WritesFiftyLinesOf53BytesAndAppends)
+TEST_F(Save, WritesFiftyLinesOf53Bytes)
 {
     save_with(dir.string(), "maze");
     EXPECT_TRUE(headless::message_boxes().empty());
@@ -245,10 +250,74 @@ TEST_F(Save, WritesFiftyLinesOf53BytesAndAppends)
     EXPECT_FALSE(box.only_ok);
     EXPECT_EQ(slurp(dir / "maze.mma"), saved());
     EXPECT_EQ(fs::file_size(dir / "maze.mma"), 2650u);
+}
 
-    save_with(dir.string(), "maze");
-    EXPECT_EQ(fs::file_size(dir / "maze.mma"), 5300u);
-    EXPECT_EQ(slurp(dir / "maze.mma"), saved() + saved());
+// Saving onto a file that is there asks first. OK replaces the file whole, so that Open gives
+// the labyrinth just saved (an appended one would never be read); Cancel leaves it as it was.
+TEST_F(Save, OntoAnExistingFileAsksThenReplacesItWhole)
+{
+    const fs::path file = dir / "maze.mma";
+    const struct {
+        const char* name;
+        std::string before;
+        int answer;
+        char fill;           // the labyrinth saved
+        std::string after;   // the file afterwards
+    } cases[] = {
+        {"OK replaces a saved labyrinth", saved('+'), sys::IDOK, 'S', saved('S')},
+        {"OK replaces a file of two labyrinths", saved('+') + saved('F'), sys::IDOK, 'S', saved('S')},
+        {"Cancel saves nothing", saved('+'), sys::IDCANCEL, 'S', saved('+')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(file, c.before);
+        save_with(dir.string(), "maze", {c.answer}, c.fill);
+        ASSERT_EQ(headless::message_boxes().size(), 1u);
+        EXPECT_EQ(headless::message_boxes()[0].text, "\"maze.mma\" already exists. Replace it?");
+        EXPECT_EQ(headless::message_boxes()[0].caption, "Prompt");
+        EXPECT_EQ(headless::message_boxes()[0].style, 0x31u);
+        EXPECT_EQ(slurp(file), c.after);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+            << "nothing is left beside the file";
+
+        // Open reads what is in the file now.
+        std::memset(arr, '*', sizeof arr);
+        testing::internal::CaptureStdout();
+        sign_in_open(file.string());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(grid_string(), join(labyrinth(c.answer == sys::IDOK ? c.fill : '+'), ""));
+    }
+}
+
+// A file of the name beside the target (as a replace writes it) belongs to someone else: it is
+// never written over or removed.
+TEST_F(Save, ReplacingLeavesOtherFilesBesideAlone)
+{
+    write(dir / "maze.mma", saved('+'));
+    write(dir / "maze.mma.new", "someone's notes");
+    save_with(dir.string(), "maze", {sys::IDOK}, 'S');
+    EXPECT_EQ(slurp(dir / "maze.mma"), saved('S'));
+    EXPECT_EQ(slurp(dir / "maze.mma.new"), "someone's notes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(Save, NameHoldingAPathIsRefused)
+{
+    fs::create_directories(dir / "in");
+    std::vector<std::string> refused = {"../out", "a/b", "..\\out", "sub\\x", "/abs"};
+#if defined(_WIN32)
+    for (const char* name : {"c:x", "a*b", "what?", "say \"hi\"", "<x>", "a|b"})
+        refused.push_back(name);
+#endif
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        save_with((dir / "in").string(), name);
+        ASSERT_EQ(headless::message_boxes().size(), 1u);
+        EXPECT_EQ(headless::message_boxes()[0].text, ":( Save failed: the name cannot hold a path!");
+        EXPECT_EQ(headless::message_boxes()[0].style, 0x10u);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        EXPECT_TRUE(entry.is_directory()) << entry.path() << " was written";
 }
 
 TEST_F(Save, SavedFileReadsBackToTheSameGrid)
@@ -328,20 +397,22 @@ TEST_F(Save, UnwritableFileIsReportedAndNothingIsLeft)
     EXPECT_TRUE(fs::is_empty(dir));
 
     fs::create_directories(dir / "taken.mma");  // a folder where the file should go
-    save_with(dir.string(), "taken");
-    ASSERT_EQ(headless::message_boxes().size(), 1u);
+    save_with(dir.string(), "taken", {sys::IDOK, sys::IDOK});
+    ASSERT_EQ(headless::message_boxes().size(), 2u);
+    EXPECT_EQ(headless::message_boxes()[1].text, ":( Save failed: the file could not be written!");
     EXPECT_TRUE(fs::is_directory(dir / "taken.mma"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 // A write that fails part-way (here: the file-size limit, standing in for a full disk) must not
-// leave a truncated labyrinth behind: an earlier file is put back as it was, a new one removed.
+// leave a truncated labyrinth behind: an earlier file stays as it was, a new one is removed.
 TEST_F(Save, WriteFailingPartWayLeavesNoBrokenLabyrinth)
 {
     const struct {
         const char* name;
         bool existed;
         rlim_t limit;
-    } cases[] = {{"appending to a saved labyrinth", true, 4000}, {"a new file", false, 1000}};
+    } cases[] = {{"replacing a saved labyrinth", true, 1000}, {"a new file", false, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir / "maze.mma";
@@ -353,17 +424,19 @@ TEST_F(Save, WriteFailingPartWayLeavesNoBrokenLabyrinth)
         rlimit small = old;
         small.rlim_cur = c.limit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        save_with(dir.string(), "maze");
+        save_with(dir.string(), "maze", {sys::IDOK, sys::IDOK}, 'S');
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, SIG_DFL);
 
-        ASSERT_EQ(headless::message_boxes().size(), 1u);
-        EXPECT_EQ(headless::message_boxes()[0].text, ":( Save failed: the file could not be written!");
+        const auto& boxes = headless::message_boxes();
+        ASSERT_EQ(boxes.size(), c.existed ? 2u : 1u);
+        EXPECT_EQ(boxes.back().text, ":( Save failed: the file could not be written!");
         if (c.existed) {
             EXPECT_EQ(slurp(file), saved());
         } else {
             EXPECT_FALSE(fs::exists(file));
         }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), c.existed ? 1 : 0);
     }
 }
 

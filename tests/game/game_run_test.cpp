@@ -9,11 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -105,7 +110,7 @@ void exit_game(headless::Script& s, double at_ms)
 
 struct Boxes {
     int count = 0;
-    char text[8][64] = {};
+    char text[8][512] = {};
     unsigned style[8] = {};
     double at[8] = {};
     int folder_dialogs = 0;
@@ -118,7 +123,7 @@ struct Boxes {
         const auto& boxes = headless::message_boxes();
         count = static_cast<int>(boxes.size());
         for (int i = 0; i < std::min(count, 8); i++) {
-            std::strncpy(text[i], boxes[i].text.c_str(), 63);
+            std::strncpy(text[i], boxes[i].text.c_str(), sizeof text[i] - 1);
             style[i] = boxes[i].style;
             at[i] = boxes[i].at_ms;
         }
@@ -410,9 +415,9 @@ TEST_P(ScreenRestore, BackRestoresEveryPixel)
 
 INSTANTIATE_TEST_SUITE_P(RulesAndAbout, ScreenRestore, testing::Values(275, 325));
 
-// The about picture comes from the game itself through the file "about" in the game's folder:
-// a file of that name is overwritten, the picture shown is the carried one, and the file is
-// gone afterwards.
+// The about picture comes from the game itself, from the bytes it carries: the game writes no
+// file for it (so a start-up killed at any moment leaves none), an "about" file that an earlier
+// version left behind is removed, and the picture shown is the carried one.
 struct AboutRecord {
     bool temp_left_after_start = true;
     std::int64_t differing = -1;
@@ -434,10 +439,14 @@ void compare_with_about_picture(AboutRecord& r)
         }
 }
 
-TEST(GameRun, AboutPictureGoesThroughATemporaryFileThatIsRemoved)
+TEST(GameRun, AboutPictureIsTheCarriedOneAndNoFileIsWrittenForIt)
 {
     const fs::path dir = game_folder();
     std::ofstream(dir / "about") << "not a picture";
+    // Every file made or written in the game's folder while the game runs.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY), 0);
     auto run = play<AboutRecord>(dir, {}, [&dir](headless::Script& s, AboutRecord& r) {
         s.probe(50, [&r, dir] { r.temp_left_after_start = fs::exists(dir / "about"); });
         close_rules(s);
@@ -451,6 +460,17 @@ TEST(GameRun, AboutPictureGoesThroughATemporaryFileThatIsRemoved)
     EXPECT_GT(run.data.compared, 800000);
     EXPECT_EQ(run.data.differing, 0);
     EXPECT_FALSE(fs::exists(dir / "about"));
+    alignas(inotify_event) char events[4096];
+    std::vector<std::string> made;
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(at);
+            made.emplace_back(e->len ? e->name : "");
+            at += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    EXPECT_TRUE(made.empty()) << "the game wrote " << made.size() << " times in its folder, first to "
+                              << (made.empty() ? "" : made[0]);
 }
 
 // A game folder that cannot hold the temporary file (here "about" is a folder with something in
@@ -700,7 +720,16 @@ struct ArgumentCase {
     std::string file;      // where the labyrinth lies, below the test's root
     std::string argument;  // as passed; "@" stands for the test's root
     bool loads;
+    std::string start_in = "elsewhere";  // the folder the game is started in, below the root
+    std::string decoy = "";  // a file that is no labyrinth, below the root, which must not be read
 };
+
+// Starts the game in `folder` (created): a relative file argument is typed there.
+void start_in(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    if (::chdir(folder.c_str()) != 0) std::abort();
+}
 
 std::ostream& operator<<(std::ostream& o, const ArgumentCase& c) { return o << c.name; }
 
@@ -715,9 +744,15 @@ TEST_P(FileArgument, OpensTheFileAfterTheRulesScreen)
         fs::create_directories((root / fs::u8path(c.file)).parent_path());
         std::ofstream(root / fs::u8path(c.file), std::ios::binary) << maze_text(2, 5);
     }
+    if (!c.decoy.empty()) {
+        fs::create_directories((root / fs::u8path(c.decoy)).parent_path());
+        std::ofstream(root / fs::u8path(c.decoy), std::ios::binary) << "not a labyrinth\r\n";
+    }
     std::string argument = c.argument;
     if (argument.rfind('@', 0) == 0) argument = root.string() + argument.substr(1);
-    auto run = play<ArgumentRecord>(dir, {argument}, [](headless::Script& s, ArgumentRecord& r) {
+    const fs::path started_in = root / fs::u8path(c.start_in);
+    auto run = play<ArgumentRecord>(dir, {argument}, [&started_in](headless::Script& s, ArgumentRecord& r) {
+        start_in(started_in);
         s.probe(50, [&r] {
             r.grid_empty_during_rules =
                 std::all_of(&arr[0][0], &arr[0][0] + sizeof arr, [](char ch) { return ch == 0; });
@@ -761,7 +796,7 @@ TEST_P(FileArgument, OpensTheFileAfterTheRulesScreen)
         EXPECT_EQ(run.data.role_x, 0);
         EXPECT_FALSE(run.data.tiles_drawn);
         ASSERT_EQ(run.data.boxes.count, 2);
-        EXPECT_STREQ(run.data.boxes.text[0], ":( File cannot be opened!");
+        EXPECT_EQ(run.data.boxes.text[0], ":( File cannot be opened!\n" + c.argument + ": No such file or directory");
         EXPECT_STREQ(run.data.boxes.text[1], ":( Nothing to save: there is no complete labyrinth!");
         EXPECT_EQ(run.data.boxes.folder_dialogs, 0);
     }
@@ -770,7 +805,14 @@ TEST_P(FileArgument, OpensTheFileAfterTheRulesScreen)
 INSTANTIATE_TEST_SUITE_P(
     Paths, FileArgument,
     testing::Values(
-        ArgumentCase{"relative to the game folder", "game", "game/maze.mma", "maze.mma", true},
+        ArgumentCase{"relative to the folder it was started in", "game", "work/maze.mma", "maze.mma", true, "work"},
+        ArgumentCase{"relative with .. from where it was started", "game", "work/maze.mma", "../maze.mma",
+                     true, "work/sub"},
+        ArgumentCase{"the folder it was started in comes before the game folder", "game", "work/m/maze.mma",
+                     "m/maze.mma", true, "work", "game/m/maze.mma"},
+        ArgumentCase{"a newline in the name", "game", "work/two\nlines.mma", "two\nlines.mma", true, "work"},
+        ArgumentCase{"relative to the game folder when not where it was started", "game", "game/maze.mma",
+                     "maze.mma", true},
         ArgumentCase{"absolute with blanks accents CJK and emoji", "game",
                      "d\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7\xE5\xAE\xAB \xF0\x9F\x98\x80/my maze.mma",
                      "@/d\xC3\xA9j\xC3\xA0 \xE8\xBF\xB7\xE5\xAE\xAB \xF0\x9F\x98\x80/my maze.mma", true},
@@ -782,6 +824,99 @@ INSTANTIATE_TEST_SUITE_P(
             std::string(100, 'x') + "/" + std::string(100, 'y') + "/" + std::string(100, 'z') + "/maze.mma",
             "maze.mma", true},
         ArgumentCase{"missing file", "game", "", "nowhere.mma", false}));
+
+// Arguments that name no readable labyrinth file: each is refused with the system's reason (or
+// ours) on a line of its own, at once. None may block or read without bound: a pipe without a
+// writer, a device that never ends, a sparse file of 2 GiB.
+struct RefusedRecord {
+    double shown_after_ms = -1;  // real time from leaving the rules to the box
+    Boxes boxes;
+};
+
+struct RefusedCase {
+    const char* name;
+    std::function<std::string(const fs::path& root)> make;  // makes the case, returns the argument
+    std::string reason;
+    bool without_rights = false;  // the game runs as a user other than the file's owner
+};
+
+std::ostream& operator<<(std::ostream& o, const RefusedCase& c) { return o << c.name; }
+
+class RefusedArgument : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedArgument, IsToldWithItsReasonWithoutBlocking)
+{
+    const RefusedCase& c = GetParam();
+    const fs::path dir = game_folder();
+    const fs::path root = games_root();
+    const std::string argument = c.make(root);
+    const bool drop = c.without_rights && ::geteuid() == 0;  // root may read every file
+    auto run = play<RefusedRecord>(dir, {argument}, [&](headless::Script& s, RefusedRecord& r) {
+        start_in(root / "work");
+        if (drop && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::abort();
+        static std::chrono::steady_clock::time_point left;
+        s.probe(90, [] { left = std::chrono::steady_clock::now(); });
+        close_rules(s);
+        s.answer_message_box(sys::IDOK);
+        s.probe(500, [&r] {
+            r.shown_after_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - left).count();
+            r.boxes.take();
+        });
+        s.close_window(600);
+    });
+    ASSERT_FALSE(run.timed_out) << "the game blocked on " << c.name;
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    ASSERT_EQ(run.data.boxes.count, 1);
+    std::string shown = argument;
+    if (shown.size() > 163) shown = shown.substr(0, 80) + "..." + shown.substr(shown.size() - 80);
+    std::replace(shown.begin(), shown.end(), '\n', '?');
+    EXPECT_EQ(run.data.boxes.text[0], ":( File cannot be opened!\n" + shown + ": " + c.reason);
+    EXPECT_EQ(run.data.boxes.style[0], 0x10u);
+    EXPECT_LT(run.data.shown_after_ms, 5000) << "a hang guard, not a timing";
+    EXPECT_EQ(run.out, "");
+}
+
+const RefusedCase refused_cases[] = {
+    {"a folder", [](const fs::path& root) {
+         fs::create_directories(root / "work/maze.mma");
+         return std::string("maze.mma");
+     }, "a folder, not a file"},
+    {"a folder named with ..", [](const fs::path& root) {
+         fs::create_directories(root / "work");
+         return std::string("..");
+     }, "a folder, not a file"},
+    {"a pipe without a writer", [](const fs::path& root) {
+         fs::create_directories(root / "work");
+         if (::mkfifo((root / "work/pipe.mma").c_str(), 0666) != 0) std::abort();
+         return std::string("pipe.mma");
+     }, "not a regular file (a device or a pipe)"},
+    {"a device that never ends", [](const fs::path&) { return std::string("/dev/zero"); },
+     "not a regular file (a device or a pipe)"},
+    {"a sparse file of 2 GiB", [](const fs::path& root) {
+         fs::create_directories(root / "work");
+         std::ofstream(root / "work/big.mma") << maze_text(2, 5);
+         fs::resize_file(root / "work/big.mma", std::uintmax_t{2} << 30);
+         return std::string("big.mma");
+     }, "larger than 16 MiB, more than a labyrinth file can be"},
+    {"a file of 16 MiB and one byte", [](const fs::path& root) {
+         fs::create_directories(root / "work");
+         std::ofstream(root / "work/over.mma") << maze_text(2, 5);
+         fs::resize_file(root / "work/over.mma", (std::uintmax_t{16} << 20) + 1);
+         return std::string("over.mma");
+     }, "larger than 16 MiB, more than a labyrinth file can be"},
+    {"no rights to read it", [](const fs::path& root) {
+         fs::create_directories(root / "work");
+         std::ofstream(root / "work/locked.mma") << maze_text(2, 5);
+         fs::permissions(root / "work/locked.mma", fs::perms::none);
+         fs::permissions(root, fs::perms::all);  // the game itself must still be readable
+         return std::string("locked.mma");
+     }, "Permission denied", true},
+    {"5000 characters", [](const fs::path&) { return std::string(5000, 'x'); }, "File name too long"},
+    {"a newline in a missing name", [](const fs::path&) { return std::string("two\nlines.mma"); },
+     "No such file or directory"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedArgument, testing::ValuesIn(refused_cases));
 
 // ---- a file handed in from outside (dropped on the window) ----------------------------------
 
@@ -839,7 +974,7 @@ TEST(HandedFile, OpensAsOpenDoesWithoutTheChooser)
     const Case cases[] = {
         {"a labyrinth", maze_text(7, 3), "2 5\n7 3\n", nullptr},
         {"a file in another format", "not a labyrinth\r\n", "2 5\n", ":( File format error!"},
-        {"a file that is gone", "", "2 5\n", ":( File cannot be opened!"},
+        {"a file that is gone", "", "2 5\n", ":( File cannot be opened!\n@: No such file or directory"},
     };
     for (const Case& c : cases) {
         const fs::path dir = game_folder();
@@ -859,8 +994,10 @@ TEST(HandedFile, OpensAsOpenDoesWithoutTheChooser)
         ASSERT_EQ(handed.data.boxes.count, boxes) << c.name;
         ASSERT_EQ(chosen.data.boxes.count, boxes) << c.name;
         if (c.error) {
-            EXPECT_STREQ(handed.data.boxes.text[0], c.error) << c.name;
-            EXPECT_STREQ(chosen.data.boxes.text[0], c.error) << c.name;
+            std::string error = c.error;
+            if (const auto at = error.find('@'); at != std::string::npos) error.replace(at, 1, file.string());
+            EXPECT_EQ(handed.data.boxes.text[0], error) << c.name;
+            EXPECT_EQ(chosen.data.boxes.text[0], error) << c.name;
         }
         EXPECT_EQ(handed.data.role_x, chosen.data.role_x) << c.name;
         EXPECT_EQ(handed.data.role_y, chosen.data.role_y) << c.name;
