@@ -255,6 +255,57 @@ TEST_F(Paths, FileExistsLooksWhereOpenFileDoes)
     EXPECT_FALSE(missing_found);
 }
 
+// Only a regular file within the bound is read: a folder and a device are refused by their kind
+// (a device never read from), a larger file without being read, a missing one with the system's
+// own words.
+TEST_F(Paths, ReadRegularFileReadsOnlyARegularFileWithinTheBound)
+{
+    using Status = sys::FileContent::Status;
+    const std::string file = root() + "\\" + u8(u8"迷宫 é.mma");
+    {
+        sys::File f = sys::open_file(file, "wb");
+        ASSERT_TRUE(f);
+        ASSERT_GE(std::fputs("abc", f.get()), 0);
+    }
+    const sys::FileContent whole = sys::read_regular_file(file, 3);
+    EXPECT_EQ(whole.status, Status::read);
+    EXPECT_EQ(whole.bytes, "abc");
+    EXPECT_EQ(sys::read_regular_file(file, 2).status, Status::too_large);
+
+    const std::string big = root() + "\\big.mma";
+    {
+        ASSERT_TRUE(sys::open_file(big, "wb"));
+    }
+    fs::resize_file(fs::path(widen(big)), std::uintmax_t{2} << 30);
+    EXPECT_EQ(sys::read_regular_file(big, std::size_t{16} << 20).status, Status::too_large);
+
+    EXPECT_EQ(sys::read_regular_file(root(), 100).status, Status::folder);
+    EXPECT_EQ(sys::read_regular_file("NUL", 100).status, Status::not_regular);
+
+    const sys::FileContent missing = sys::read_regular_file(root() + "\\missing.mma", 100);
+    EXPECT_EQ(missing.status, Status::failed);
+    EXPECT_FALSE(missing.reason.empty());
+    EXPECT_EQ(missing.reason.find("error "), std::string::npos) << "no words of the system's: " << missing.reason;
+    EXPECT_NE(missing.reason.back(), '\n');
+}
+
+// A relative path means the same file after the program changes folder: resolved against the
+// working directory when it is asked; an absolute path stays where it points.
+TEST_F(Paths, AbsolutePathResolvesAgainstTheWorkingDirectoryOfTheMoment)
+{
+    const std::string folder = root() + "\\" + u8(u8"started here é");
+    ASSERT_TRUE(sys::create_directories(folder + "\\saves"));
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(sys::change_directory(folder));
+    const std::string typed = sys::absolute_path("saves\\short.mma");
+    const std::string up = sys::absolute_path("..\\x.mma");
+    ASSERT_TRUE(sys::change_directory(narrow(before)));
+    EXPECT_EQ(typed, folder + "\\saves\\short.mma");
+    EXPECT_EQ(up, root() + "\\x.mma");
+    EXPECT_EQ(sys::absolute_path(folder + "\\a.mma"), folder + "\\a.mma");
+}
+
 // ---- The program's own path and starting programs ----
 
 using Programs = TempDir;

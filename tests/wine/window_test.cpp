@@ -439,6 +439,22 @@ TEST_F(GameWindow, StartedWithAFilePathHoldingBlanksAccentsAndCjkItLoadsThatFile
         << "the player's position was not written to standard output: " << game_->output();
 }
 
+// A relative path typed at a prompt means a file below the folder the game was started in, not
+// below the game's own folder.
+TEST_F(GameWindow, StartedWithARelativePathItLoadsTheFileFromWhereItWasStarted)
+{
+    Scratch scratch;
+    fs::create_directories(scratch.root() / "saves");
+    write_open_labyrinth(scratch.root() / "saves" / "short.mma");
+
+    ASSERT_NO_FATAL_FAILURE(start(game_folder, scratch.root(), "", {"saves\\short.mma"}));
+    leave_rules();
+    EXPECT_TRUE(wait_for_screen(window_, figure_at_10_20).matched)
+        << "the file named relative to where the game was started is not shown";
+    EXPECT_TRUE(poll([&] { return game_->output().find("10 20") != std::string::npos; }, 30s))
+        << "the player's position was not written to standard output: " << game_->output();
+}
+
 TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth)
 {
     Scratch scratch;
