@@ -72,5 +72,6 @@ void fif_()
             outtextxy(FIN_X, FIN_Y + FIN_STEP * k, fin_line[k].c_str());
         FlushBatchDraw();
         sys::sleep_ms(1000);
+        finish_recheck();
     }
 }

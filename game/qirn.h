@@ -231,7 +231,7 @@ void merge_day(store_& store, const day_& now);
 bool parse_store(const std::string& text, store_& store, std::string& bad);
 std::string store_text(const store_& store);
 // Under the store's lock: reads it again (setting a damaged store or bad lines aside), merges the
-// change and writes it whole. `was` is the store as read, `now` with the change (also when the
+// change and writes it whole (not when it changes nothing). `was` is the store as read, `now` with the change (also when the
 // store could not be written; what went wrong is said once on standard error). False when the
 // change is not kept.
 bool keep(const change_& change, store_& was, store_& now);
@@ -273,6 +273,8 @@ void day_started();
 // The finish: stops the clock, keeps the best and the day, and makes the finish's lines
 // (fin_lines of them) and the summary with its share text.
 void finish_record();
+// During the countdown: keeps the finish again where another game wrote the store without it.
+void finish_recheck();
 inline constexpr int FIN_LINES = 4;
 extern std::string fin_line[FIN_LINES];
 extern int fin_lines;

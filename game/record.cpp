@@ -18,6 +18,7 @@ namespace {
 const char* const BUCKET[4] = {"shortest", "within 10 %", "within 25 %", "more"};
 
 std::string key;  // the labyrinth's key in the store: its number, or a hash of its grid
+change_ finished_change;  // what the finish kept, for the checks during the countdown
 
 // The part of a path after its last separator.
 std::string file_name(const std::string& file)
@@ -60,6 +61,7 @@ void add_line(const std::string& line)
 
 void name_number(unsigned seed, bool of_the_day)
 {
+    finished_change = change_{};
     number = seed;
     daily = of_the_day;
     opened.clear();
@@ -72,6 +74,7 @@ void name_number(unsigned seed, bool of_the_day)
 
 void name_file(const std::string& file)
 {
+    finished_change = change_{};
     number = -1;
     daily = false;
     opened = file;
@@ -117,6 +120,7 @@ void finish_record()
     change.day = this_day(true);
     store_ was, after;
     if (change.has_best || change.has_day) keep(change, was, after);
+    finished_change = change;
 
     const auto before = was.bests.find(key);
     if (change.has_best && before != was.bests.end()) {
@@ -152,4 +156,14 @@ void finish_record()
             lines.push_back(std::string(BUCKET[b]) + "\t" + std::to_string(stats.buckets[b]));
     }
     sys::set_summary(lines, share);
+}
+
+void finish_recheck()
+{
+    // Another game may have written the store from what it read before this finish was in it
+    // (two pages of one browser share a storage that no lock guards): keeping the finish again
+    // writes it back, and writes nothing when it is there.
+    if (!finished_change.has_best && !finished_change.has_day) return;
+    store_ was, now;
+    keep(finished_change, was, now);
 }

@@ -122,12 +122,14 @@ bool write_whole(const std::string& file, const std::string& text)
 
 // Reads the store under its lock. A store that cannot be read, or whose head is none of ours, is
 // moved aside whole; bad lines of a good store are written aside and the good ones kept. Where
-// every place aside is taken, bad lines stay in the store as they were (`kept_bad`). False when
-// the store is there but can be neither read nor set aside: it is then never written over.
-bool load(const std::string& file, store_& store, std::string& kept_bad)
+// every place aside is taken, bad lines stay in the store as they were (`kept_bad`); `text` is
+// what was read. False when the store is there but can be neither read nor set aside: it is then
+// never written over.
+bool load(const std::string& file, store_& store, std::string& kept_bad, std::string& text)
 {
+    text.clear();
     if (!sys::file_exists(file)) return true;
-    std::string text, bad;
+    std::string bad;
     const bool read = read_file(file, text);
     if (read && parse_store(text, store, bad) && bad.empty()) return true;
     const std::string aside = free_aside(file);
@@ -266,11 +268,14 @@ bool keep(const change_& change, store_& was, store_& now)
         tell("the bests in " + file + " cannot be locked (" + file + ".lock); no bests are kept");
     } else {
         // Read again under the lock: what another game wrote meanwhile is merged, never lost.
-        std::string kept_bad;
-        if (load(file, was, kept_bad)) {
+        std::string kept_bad, read;
+        if (load(file, was, kept_bad, read)) {
             now = was;
             merged(now);
-            kept = write_whole(file, store_text(now) + kept_bad);
+            // A store that already says all of it stays as it is.
+            const std::string text = store_text(now) + kept_bad;
+            kept = text == read;
+            if (!kept) kept = write_whole(file, text);
             if (!kept) tell("the bests cannot be written to " + file + "; they are not kept");
         }
     }

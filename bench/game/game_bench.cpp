@@ -103,6 +103,39 @@ void BM_KeepBestIn1000(benchmark::State& state)
 }
 BENCHMARK(BM_KeepBestIn1000)->UseRealTime();
 
+// A daily's finish (its best and its day) kept in the store of a year of labyrinths of the day,
+// each with its best and its day's line; the store's size after that year is store_bytes.
+void BM_KeepDailyAfterAYear(benchmark::State& state)
+{
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "qirn-bench-days";
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const long long first = 1765843200;
+    change_ change;
+    store_ was, now;
+    for (int k = 0; k < 365; k++) {
+        change.key = "n" + std::to_string(first + 86400ll * k);
+        change.has_best = change.has_day = true;
+        change.best.steps = 400 + k % 97;
+        change.best.ms = 150000 + 1000ll * (k % 61);
+        change.day.day = first + 86400ll * k;
+        change.day.steps = change.best.steps;
+        change.day.shortest = 398;
+        change.day.ms = change.best.ms;
+        change.day.finished = true;
+        keep(change, was, now);
+    }
+    change.best.steps = change.day.steps = 399;
+    for (auto _ : state) {
+        change.best.ms = change.day.ms -= 1;  // always a better time: the store is written each time
+        benchmark::DoNotOptimize(keep(change, was, now));
+    }
+    state.counters["store_bytes"] = static_cast<double>(std::filesystem::file_size(bests_file()));
+    std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_KeepDailyAfterAYear)->UseRealTime();
+
 // ---- drawing -------------------------------------------------------------------------------
 
 void open_window()
@@ -310,6 +343,8 @@ int main(int argc, char** argv)
     ratio("pl / its 5016 rand draws", "BM_Generation", "BM_RandDraws", "aim <= 3");
     ratio("shortest way / pl", "BM_ShortestWay", "BM_Generation", "report: the finish must not wait on it");
     ratio("keeping the best, 1000 in the store / pl", "BM_KeepBestIn1000/real_time", "BM_Generation",
+          "report: written before the countdown");
+    ratio("keeping a daily, a year in the store / pl", "BM_KeepDailyAfterAYear/real_time", "BM_Generation",
           "report: written before the countdown");
     ratio("output / memcpy of the same pixels", "BM_Output", "BM_MemcpyBoard", "aim <= 3");
     ratio("idle frame / bare flush", "BM_IdleFrame", "BM_BareFlush", "report");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -359,6 +360,24 @@ TEST(Daily, TheShareTextAndTheFinishLines)
     // The day is kept as shown; the labyrinth's best is not kept at all.
     EXPECT_EQ(slurp(bests_file()),
               "qirn bests 2\nn1766016000 3 36000\nd2025-12-18 3 3 36000 1 0\nd2025-12-19 3 3 36000 1 1\n");
+}
+
+// Two pages of one browser share a storage that no lock guards: one may write the store from what
+// it read before the other's finish was in it. The countdown keeps the finish again; where it is
+// there, nothing is written.
+TEST(Daily, AFinishWrittenOverByAnotherGameIsKeptAgainDuringTheCountdown)
+{
+    const fs::path file = store_file(fresh_data());
+    play_daily(D0, 3);
+    put(file, "qirn bests 2\nn5 10 1000\n");
+    finish_recheck();
+    const std::string both = "qirn bests 2\nn1765843200 3 36000\nn5 10 1000\nd2025-12-16 3 3 36000 1 0\n";
+    EXPECT_EQ(slurp(file), both);
+    const auto written = fs::last_write_time(file);
+    fs::last_write_time(file, written - std::chrono::hours(1));
+    finish_recheck();
+    EXPECT_EQ(slurp(file), both);
+    EXPECT_EQ(fs::last_write_time(file), written - std::chrono::hours(1)) << "written again with nothing new";
 }
 
 // Steps against the shortest way in four buckets, at their edges; the page gets them as rows.
