@@ -1,6 +1,7 @@
 #include "ui_thread.h"
 
 #include "system.h"
+#include "window.h"
 
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
@@ -95,6 +96,7 @@ bool UiThread::start()
 #ifdef GDK_WINDOWING_X11
             if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(display_lost);
 #endif
+            watch_outside_destroys();
             started.set_value(true);
             gtk_main();
         });

@@ -262,26 +262,15 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer)
 }
 
 // The window was destroyed, and not by destroy_window (which forgets it first): another program
-// destroyed it. That ends the program as the close box does; no pointer to the freed widgets
-// stays behind meanwhile. "destroy-event" comes first, when the system window is gone and before
-// the toolkit takes the widgets down around it (which it does with criticals); "destroy" covers a
-// widget destroyed any other way.
-void end_on_outside_destroy(GtkWidget* widget)
-{
-    Window& w = win();
-    if (w.window != widget) return;
-    w.window = nullptr;
-    w.area = nullptr;
-    sys::end_program(0);
-}
-
+// destroyed it (end_if_game_window; outside.cpp sees that first, from the system's own notice).
+// "destroy-event" and "destroy" cover a widget destroyed any other way.
 gboolean on_destroy_event(GtkWidget* widget, GdkEvent*, gpointer)
 {
-    end_on_outside_destroy(widget);
+    end_if_game_window(widget);
     return FALSE;
 }
 
-void on_destroy(GtkWidget* widget, gpointer) { end_on_outside_destroy(widget); }
+void on_destroy(GtkWidget* widget, gpointer) { end_if_game_window(widget); }
 
 // The monitor a new window opens on: the one under the pointer, where window managers place new
 // windows and where the player looks; else the primary one, else the first.
@@ -464,6 +453,15 @@ void add_damage(std::vector<Rect>& damage, const Rect& r)
 }
 
 }  // namespace
+
+void end_if_game_window(GtkWidget* widget)
+{
+    Window& w = win();
+    if (w.window == nullptr || w.window != widget) return;
+    w.window = nullptr;
+    w.area = nullptr;
+    sys::end_program(0);
+}
 
 GtkWindow* game_window() { return win().window != nullptr ? GTK_WINDOW(win().window) : nullptr; }
 

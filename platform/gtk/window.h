@@ -11,4 +11,13 @@ namespace plat::gtk {
 // stay above the game.
 GtkWindow* game_window();
 
+// When `widget` is the game window: forgets it and ends the program with status 0, as the close
+// box does (another program destroyed it). Otherwise does nothing.
+void end_if_game_window(GtkWidget* widget);
+
+// Takes down every top-level window whose system window another program destroys (a dialog ends
+// as its Cancel, the game window as its close box) and keeps the toolkit's requests on such a
+// window from ending the program with an X error. Called once, when the toolkit has started.
+void watch_outside_destroys();
+
 }  // namespace plat::gtk
