@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The ways the program ends, one per run, each while another process sends paced key presses and
 # pointer moves to the window: the program ends in time, with the status the game asked for
-# (1 for a lost display, said on standard error), and without a toolkit critical there.
+# (1 for a lost display, said on standard error), and without a toolkit critical or warning or an
+# X error there.
 #   exit_test.sh CASE GAME MAZE_DIR
 #
 #   case                 the end                                            status
@@ -125,5 +126,9 @@ else
 fi
 if grep -q 'CRITICAL' "$work/stderr"; then
     fail "a toolkit critical on standard error after $end"
+fi
+# A window closed or destroyed from outside ends quietly.
+if grep -Eq 'WARNING|X Window System error|BadWindow|BadDrawable' "$work/stderr"; then
+    fail "a toolkit warning or an X error on standard error after $end"
 fi
 echo PASS
