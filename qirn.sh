@@ -18,6 +18,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64
   xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick time
+  at-spi2-core dbus-bin dbus-daemon python3-gi gir1.2-atspi-2.0
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   dpkg-dev file lintian
   libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-noto-cjk

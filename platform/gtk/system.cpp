@@ -49,14 +49,10 @@ void set_summary(const std::vector<std::string>&, const std::string&) {}
 
 }  // namespace sys
 
-// Not yet handed to the platform: the actions are offered by the window itself, the texts are not
-// passed on, and the platform's contrast setting is not read.
+// The actions are offered by the window itself: the side bar drawn on the canvas. The said texts
+// and the contrast preference are in accessible.cpp.
 namespace plat::backend {
 
 void declare_actions(const std::vector<sys::Action>&) {}
-
-void say(std::string_view) {}
-
-bool high_contrast_preferred() { return false; }
 
 }  // namespace plat::backend

@@ -2,6 +2,7 @@
 // that the toolkit thread turns into queued messages and held-key state.
 #include "window.h"
 
+#include "accessible.h"
 #include "backend.h"
 #include "dialog_logic.h"
 #include "graphics.h"  // the message kinds
@@ -396,6 +397,7 @@ void create_window(int width, int height)
     gtk_drag_dest_set(w.area, GTK_DEST_DEFAULT_ALL, &uri_list, 1, GDK_ACTION_COPY);
     g_signal_connect(w.area, "drag-data-received", G_CALLBACK(on_drop), nullptr);
 
+    describe_area(w.area);
     gtk_container_add(GTK_CONTAINER(w.window), w.area);
     gtk_widget_show_all(w.window);
     gtk_widget_grab_focus(w.area);

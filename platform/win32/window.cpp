@@ -4,6 +4,7 @@
 // display's scale where that fits and follows the user's resizing and moves between monitors.
 #include "backend.h"
 
+#include "accessible.h"
 #include "display.h"
 #include "input.h"
 #include "keys.h"
@@ -262,6 +263,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         input::release_all();
         return 0;
     case WM_MOUSELEAVE: input::post_mouse(WM_MOUSEMOVE, std::nullopt); return 0;
+    case WM_GETOBJECT: return win::answer_get_object(hwnd, wparam, lparam);
     case pointer_down:
     case pointer_update:
     case pointer_up:
@@ -277,6 +279,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
+        win::forget_accessible();
         // Destroyed without close_window asking for it: the program ends as by the close box.
         if (!window().closing) sys::end_program(0);
         PostQuitMessage(0);
@@ -303,6 +306,7 @@ void register_class(HINSTANCE instance)
 void window_thread(int width, int height)
 {
     Window& w = window();
+    const win::ComApartment com;  // other programs reach the window's accessible object through it
     HINSTANCE instance = GetModuleHandleW(nullptr);
     register_class(instance);
 

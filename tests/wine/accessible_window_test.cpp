@@ -1,0 +1,187 @@
+// The Windows game as a screen reader meets it, under wine on a private X display: another program
+// (the probe) hears the name changes of the game window's client object and reads its name, while
+// the test plays with real pointer and key input.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace winharness;
+
+const std::string windows_build = QIRN_WINDOWS_BUILD_DIR;
+const std::string game_folder = windows_build + "/out/" QIRN_GAME_NAME;
+const std::string game_exe = game_folder + "/" QIRN_GAME_NAME ".exe";
+const std::string probe_exe = windows_build + "/tests/wine/qirn_accessible_probe.exe";
+
+class WineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { xvfb_ = std::make_unique<Xvfb>(); }
+    void TearDown() override { xvfb_.reset(); }
+    static bool ready() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
+
+private:
+    std::unique_ptr<Xvfb> xvfb_;
+};
+
+std::string windows_path(const fs::path& unix_path)
+{
+    std::string text = "Z:" + unix_path.string();
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+std::vector<std::string> lines_of(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool has_line(const fs::path& file, const std::string& wanted)
+{
+    for (const std::string& line : lines_of(file))
+        if (line == wanted) return true;
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "  " + line + "\n";
+    return text;
+}
+
+// Canvas pixels at 900 x 900: the client is the canvas on a 1280 x 1024 screen.
+constexpr std::uint32_t back_green = 0x00AA00;
+bool is_rules_screen(const plat::Picture& p) { return pixel(p, 130, 770) == back_green && pixel(p, 450, 450) == 0; }
+bool is_board_screen(const plat::Picture& p)
+{
+    const std::uint32_t c = pixel(p, 835, 42);
+    return c == 0xAA0000 || c == 0xAAAAAA;
+}
+
+class SpokenWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!WineEnvironment::ready()) GTEST_SKIP() << "no X display could be started";
+        if (!fs::exists(game_exe)) GTEST_SKIP() << "the Windows game is not built: " << game_exe;
+        if (!fs::exists(probe_exe)) GTEST_SKIP() << "the probe is not built: " << probe_exe;
+        ASSERT_TRUE(start_wine(QIRN_WINE_TEMPLATE));
+        folder_ = trim(run("mktemp -d /tmp/qirn-spoken.XXXXXX"));
+    }
+    void TearDown() override
+    {
+        if (listener_) listener_->kill();
+        if (game_) game_->kill();
+        stop_wine();
+        std::error_code ignored;
+        if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    }
+    static std::string trim(std::string s)
+    {
+        while (!s.empty() && s.back() == '\n')
+            s.pop_back();
+        return s;
+    }
+
+    // Starts the game on `labyrinth` (50 lines of cell codes) and waits for its rules screen.
+    void start(const std::vector<std::string>& labyrinth)
+    {
+        const fs::path file = folder_ / "labyrinth.mma";
+        std::ofstream out(file, std::ios::binary);
+        for (const std::string& row : labyrinth)
+            out << row << " \r\n";
+        out.close();
+        game_ = std::make_unique<WineProgram>(game_exe, std::vector<std::string>{windows_path(file)}, game_folder);
+        auto id = find_window("Qirn", 90s);
+        ASSERT_TRUE(id) << "no game window; output: " << game_->output() << "\n" << wine_processes();
+        window_ = *id;
+        ASSERT_TRUE(wait_for_screen(window_, is_rules_screen, 60s).matched)
+            << "no rules screen; last screenshot: " << last_screenshot_path;
+    }
+
+    // The probe's view of the client object now: its "name ..." and "role ..." lines.
+    std::vector<std::string> look()
+    {
+        const fs::path out = folder_ / "look.txt";
+        WineProgram probe(probe_exe, {windows_path(out), "name"}, folder_.string());
+        const auto status = probe.wait(60s);
+        EXPECT_EQ(status, std::optional<int>(0)) << "probe: " << joined(lines_of(out)) << probe.output();
+        return lines_of(out);
+    }
+
+    // Starts the probe hearing name changes until `count` were heard; returns once it listens.
+    void listen(int count)
+    {
+        heard_file_ = folder_ / "heard.txt";
+        listener_ = std::make_unique<WineProgram>(
+            probe_exe, std::vector<std::string>{windows_path(heard_file_), "listen", "60000", std::to_string(count)},
+            folder_.string());
+        ASSERT_TRUE(poll([&] { return has_line(heard_file_, "listening"); }, 60s))
+            << "the probe did not start listening: " << listener_->output();
+    }
+
+    // Waits until the probe heard `text`; what it heard so far on failure.
+    void expect_heard(const std::string& text)
+    {
+        EXPECT_TRUE(poll([&] { return has_line(heard_file_, "heard " + text); }, 30s))
+            << "not heard: " << text << "\nheard:\n" << joined(lines_of(heard_file_));
+    }
+
+    void leave_rules()
+    {
+        ASSERT_TRUE(xdo("mousemove --window " + window_ + " 100 750 click 1"));
+        ASSERT_TRUE(wait_for_screen(window_, is_board_screen).matched) << "no board after Back";
+    }
+
+    fs::path folder_;
+    fs::path heard_file_;
+    std::unique_ptr<WineProgram> game_, listener_;
+    std::string window_;
+};
+
+// A labyrinth open along row 0 only, the figure at its start.
+std::vector<std::string> corridor()
+{
+    std::vector<std::string> rows(50, std::string(50, '*'));
+    rows[0] = "0" + std::string(49, '+');
+    return rows;
+}
+
+constexpr const char* role_client = "role 10";
+
+TEST_F(SpokenWindow, TheExitBoxIsHeardAsItShowsAndNamesTheClientObject)
+{
+    ASSERT_NO_FATAL_FAILURE(start(corridor()));
+    const std::vector<std::string> first = look();
+    EXPECT_TRUE(std::find(first.begin(), first.end(), role_client) != first.end()) << joined(first);
+    ASSERT_NO_FATAL_FAILURE(leave_rules());
+
+    ASSERT_NO_FATAL_FAILURE(listen(1));
+    ASSERT_TRUE(xdo("mousemove --window " + window_ + " 860 25 click 1"));  // Exit
+    ASSERT_TRUE(find_window("Prompt", 30s)) << "no exit box";
+    expect_heard("Are you sure you want to exit?");
+    const std::vector<std::string> now = look();
+    EXPECT_EQ(now, (std::vector<std::string>{"name Are you sure you want to exit?", role_client, "end"}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new WineEnvironment);
+    return RUN_ALL_TESTS();
+}
