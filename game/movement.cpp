@@ -9,7 +9,24 @@ int clamp_cell(int v)
     return v;
 }
 
+// What has been said of the walk: the figure's place is said once the keys are let go after a
+// step (a held walk is said where it stops, not cell by cell), and a wall once for each push.
+bool place_unsaid = true;  // the figure moved (or the board is new) since its place was said
+bool wall_said = false;    // "Wall." was said and no key has been let go or moved since
+
+void say_stop()
+{
+    if (place_unsaid) say_where(false);
+    place_unsaid = false;
+}
+
 }  // namespace
+
+void walk_said_afresh()
+{
+    place_unsaid = true;
+    wall_said = false;
+}
 
 int walk()
 {
@@ -20,8 +37,10 @@ int walk()
     const char* const word[4] = {"on", "under", "left", "right"};
     const char code[4] = {'o', 'u', 'l', 'r'};
 
+    bool held = false;
     for (int k = 0; k < 4; k++) {
         if (!sys::key_down(key[k])) continue;
+        held = true;
         const int old_x = role.x;
         const int old_y = role.y;
         role.x = clamp_cell(role.x + step_x[k]);
@@ -34,6 +53,9 @@ int walk()
         if (target == '*') {
             role.x = old_x;
             role.y = old_y;
+            say_stop();
+            if (!wall_said) sys::say("Wall.");
+            wall_said = true;
             return WALK_BLOCKED;
         } else if (target == 'S') {
             arr[behind_x][behind_y] = '+';
@@ -51,8 +73,21 @@ int walk()
             fif_();
             return WALK_FINISHED;
         }
-        if (role.x != old_x || role.y != old_y) count_step();
+        if (role.x != old_x || role.y != old_y) {
+            count_step();
+            place_unsaid = true;
+            wall_said = false;
+        } else if (!wall_said) {
+            // The grid's edge stops the figure as a wall does.
+            say_stop();
+            sys::say("Wall.");
+            wall_said = true;
+        }
         sys::sleep_ms(100);
+    }
+    if (!held) {
+        say_stop();
+        wall_said = false;
     }
     return WALK_ON;
 }
@@ -63,6 +98,13 @@ void fif_()
                                  "2 seconds to exit", "1 second to exit"};
     settextcolor(BLACK);
     setbkmode(TRANSPARENT);
+    // Said once as it first shows: the picture's word, how well it went and the countdown.
+    const char* said[4] = {"Great!"};
+    int lines = 1;
+    for (int k = 0; k < fin_lines && k < 2; k++)
+        said[lines++] = fin_line[k].c_str();
+    said[lines++] = text[0];
+    say_lines(said, lines);
     for (int i = 0; i < 5; i++) {
         cleardevice();
         putimage(0, 0, &fif);

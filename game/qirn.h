@@ -76,6 +76,66 @@ inline constexpr int FRAME_END = 1;  // the game ends: main returns 0
 // actions, the movement step and the flush (skipped when a wall stopped a move).
 int frame();
 
+// ---- actions.cpp: the side bar and the keys ---------------------------------------------------
+
+// The side bar's seven buttons, top to bottom: what draws them, hit-tests them, is declared to
+// the front end (sys::declare_actions) and is performed on a click or a front end's request.
+// What a button or key does is a code that bar_act or key_act switches on, never a pointer to a
+// function: the page's waits (screens, boxes, pauses) cannot pass through a call by pointer.
+inline constexpr int BAR_LEFT = 820;
+inline constexpr int BAR_RIGHT = 899;
+inline constexpr int BAR_COUNT = 7;
+inline constexpr COLORREF BAR_HOVER = LIGHTGRAY;
+enum bar_does { BAR_EXIT, BAR_SAVE, BAR_OPEN, BAR_RESTART, BAR_REFRESH, BAR_RULES, BAR_ABOUT };
+struct bar_action {
+    const char* label;
+    COLORREF fill;    // the normal fill
+    int top, bottom;  // from BAR_LEFT to BAR_RIGHT
+    int tx, ty;       // the label's top-left
+    bar_does does;
+};
+extern const bar_action bar[BAR_COUNT];
+// Declares the bar's labels and fills to the front end, once.
+void bar_declare();
+// Draws button i with this fill.
+void bar_button(int i, COLORREF fill);
+// Whether button i is under the pointer held in mou.
+bool bar_under_pointer(int i);
+// Performs button i's action, the clock paused meanwhile: FRAME_END when the game ends, else
+// (also for an i that names no button) FRAME_ON.
+int bar_act(int i);
+
+// The game's keys, one row each: its virtual-key code (0 for the walk's keys, which walk reads
+// itself), its name and what it does, as the rules screen and the README list them, and what one
+// press performs (key_act).
+enum key_does { KEY_WALK, KEY_WHERE };
+struct game_key {
+    int vk;
+    const char* name;
+    const char* does_text;
+    key_does does;
+};
+extern const game_key game_keys[];
+extern const int KEY_COUNT;
+// Performs what one press of a key does.
+void key_act(int does);
+// Performs each key's action once for every press of it (sys::key_pressed); once a frame.
+void keys_poll();
+// The rules screen's line of keys besides the walk's: "Keys: P says ...; C ...".
+std::string keys_line();
+
+// ---- speech.cpp: what the game says -------------------------------------------------------------
+
+// Where the figure stands and which ways are open: "Row 3, column 7. Open: up, left." with
+// " Dead end." after a single way and " Junction." after three or four.
+std::string where_text();
+// Where the nearest 'F' lies from the figure: "The finish is 31 rows down and 12 columns right."
+std::string finish_text();
+// Says where_text, followed by finish_text when asked.
+void say_where(bool with_finish);
+// Says lines shown on a screen as one text, each line a sentence, leading blanks dropped.
+void say_lines(const char* const* lines, int count);
+
 // ---- labyrinth.cpp: generation -------------------------------------------------------------
 
 // The game's own random generator, the same on every platform, so that a seed names one
@@ -112,8 +172,12 @@ inline constexpr int WALK_FINISHED = 2;  // the finish screen has run: the game 
 inline constexpr int FIN_X = 220;
 inline constexpr int FIN_Y = 545;
 inline constexpr int FIN_STEP = 24;
-// Polls W, S, A, D in this order and moves the player one cell for each key held down.
+// Polls W, S, A, D in this order and moves the player one cell for each key held down. Says the
+// figure's place (where_text) in the first frame in which no direction key is held after a step,
+// or when a wall stops it, and "Wall." once for each push against a wall or the grid's edge.
 int walk();
+// A new board: its place is said at the next frame without keys, and a wall afresh.
+void walk_said_afresh();
 // The finish screen: five one-second countdown texts over the finish picture.
 void fif_();
 

@@ -1,5 +1,7 @@
 #include "qirn.h"
 
+#include <string>
+
 namespace {
 
 bool on_back() { return mou.x >= 50 && mou.x <= 150 && mou.y >= 720 && mou.y <= 780; }
@@ -39,14 +41,21 @@ void rule()
     cleardevice();
     settextcolor(WHITE);
     setbkmode(TRANSPARENT);
-    outtextxy(50, 50, "   Game Rules");
-    outtextxy(50, 100, "1. The game is in English mode.");
-    outtextxy(45, 150,
-              "2. 'S' is the starting point, 'F' is the ending point. Green is the passage, red is "
-              "the wall, and the small icon represents the character.");
-    outtextxy(50, 200,
-              "3. Use 'W', 'S', 'A', 'D' to control the character to move up, down, left, and right.");
-    if (sys::touch_screen()) outtextxy(50, 250, "4. On a touch screen, swipe to step, hold to walk.");
+    const std::string keys = "4. " + keys_line();
+    const char* const line[6] = {
+        "   Game Rules",
+        "1. The game is in English mode.",
+        "2. 'S' is the starting point, 'F' is the ending point. Green is the passage, red is the wall, "
+        "and the small icon represents the character.",
+        "3. Use 'W', 'S', 'A', 'D' to control the character to move up, down, left, and right.",
+        keys.c_str(),
+        "5. On a touch screen, swipe to step, hold to walk.",
+    };
+    const int x[6] = {50, 50, 45, 50, 50, 50};
+    const int lines = sys::touch_screen() ? 6 : 5;
+    for (int i = 0; i < lines; i++)
+        outtextxy(x[i], 50 + 50 * i, line[i]);
+    say_lines(line, lines);
     wait_for_back(first);
 }
 
@@ -56,5 +65,17 @@ void about_()
     getimage(&first, 0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
     cleardevice();
     putimage(0, 0, &about, SRCCOPY);
+    // What the picture says, in English.
+    const char* const said[] = {
+        "Qirn",
+        "Labyrinth game, version " QIRN_VERSION_TEXT,
+        "Made by the Qirn team",
+        "Version notes: this version adds a graphical window, buttons, simpler saving and opening "
+        "of records, and confirmation windows against accidental exits",
+        "Records of version 2.0 should not be opened in this version: its labyrinth was 25 by 50, "
+        "this one's is 50 by 50",
+        "Have fun, everyone!",
+    };
+    say_lines(said, static_cast<int>(sizeof said / sizeof said[0]));
     wait_for_back(first);
 }

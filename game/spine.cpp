@@ -8,31 +8,6 @@
 
 namespace {
 
-// The side bar, top to bottom: rectangles, label positions, labels and normal fills.
-constexpr int BAR_LEFT = 820;
-constexpr int BAR_RIGHT = 899;
-constexpr int BAR_TOP[7] = {0, 50, 100, 150, 200, 250, 300};
-constexpr int BAR_BOTTOM[7] = {50, 100, 150, 200, 250, 300, 350};
-constexpr int LABEL_X[7] = {850, 850, 850, 822, 840, 850, 850};
-constexpr int LABEL_Y[7] = {15, 65, 115, 165, 215, 265, 315};
-const char* const LABEL[7] = {">>>", "Save", "Open", "Restart EXE", "Refresh", "Rules", "About"};
-constexpr COLORREF FILL[7] = {RED, YELLOW, GREEN, WHITE, LIGHTMAGENTA, WHITE, LIGHTMAGENTA};
-constexpr COLORREF HOVER = LIGHTGRAY;
-constexpr unsigned CONFIRM_STYLE = sys::MB_OKCANCEL | sys::MB_ICONEXCLAMATION;  // 0x31
-
-void bar_button(int i, COLORREF fill)
-{
-    button(BAR_LEFT, BAR_TOP[i], BAR_RIGHT, BAR_BOTTOM[i], "R", 30, LABEL_X[i], LABEL_Y[i], LABEL[i], fill);
-}
-
-// Button 1 reaches up to the window's top, so only its bottom bounds it.
-bool under_pointer(int i)
-{
-    if (mou.x <= 819) return false;
-    if (i == 0) return mou.y <= BAR_BOTTOM[0];
-    return mou.y >= BAR_TOP[i] && mou.y <= BAR_BOTTOM[i];
-}
-
 // The about picture is loaded from the bytes the game carries: no file is written for it, so a
 // start-up ended at any moment (killed) leaves nothing in the game's folder. An "about" file that
 // an earlier version left there that way is removed.
@@ -84,40 +59,21 @@ int frame()
         mou.y = Mou_N.y;
     }
 
-    for (int i = 0; i < 7; i++)
-        bar_button(i, FILL[i]);
+    for (int i = 0; i < BAR_COUNT; i++)
+        bar_button(i, bar[i].fill);
 
     // Each button is tested against mou as it is at that moment: a screen opened by one
     // button moves mou, and two neighbours share the rows y = 50, 100, ..., 300.
-    if (mou.x > 819) {
-        for (int i = 0; i < 7; i++) {
-            if (!under_pointer(i)) continue;
-            bar_button(i, HOVER);
-            if (Mou_N.message != WM_LBUTTONDOWN) continue;
-            clock_pause();  // boxes and screens are no playing time
-            if (i == 0) {
-                msb = sys::message_box("Are you sure you want to exit?", "Prompt", CONFIRM_STYLE);
-                if (msb == sys::IDOK) return FRAME_END;
-            } else if (i == 1) {
-                save();
-            } else if (i == 2) {
-                sign_in();
-            } else if (i == 3) {
-                msb = sys::message_box("Are you sure you want to restart the EXE?", "Prompt", CONFIRM_STYLE);
-                if (msb == sys::IDOK) {
-                    restart();
-                    return FRAME_END;
-                }
-            } else if (i == 4) {
-                output();
-            } else if (i == 5) {
-                rule();
-            } else {
-                about_();
-            }
-            clock_resume();
+    if (mou.x > BAR_LEFT - 1) {
+        for (int i = 0; i < BAR_COUNT; i++) {
+            if (!bar_under_pointer(i)) continue;
+            bar_button(i, BAR_HOVER);
+            if (Mou_N.message == WM_LBUTTONDOWN && bar_act(i) == FRAME_END) return FRAME_END;
         }
     }
+    // A front end's own control for an action acts as a click on its button does.
+    if (bar_act(sys::take_action()) == FRAME_END) return FRAME_END;
+    keys_poll();
 
     sign_in_handed();
 
@@ -168,6 +124,7 @@ int qirn_main(int len, char** path)
     role.diredtion = "right";
 
     initgraph(WINDOW_WIDTH, WINDOW_HEIGHT, 0);
+    bar_declare();
     settextcolor(BLACK);
     setbkmode(TRANSPARENT);
     loadimage(&bg_im, "other_image/bg.png", WINDOW_WIDTH, WINDOW_HEIGHT);

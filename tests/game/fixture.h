@@ -65,6 +65,7 @@ protected:
         role.diredtion = "right";
         mou = {};
         Mou_N = {};
+        walk_said_afresh();
     }
 };
 

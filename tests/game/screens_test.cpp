@@ -1,7 +1,8 @@
-// The rules screen's text: the four lines always, and the line on touch play only where the
-// player has a touch screen.
+// The rules screen's text: the four rules and the line of keys always, and the line on touch play
+// only where the player has a touch screen.
 #include "fixture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qirn_test {
@@ -45,16 +46,29 @@ int white_pixels(const std::vector<std::uint32_t>& f, int top, int bottom)
     return n;
 }
 
-TEST(RulesScreen, ATouchScreenAddsOneLineBelowTheFour)
+// The rightmost white pixel in rows [top, bottom), or -1.
+int right_edge(const std::vector<std::uint32_t>& f, int top, int bottom)
+{
+    int right = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < WINDOW_WIDTH; ++x)
+            if (f[static_cast<std::size_t>(y) * WINDOW_WIDTH + x] == 0xFFFFFF) right = std::max(right, x);
+    return right;
+}
+
+TEST(RulesScreen, TheKeysHaveALineOfTheirOwnAndATouchScreenAddsOneBelow)
 {
     const auto plain = rules_screen(false);
     const auto touch = rules_screen(true);
     ASSERT_FALSE(plain.empty());
     ASSERT_FALSE(touch.empty());
-    EXPECT_FALSE(rows_differ(plain, touch, 0, 240)) << "the four lines changed";
-    EXPECT_EQ(white_pixels(plain, 240, 700), 0) << "a line below the four without a touch screen";
-    EXPECT_GT(white_pixels(touch, 248, 270), 50) << "no line at y 250 on a touch screen";
-    EXPECT_FALSE(rows_differ(plain, touch, 280, WINDOW_HEIGHT)) << "more than one line was added";
+    EXPECT_FALSE(rows_differ(plain, touch, 0, 290)) << "the five lines changed";
+    EXPECT_GT(white_pixels(plain, 248, 270), 50) << "no line of keys at y 250";
+    const int keys_end = right_edge(plain, 248, 270);
+    EXPECT_LT(keys_end, WINDOW_WIDTH - 10) << "the line of keys runs off the window";
+    EXPECT_EQ(white_pixels(plain, 290, 700), 0) << "a line below the five without a touch screen";
+    EXPECT_GT(white_pixels(touch, 298, 320), 50) << "no line at y 300 on a touch screen";
+    EXPECT_FALSE(rows_differ(plain, touch, 330, WINDOW_HEIGHT)) << "more than one line was added";
 }
 
 }  // namespace

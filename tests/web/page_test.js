@@ -1000,7 +1000,7 @@ const CASES = {
     await press(p, await controlAt(p, 'Rules'), 90);
     await p.waitPixel(120, 730, GREEN, 'no rules screen from the Rules control');
     const touchLine = await p.b.eval(`(() => {
-      const d = document.getElementById('qirn').getContext('2d').getImageData(50, 248, 500, 22).data;
+      const d = document.getElementById('qirn').getContext('2d').getImageData(50, 298, 500, 22).data;
       let white = 0;
       for (let i = 0; i < d.length; i += 4) white += d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 255;
       return white;
