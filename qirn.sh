@@ -20,7 +20,7 @@ packages=(
   xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick time
   at-spi2-core dbus-bin dbus-daemon python3-gi gir1.2-atspi-2.0
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
-  dpkg-dev file lintian
+  dpkg-dev file lintian appstream
   libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-noto-cjk
   emscripten nodejs chromium terser
 )

@@ -183,7 +183,8 @@ void save()
     // A file of that name is replaced whole, once the player agrees: a file is read as its first
     // labyrinth, so one added after it could never be opened.
     if (sys::file_exists(file)) {
-        const std::string question = "\"" + std::string(name) + ".mma\" already exists. Replace it?";
+        std::string question = "\"";
+        question.append(name).append(".mma\" already exists. Replace it?");
         clock_pause();
         const int answer = sys::message_box(question, "Prompt", sys::MB_OKCANCEL | sys::MB_ICONEXCLAMATION);
         clock_resume();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package made by cpack from this build: its control fields and contents, lintian,
+# The Debian package made by cpack from this build: its control fields and contents, the software
+# centres' entry (AppStream, validated), lintian (no errors, and none of its notes on hardening),
 # then a real install with apt as a player would do it (the command on a player's PATH, the game
 # started from there by a user who cannot write its folder, the desktop entry, the .mma file
 # type), and removal and purge, after which nothing of it is left on the system.
@@ -110,18 +111,21 @@ while read -r mode owner _ _ _ path _; do  # drwxr-xr-x root/root 0 2026-12-15 0
         ./usr/share/mime/[!p]* | */mimeinfo.cache | */icon-theme.cache) fail "$path is a cache" ;;
     esac
 done <"$work/contents"
+app_id=example.qirn.qirn  # the desktop entry is named after the software centres' id
 for path in usr/games/qirn usr/lib/qirn/qirn usr/lib/qirn/other_image/bg.png \
             usr/lib/qirn/other_image/road/r_g.png usr/lib/qirn/role/role-on.png \
-            usr/lib/qirn/Icon/logo.ico usr/share/applications/qirn.desktop \
+            usr/lib/qirn/Icon/logo.ico \
             usr/share/mime/packages/qirn-labyrinth.xml usr/share/icons/hicolor/48x48/apps/qirn.png \
             usr/share/icons/hicolor/48x48/mimetypes/application-x-qirn-labyrinth.png \
-            usr/share/doc/qirn/copyright usr/share/doc/qirn/changelog.gz usr/share/man/man6/qirn.6.gz; do
+            usr/share/doc/qirn/copyright usr/share/doc/qirn/changelog.gz usr/share/man/man6/qirn.6.gz \
+            "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml"; do
     grep -q " \./$path\$" "$work/contents" || fail "the package lacks /$path"
 done
 file "$game" | grep -q ', stripped' || fail "the game is not stripped: $(file "$game")"
 readelf -d "$game" | grep -q 'RPATH\|RUNPATH' && fail "the game carries a library search path"
-grep -qx 'Exec=/usr/games/qirn %f' "$root/usr/share/applications/qirn.desktop" ||
-    fail "the desktop entry does not start /usr/games/qirn: $(grep Exec "$root/usr/share/applications/qirn.desktop")"
+desktop="$root/usr/share/applications/$app_id.desktop"
+grep -qx 'Exec=/usr/games/qirn %f' "$desktop" ||
+    fail "the desktop entry does not start /usr/games/qirn: $(grep Exec "$desktop")"
 head -n1 "$root/usr/share/doc/qirn/copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format"
@@ -131,11 +135,33 @@ zcat "$root/usr/share/doc/qirn/changelog.gz" >"$work/changelog" || fail "changel
 version=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)
 [ "$version" = "$project_version" ] || fail "the changelog's latest version is '$version'"
 
-# lintian: no errors (warnings and notes are shown).
-lintian --fail-on error "$deb" >"$work/lintian" 2>&1
+# The software centres' entry: valid without errors or warnings (infos are shown), its launchable
+# the package's desktop entry, its release this version on the day of its changelog entry.
+metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" >"$work/appstream" 2>&1
+appstream_status=$?
+cat "$work/appstream"
+[ $appstream_status -eq 0 ] || fail "appstreamcli finds the metainfo invalid (status $appstream_status)"
+grep -q '^[EW]: ' "$work/appstream" && fail "appstreamcli has errors or warnings about the metainfo"
+appstreamcli validate-tree --no-net "$root" >"$work/appstream-tree" 2>&1 ||
+    { cat "$work/appstream-tree" >&2; fail "appstreamcli finds the installed tree invalid"; }
+grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+    fail "the metainfo does not launch $app_id.desktop"
+for control in keyboard pointing touch; do
+    grep -q "<control>$control</control>" "$metainfo" || fail "the metainfo does not name the control $control"
+done
+released=$(dpkg-parsechangelog -l "$work/changelog" -S Date | xargs -I{} date -u -d {} +%F)
+grep -q "<release version=\"$project_version\" date=\"$released\"/>" "$metainfo" ||
+    fail "the metainfo's release is not $project_version of $released: $(grep '<release ' "$metainfo")"
+
+# lintian: no errors (warnings and notes are shown), and none of its hardening notes: the game is
+# built with the distribution's hardening flags.
+lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1
 lintian_status=$?
 grep -v 'running with root privileges' "$work/lintian"
 [ $lintian_status -eq 0 ] || fail "lintian finds errors (status $lintian_status)"
+grep -q ' hardening-' "$work/lintian" && fail "lintian notes missing hardening: $(grep ' hardening-' "$work/lintian")"
 
 # Install as a player would. apt takes a local package file without downloading it.
 touch "$marker"
@@ -154,13 +180,13 @@ mkdir -p "$work/home" && chown "$player:$player_group" "$work/home"
 command=$("${as_player[@]}" 'command -v qirn')
 [ "$command" = /usr/games/qirn ] || fail "a player's shell finds qirn at '$command'"
 
-desktop-file-validate /usr/share/applications/qirn.desktop || fail "the installed desktop entry is not valid"
+desktop-file-validate "/usr/share/applications/$app_id.desktop" || fail "the installed desktop entry is not valid"
 file="$work/home/corridor.mma"
 cp "$maze" "$file" && chmod 644 "$file"
 type=$("${as_player[@]}" 'xdg-mime query filetype "$1"' sh "$file")
 [ "$type" = application/x-qirn-labyrinth ] || fail "xdg-mime names the type of a .mma file '$type'"
 app=$("${as_player[@]}" 'xdg-mime query default application/x-qirn-labyrinth')
-[ "$app" = qirn.desktop ] || fail "xdg-mime names the default application '$app'"
+[ "$app" = "$app_id.desktop" ] || fail "xdg-mime names the default application '$app'"
 
 # The player starts the game by its name on a file; it finds its pictures in /usr/lib/qirn,
 # where it cannot write.

@@ -13,18 +13,26 @@ prefix="$work/prefix"
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 
+app_id=example.qirn.qirn  # the desktop entry is named after the software centres' id
 for f in lib/qirn/qirn bin/qirn; do
     [ -x "$prefix/$f" ] || fail "$f is not installed as a program"
 done
 for f in lib/qirn/other_image/bg.png lib/qirn/other_image/road/r_g.png lib/qirn/role/role-on.png \
-         lib/qirn/Icon/logo.ico share/mime/packages/qirn-labyrinth.xml share/applications/qirn.desktop \
+         lib/qirn/Icon/logo.ico share/mime/packages/qirn-labyrinth.xml share/applications/$app_id.desktop \
+         share/metainfo/$app_id.metainfo.xml \
          share/icons/hicolor/48x48/apps/qirn.png \
          share/icons/hicolor/48x48/mimetypes/application-x-qirn-labyrinth.png; do
     [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
 if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$prefix/share/applications/qirn.desktop" ||
+    desktop-file-validate "$prefix/share/applications/$app_id.desktop" ||
         fail "the desktop entry is not valid"
+fi
+
+# The software centres' entry names the installed desktop entry and is valid.
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate-tree --no-net "$prefix" >"$work/appstream" 2>&1 ||
+        { cat "$work/appstream" >&2; fail "appstreamcli finds the installed metainfo invalid"; }
 fi
 
 # A desktop session that knows only this prefix (and the system's base types).
@@ -44,7 +52,7 @@ cp "$maze" "$file"
 type=$(xdg-mime query filetype "$file")
 [ "$type" = application/x-qirn-labyrinth ] || fail "xdg-mime names the type '$type'"
 app=$(xdg-mime query default application/x-qirn-labyrinth)
-[ "$app" = qirn.desktop ] || fail "xdg-mime names the default application '$app'"
+[ "$app" = "$app_id.desktop" ] || fail "xdg-mime names the default application '$app'"
 
 # Open the file as a file manager would, from an unrelated working directory.
 (cd / && exec xdg-open "$file") >"$work/stdout" 2>"$work/stderr" </dev/null
