@@ -464,6 +464,25 @@ var Qirn = (function () {
     });
   }
 
+  // A .mma file that the system hands the installed page (the manifest's file_handlers, through
+  // the launch queue): opened in this window as a dropped file is, once the program runs and no
+  // box is open. Browsers without a launch queue never get here.
+  function listenLaunch() {
+    if (!window.launchQueue || typeof window.launchQueue.setConsumer !== 'function') return;
+    window.launchQueue.setConsumer(async (params) => {
+      const handle = params && params.files && params.files[0];
+      if (!handle || typeof handle.getFile !== 'function') return;
+      const file = await handle.getFile();
+      const handIn = async () => {
+        if (!running || blocked()) return setTimeout(handIn, 100);
+        handed = await storeFile('/dropped', file);
+        Module['_qirn_web_hand_in']();
+        wakeUp();
+      };
+      handIn();
+    });
+  }
+
   // ?open=<relative URL>: the labyrinth is fetched before the program starts and handed to it
   // as its argument. Only a file of this page's own origin is fetched; anything else is left
   // absent, and the game reports that the file cannot be opened.
@@ -752,6 +771,7 @@ var Qirn = (function () {
     listenControls();
     listenKeys();
     listenDrop();
+    listenLaunch();
     openArgument();
     labyrinthArgument();
     Module['preRun'] = [].concat(Module['preRun'] || [], unpackPictures);
