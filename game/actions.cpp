@@ -24,6 +24,8 @@ void bar_declare()
     std::vector<sys::Action> actions;
     for (const bar_action& b : bar)
         actions.push_back({b.label, b.fill});
+    for (const more_action& m : more_actions)
+        actions.push_back({m.label, m.fill});
     sys::declare_actions(actions);
 }
 
@@ -43,6 +45,7 @@ bool bar_under_pointer(int i)
 
 int bar_act(int i)
 {
+    if (i >= BAR_COUNT && i < BAR_COUNT + MORE_COUNT) key_act(more_actions[i - BAR_COUNT].does);
     if (i < 0 || i >= BAR_COUNT) return FRAME_ON;
     clock_pause();  // boxes and screens are no playing time
     int result = FRAME_ON;
@@ -68,11 +71,22 @@ int bar_act(int i)
     return result;
 }
 
+const more_action more_actions[MORE_COUNT] = {
+    {"Way", LIGHTMAGENTA, KEY_WAY},
+    {"Trail", WHITE, KEY_TRAIL},
+    {"Times", WHITE, KEY_TIMES},
+    {"Run", YELLOW, KEY_RUN_NEXT},
+};
+
 // ---- the keys ----------------------------------------------------------------------------------
 
 const game_key game_keys[] = {
     {0, "W, A, S, D or the arrow keys", "walk", KEY_WALK},
     {'P', "P", "says where you are and where 'F' lies", KEY_WHERE},
+    {'G', "G", "shows the way", KEY_WAY},
+    {'T', "T", "shows the trail", KEY_TRAIL},
+    {'K', "K", "hides the times", KEY_TIMES},
+    {VK_SHIFT_, "Shift+move", "runs", KEY_RUN},
 };
 const int KEY_COUNT = static_cast<int>(sizeof game_keys / sizeof game_keys[0]);
 
@@ -80,7 +94,11 @@ void key_act(int does)
 {
     switch (does) {
     case KEY_WHERE: say_where(true); break;
-    default: break;  // the walk's keys are walk's
+    case KEY_WAY: show_way(); break;
+    case KEY_TRAIL: toggle_trail(); break;
+    case KEY_TIMES: toggle_times(); break;
+    case KEY_RUN_NEXT: run_armed = true; break;
+    default: break;  // the walk's keys, Shift among them, are walk's
     }
 }
 

@@ -32,6 +32,7 @@ void output()
             }
         }
     }
+    draw_layers();  // the way and the trail, over the cells
 }
 
 void output2(int x, int y, char a)

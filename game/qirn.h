@@ -108,7 +108,7 @@ int bar_act(int i);
 // The game's keys, one row each: its virtual-key code (0 for the walk's keys, which walk reads
 // itself), its name and what it does, as the rules screen and the README list them, and what one
 // press performs (key_act).
-enum key_does { KEY_WALK, KEY_WHERE };
+enum key_does { KEY_WALK, KEY_WHERE, KEY_WAY, KEY_TRAIL, KEY_TIMES, KEY_RUN, KEY_RUN_NEXT };
 struct game_key {
     int vk;
     const char* name;
@@ -119,6 +119,17 @@ extern const game_key game_keys[];
 extern const int KEY_COUNT;
 // Performs what one press of a key does.
 void key_act(int does);
+// The actions a front end may offer besides the side bar's, declared after its seven (their
+// indexes follow the bar's): what the keys G, T, K do, and Run, which makes the next direction
+// (a flick, a pad press or a key) a run.
+inline constexpr int MORE_COUNT = 4;
+struct more_action {
+    const char* label;
+    COLORREF fill;
+    key_does does;
+};
+extern const more_action more_actions[MORE_COUNT];
+extern bool run_armed;  // Run was asked for: the next direction runs
 // Performs each key's action once for every press of it (sys::key_pressed); once a frame.
 void keys_poll();
 // The rules screen's line of keys besides the walk's: "Keys: P says ...; C ...".
@@ -163,6 +174,28 @@ void output();
 // figure, 's' wall, 'g' passage; any other code draws nothing.
 void output2(int x, int y, char a);
 
+// ---- layers.cpp: the way and the trail, drawn over the board --------------------------------
+
+// What is drawn over each cell besides its tile; never part of the grid, never saved.
+inline constexpr unsigned char LAYER_TRAIL = 1;  // the figure has left the cell
+inline constexpr unsigned char LAYER_WAY = 2;    // the cell lies on the way shown to 'F'
+extern unsigned char layer[QIRN_SIZE][QIRN_SIZE];
+extern bool way_on;    // the way is drawn (G)
+extern bool trail_on;  // the trail is drawn (T; kept in the settings)
+// A new labyrinth: no trail, no way.
+void layers_reset();
+// G: draws the shortest way from the figure to 'F' (the run then keeps no best and no streak),
+// or takes it off again.
+void show_way();
+// T: shows or hides the trail.
+void toggle_trail();
+// The figure has left (from_x, from_y): the trail marks it, and a way shown leads on from the
+// figure's new cell.
+void layer_moved(int from_x, int from_y);
+// The marks of one cell over its tile, and of every cell (after output).
+void draw_layer_cell(int i, int j);
+void draw_layers();
+
 // ---- movement.cpp: keys and finish ---------------------------------------------------------
 
 inline constexpr int WALK_ON = 0;        // the frame goes on
@@ -175,9 +208,18 @@ inline constexpr int FIN_STEP = 24;
 // Polls W, S, A, D in this order and moves the player one cell for each key held down. Says the
 // figure's place (where_text) in the first frame in which no direction key is held after a step,
 // or when a wall stops it, and "Wall." once for each push against a wall or the grid's edge.
-int walk();
+int walk();  // with Shift held, the first direction runs (run.cpp)
 // A new board: its place is said at the next frame without keys, and a wall afresh.
 void walk_said_afresh();
+// One step in direction k (0 up, 1 down, 2 left, 3 right), as a key makes it, without the pause.
+int step(int k);
+inline constexpr int VK_SHIFT_ = 0x10;
+
+// ---- run.cpp: the run to the next junction ---------------------------------------------------
+
+// Steps in direction k, then on along the corridor round its bends, one cell every 40 ms, each
+// shown and counted, until a junction, a dead end or 'F'; any key, button or touch stops it.
+int run(int k);
 // The finish screen: five one-second countdown texts over the finish picture.
 void fif_();
 
@@ -327,6 +369,8 @@ extern bool daily;          // generated as the labyrinth of the day
 extern std::string opened;  // the file it was opened from, or ""
 extern bool way_shown;      // the way was shown in this run: it keeps no best and no streak
 extern bool times_shown;    // the finish's lines and share text tell the time
+// K: the times hidden or shown again.
+void toggle_times();
 
 // Names the labyrinth now in the grid (its number, or the file it came from) in the title and
 // starts the count afresh from the figure's position.

@@ -66,6 +66,7 @@ void name_number(unsigned seed, bool of_the_day)
     daily = of_the_day;
     opened.clear();
     way_shown = false;
+    layers_reset();
     key.assign(1, 'n');
     key += std::to_string(seed);
     sys::set_title("Qirn \xE2\x80\x94 labyrinth " + std::to_string(seed), seed, of_the_day);
@@ -79,10 +80,17 @@ void name_file(const std::string& file)
     daily = false;
     opened = file;
     way_shown = false;
+    layers_reset();
     key.assign(1, 'f');
     key += grid_hash();
     sys::set_title("Qirn \xE2\x80\x94 " + file_name(file));
     count_reset();
+}
+
+void toggle_times()
+{
+    times_shown = !times_shown;
+    sys::say(times_shown ? "Times shown." : "Times hidden.");
 }
 
 void day_started()

@@ -92,7 +92,12 @@ bool parse_line(const std::string& line, bool days_too, store_& store)
 // The n-th place a bad store or its bad lines are set aside at, 1 ... ASIDE_MAX.
 std::string aside_name(const std::string& file, int n)
 {
-    return file + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+    std::string name = file + ".bad";
+    if (n > 1) {
+        name += '.';
+        name += std::to_string(n);
+    }
+    return name;
 }
 
 // The first of those places that holds nothing, or "" when all are taken.
@@ -230,12 +235,28 @@ bool parse_store(const std::string& text, store_& store, std::string& bad)
 
 std::string store_text(const store_& store)
 {
-    std::string text = std::string(STORE_HEAD) + "\n";
-    for (const auto& [k, b] : store.bests)
-        text += k + " " + std::to_string(b.steps) + " " + std::to_string(b.ms) + "\n";
-    for (const auto& [day, d] : store.days)
-        text += "d" + day_text(day) + " " + std::to_string(d.steps) + " " + std::to_string(d.shortest) + " " +
-                std::to_string(d.ms) + (d.finished ? " 1" : " 0") + (d.shown ? " 1" : " 0") + "\n";
+    std::string text = STORE_HEAD;
+    text += '\n';
+    const auto field = [&text](long long v) {
+        text += ' ';
+        text += std::to_string(v);
+    };
+    for (const auto& [k, b] : store.bests) {
+        text += k;
+        field(b.steps);
+        field(b.ms);
+        text += '\n';
+    }
+    for (const auto& [day, d] : store.days) {
+        text += 'd';
+        text += day_text(day);
+        field(d.steps);
+        field(d.shortest);
+        field(d.ms);
+        field(d.finished ? 1 : 0);
+        field(d.shown ? 1 : 0);
+        text += '\n';
+    }
     return text;
 }
 

@@ -5,6 +5,8 @@
 //   keeping a finish's best          vs pl (a store of 1000 labyrinths, written whole)
 //   output (a whole board)           vs copying the same pixels with memcpy
 //   one idle frame (no pacing wait)  vs a bare FlushBatchDraw
+//   finding and drawing the way (G)  vs one idle frame, and vs a 60 Hz display frame
+//   key presses to walk the shortest way of generated labyrinths, with the run and without
 //   start-up to the first frame      vs reading and decoding the same PNG files, and vs
 //                                       loading them scaled to the game's sizes, both in a
 //                                       forked child as the start-up is
@@ -212,6 +214,61 @@ void BM_IdleFrame(benchmark::State& state)
 }
 BENCHMARK(BM_IdleFrame);
 
+// G: the way from the figure's cell to 'F' found and drawn over the board, from the start of a
+// generated labyrinth (its way is about 100 to 400 cells).
+void BM_ShowWay(benchmark::State& state)
+{
+    open_window();
+    output();
+    BeginBatchDraw();
+    for (auto _ : state) {
+        layers_reset();
+        show_way();
+        benchmark::ClobberMemory();
+    }
+    EndBatchDraw();
+}
+BENCHMARK(BM_ShowWay);
+
+// Walking the shortest way of 16 generated labyrinths from the start to 'F' by key presses: one
+// press a step, or one Shift-press a run (the real run, on the headless clock). The counts per
+// labyrinth are the counters steps_presses and run_presses.
+void BM_PressesWithAndWithoutTheRun(benchmark::State& state)
+{
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "qirn-bench-run";
+    std::filesystem::create_directories(data);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    long long step_presses = 0, run_presses = 0;
+    const char keys[4] = {'W', 'S', 'A', 'D'};
+    for (auto _ : state) {
+        step_presses = run_presses = 0;
+        for (unsigned k = 0; k < 16; k++) {
+            open_window();
+            pl_seed(1765843200u + 86400u * k);
+            start_marks();
+            role.x = role.y = 0;
+            name_number(1765843200u + 86400u * k, false);
+            step_presses += way;
+            for (int press = 0; press < 10000; press++) {
+                const std::vector<int> path = way_from(role.x, role.y);
+                const int next = path.at(1);
+                const int dx = next / QIRN_SIZE - role.x, dy = next % QIRN_SIZE - role.y;
+                const int d = dx < 0 ? 0 : dx > 0 ? 1 : dy < 0 ? 2 : 3;
+                headless::Script script;
+                script.hold_key(VK_SHIFT_, 0, 120);
+                script.hold_key(keys[d], 0, 100);
+                headless::install(std::move(script));
+                run_presses++;
+                if (walk() == WALK_FINISHED) break;
+            }
+        }
+    }
+    state.counters["steps_presses"] = static_cast<double>(step_presses) / 16;
+    state.counters["run_presses"] = static_cast<double>(run_presses) / 16;
+    std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_PressesWithAndWithoutTheRun)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // ---- start-up --------------------------------------------------------------------------------
 
 const char* const pictures[] = {
@@ -348,6 +405,10 @@ int main(int argc, char** argv)
           "report: written before the countdown");
     ratio("output / memcpy of the same pixels", "BM_Output", "BM_MemcpyBoard", "aim <= 3");
     ratio("idle frame / bare flush", "BM_IdleFrame", "BM_BareFlush", "report");
+    ratio("finding and drawing the way / idle frame", "BM_ShowWay", "BM_IdleFrame", "report");
+    if (reporter.times.count("BM_ShowWay"))
+        std::printf("%-44s %6.4f x  (%s)\n", "finding and drawing the way / 60 Hz frame",
+                    reporter.times["BM_ShowWay"] / 16.667e6, "report: well within one frame");
     ratio("start-up to first frame / decoding the PNGs", "BM_StartUpToFirstFrame/real_time",
           "BM_ReadAndDecodePicturesInChild/real_time", "aim <= 1.5; both in a forked child");
     ratio("start-up to first frame / loading them scaled", "BM_StartUpToFirstFrame/real_time",

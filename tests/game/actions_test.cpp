@@ -62,11 +62,15 @@ TEST_F(GameFixture, EachActionHasItsRectangleLabelAndFillAndIsDeclaredInOrder)
     }
 
     bar_declare();
-    ASSERT_EQ(headless::declared_actions().size(), static_cast<std::size_t>(BAR_COUNT));
+    ASSERT_EQ(headless::declared_actions().size(), static_cast<std::size_t>(BAR_COUNT + MORE_COUNT));
     for (int i = 0; i < BAR_COUNT; i++) {
         EXPECT_EQ(headless::declared_actions()[i].label, bar_cases[i].label);
         EXPECT_EQ(headless::declared_actions()[i].fill, bar_cases[i].fill);
     }
+    // After the bar's, the actions a front end may offer besides it.
+    const char* const more[MORE_COUNT] = {"Way", "Trail", "Times", "Run"};
+    for (int i = 0; i < MORE_COUNT; i++)
+        EXPECT_EQ(headless::declared_actions()[BAR_COUNT + i].label, more[i]);
 }
 
 // What each action does when a front end asks for it by its index: what a click on its button

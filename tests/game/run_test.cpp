@@ -1,0 +1,96 @@
+// Shift with a direction runs along a corridor to the next junction, dead end or 'F', one cell
+// every 40 ms, each cell shown and counted; any key stops it.
+#include "fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace qirn_test {
+namespace {
+
+class Run : public GameFixture {
+protected:
+    // The top-left of the grid as given, the rest walls; the figure where '0' stands; the count
+    // started afresh. Shift and `key` go down at 0 ms, as a player presses them together.
+    void start_run(const std::vector<std::string>& rows, int key, headless::Script script = {})
+    {
+        script.hold_key(VK_SHIFT_, 0, 150);
+        script.hold_key(key, 0, 100);
+        start(std::move(script));
+        for (int i = 0; i < static_cast<int>(rows.size()); i++)
+            for (int j = 0; j < static_cast<int>(rows[i].size()); j++) {
+                arr[i][j] = rows[i][j];
+                if (rows[i][j] == '0') {
+                    role.x = i;
+                    role.y = j;
+                }
+            }
+        layers_reset();
+        name_file("run.mma");
+        output();
+        BeginBatchDraw();
+        presents = headless::present_count();
+    }
+    int presents = 0;
+};
+
+TEST_F(Run, StopsAtEveryJunctionDeadEndAndTheFinish)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> rows;
+        int key;
+        int stop_x, stop_y, steps;
+        int result;
+    } cases[] = {
+        {"a junction", {"0+++++", "***+**"}, 'D', 0, 3, 3, WALK_ON},
+        {"round two bends to a dead end", {"0++*", "**+*", "**++"}, 'D', 2, 3, 5, WALK_ON},
+        {"a dead end", {"0++*"}, 'D', 0, 2, 2, WALK_ON},
+        {"from a junction, down", {"+0+", "*+*", "*+*", "*++", "*+*"}, 'S', 3, 1, 3, WALK_ON},
+        {"onto F", {"0+++F"}, 'D', 0, 4, 4, WALK_FINISHED},
+        {"F round a bend", {"0+*", "*+*", "*F*"}, 'D', 2, 1, 3, WALK_FINISHED},
+        {"a wall at once: no step", {"0*"}, 'D', 0, 0, 0, WALK_BLOCKED},
+    };
+    for (const auto& c : cases) {
+        start_run(c.rows, c.key);
+        const double from = headless::now_ms();
+        EXPECT_EQ(walk(), c.result) << c.name;
+        EXPECT_EQ(steps, c.steps) << c.name << ": each cell is counted";
+        if (c.result == WALK_FINISHED) continue;
+        EXPECT_EQ(role.x, c.stop_x) << c.name;
+        EXPECT_EQ(role.y, c.stop_y) << c.name;
+        EXPECT_EQ(arr[c.stop_x][c.stop_y], '0') << c.name;
+        if (c.steps == 0) continue;
+        EXPECT_GE(headless::present_count() - presents, c.steps) << c.name << ": a cell of the run not shown";
+        EXPECT_NEAR(headless::now_ms() - from, 40.0 * c.steps, 20.0) << c.name << ": not one cell every 40 ms";
+    }
+}
+
+TEST_F(Run, AnyKeyStopsIt)
+{
+    const std::string corridor = "0" + std::string(45, '+') + "F";
+    for (int stop_key : {int('X'), int('D'), VK_SHIFT_}) {
+        headless::Script script;
+        script.hold_key(stop_key, 300, 380);  // pressed again at 300 ms
+        start_run({corridor}, 'D', std::move(script));
+        EXPECT_EQ(walk(), WALK_ON) << stop_key;
+        // 300 ms at 40 ms a cell: the run ends at the first cell after the press.
+        EXPECT_GE(role.y, 7) << stop_key;
+        EXPECT_LE(role.y, 9) << stop_key;
+        EXPECT_EQ(steps, role.y) << stop_key;
+    }
+}
+
+TEST_F(Run, WithoutShiftADirectionIsOneStep)
+{
+    headless::Script script;
+    script.hold_key('D', 0, 100);
+    start(std::move(script));
+    std::memcpy(arr[0], "0++++F", 6);
+    name_file("step.mma");
+    walk();
+    EXPECT_EQ(role.y, 1);
+}
+
+}  // namespace
+}  // namespace qirn_test
