@@ -14,19 +14,22 @@ void wait_for_back(IMAGE& first)
     back_button(GREEN);
     while (true) {
         BeginBatchDraw();
-        peekmessage(&Mou_N, EX_ALL, true);
-        if (Mou_N.message == WM_MOUSEMOVE) {
-            mou.x = Mou_N.x;
-            mou.y = Mou_N.y;
-        }
-        if (on_back()) {
-            back_button(RED);
-            if (Mou_N.message == WM_LBUTTONDOWN) break;
-        } else {
-            back_button(GREEN);
-        }
+        // Every message that waits is taken in this frame, as in the game's frame.
+        bool back = false;
+        bool taken = peekmessage(&Mou_N, EX_ALL, true);
+        do {
+            if (Mou_N.message == WM_MOUSEMOVE) {
+                mou.x = Mou_N.x;
+                mou.y = Mou_N.y;
+            }
+            back = on_back() && Mou_N.message == WM_LBUTTONDOWN;
+        } while (!back && taken && (taken = peekmessage(&Mou_N, EX_ALL, true)));
+        if (back) break;
+        back_button(on_back() ? RED : GREEN);
         FlushBatchDraw();
     }
+    // What was pressed while the screen was open does not act on the board behind it.
+    sys::drop_waiting_presses();
     cleardevice();
     EndBatchDraw();
     putimage(0, 0, &first, SRCCOPY);

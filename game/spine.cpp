@@ -53,23 +53,33 @@ int frame()
     settextcolor(BLACK);
 
     BeginBatchDraw();
-    peekmessage(&Mou_N, EX_ALL, true);
-    if (Mou_N.message == WM_MOUSEMOVE) {
-        mou.x = Mou_N.x;
-        mou.y = Mou_N.y;
-    }
-
-    for (int i = 0; i < BAR_COUNT; i++)
-        bar_button(i, bar[i].fill);
-
-    // Each button is tested against mou as it is at that moment: a screen opened by one
-    // button moves mou, and two neighbours share the rows y = 50, 100, ..., 300.
-    if (mou.x > BAR_LEFT - 1) {
-        for (int i = 0; i < BAR_COUNT; i++) {
-            if (!bar_under_pointer(i)) continue;
-            bar_button(i, BAR_HOVER);
-            if (Mou_N.message == WM_LBUTTONDOWN && bar_act(i) == FRAME_END) return FRAME_END;
+    // Every message that waits is taken in this frame, in order: a move sets the pointer, and each
+    // press acts where the last move before it left the pointer, so a flood of input costs one
+    // frame, not a frame a message. The side bar is drawn again at each press and after the last
+    // message. With none waiting, the last message stays what it was (a press acts again).
+    bool taken = peekmessage(&Mou_N, EX_ALL, true);
+    for (;;) {
+        if (Mou_N.message == WM_MOUSEMOVE) {
+            mou.x = Mou_N.x;
+            mou.y = Mou_N.y;
         }
+        const bool last = !taken || !peekmessage(nullptr, EX_ALL, false);
+        if (last || Mou_N.message == WM_LBUTTONDOWN) {
+            for (int i = 0; i < BAR_COUNT; i++)
+                bar_button(i, bar[i].fill);
+
+            // Each button is tested against mou as it is at that moment: a screen opened by one
+            // button moves mou, and two neighbours share the rows y = 50, 100, ..., 300.
+            if (mou.x > BAR_LEFT - 1) {
+                for (int i = 0; i < BAR_COUNT; i++) {
+                    if (!bar_under_pointer(i)) continue;
+                    bar_button(i, BAR_HOVER);
+                    if (Mou_N.message == WM_LBUTTONDOWN && bar_act(i) == FRAME_END) return FRAME_END;
+                }
+            }
+        }
+        if (last) break;
+        taken = peekmessage(&Mou_N, EX_ALL, true);
     }
     // A front end's own control for an action acts as a click on its button does.
     if (bar_act(sys::take_action()) == FRAME_END) return FRAME_END;

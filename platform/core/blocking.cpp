@@ -1,13 +1,41 @@
 // The calls that block the game's thread, the facade's and InputBox: what was drawn is shown
 // first, once here for every backend, so that the window is up to date while the program waits;
-// then the backend waits.
+// then the backend waits. What is pressed while a box or dialog is open is dropped when it closes.
 #include "backend.h"
 #include "canvas.h"
 #include "core.h"
+#include "input.h"
+#include "input_queue.h"
 #include "system.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// Held while a box or dialog is open: the presses made meanwhile (clicks and keys on the game's
+// window, a front end's actions) are dropped when it closes. They were aimed at the box, or made
+// while the game could not answer, and would act on the board behind it, one after the other (ten
+// quick clicks on the exit button would bring up ten boxes). Moves and releases stay, so the
+// pointer is where it is and every press taken before ends.
+class PressesBehind {
+public:
+    PressesBehind() : queue_(plat::input_queue().mark()), waiting_(plat::input::waiting()) {}
+    ~PressesBehind()
+    {
+        plat::input_queue().drop_presses_since(queue_);
+        plat::input::drop_since(waiting_);
+    }
+    PressesBehind(const PressesBehind&) = delete;
+    PressesBehind& operator=(const PressesBehind&) = delete;
+
+private:
+    std::uint64_t queue_;
+    plat::input::Waiting waiting_;
+};
+
+}  // namespace
 
 namespace sys {
 
@@ -26,6 +54,7 @@ int message_box(std::string_view text, std::string_view caption, unsigned style)
     say(text);
     plat::backend::pump();
     plat::present_pending();
+    const PressesBehind behind;
     return plat::backend::message_box(text, caption, style);
 }
 
@@ -33,6 +62,7 @@ std::string pick_folder(PickerVariant variant)
 {
     plat::backend::pump();
     plat::present_pending();
+    const PressesBehind behind;
     return plat::backend::pick_folder(variant);
 }
 
@@ -40,7 +70,14 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
 {
     plat::backend::pump();
     plat::present_pending();
+    const PressesBehind behind;
     return plat::backend::save_file_name(filter, default_extension);
+}
+
+void drop_waiting_presses()
+{
+    plat::input_queue().drop_presses_since(0);
+    plat::input::drop_since({});
 }
 
 }  // namespace sys
@@ -51,6 +88,7 @@ bool InputBox(char* buffer, int maxcount, const char* prompt, const char* title,
     plat::enter();
     plat::present_pending();
     std::string text;
+    const PressesBehind behind;
     const bool ok = plat::backend::input_box(text, maxcount, prompt ? prompt : "", title ? title : "",
                                              default_text ? default_text : "", width, height, only_ok);
     if (!ok) return false;

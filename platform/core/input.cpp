@@ -467,6 +467,29 @@ bool key_pressed(int vk)
     return true;
 }
 
+Waiting waiting()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    Waiting w;
+    for (std::size_t d = 0; d < s.keys.size(); ++d)
+        w.directions[d] = s.keys[d].presses;
+    w.keys = s.pressed;
+    w.actions = s.actions.size();
+    return w;
+}
+
+void drop_since(const Waiting& before)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    for (std::size_t d = 0; d < s.keys.size(); ++d)
+        s.keys[d].presses = std::min(s.keys[d].presses, before.directions[d]);
+    for (std::size_t k = 0; k < s.pressed.size(); ++k)
+        s.pressed[k] = std::min(s.pressed[k], before.keys[k]);
+    if (s.actions.size() > before.actions) s.actions.resize(before.actions);
+}
+
 void hand_in_file(std::string path)
 {
     State& s = state();

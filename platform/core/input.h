@@ -11,6 +11,8 @@
 
 #include "viewport.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -99,6 +101,20 @@ int take_action();
 // True once for each press of the key with this virtual-key code not yet seen this way. Counted
 // for every key that has a virtual-key code, at most max_waiting_presses of one key.
 bool key_pressed(int vk);
+
+// What waits to be seen at one moment: the presses of each direction (key_down) and of each key
+// (key_pressed), and the actions asked for. A box or dialog takes this when it opens and, when it
+// closes, drops what was pressed or asked for while it was open (drop_since): it was aimed at the
+// box, or made while the program could not answer, and would act on the board behind it.
+struct Waiting {
+    std::array<int, 4> directions{};
+    std::array<int, 256> keys{};
+    std::size_t actions = 0;
+};
+Waiting waiting();
+// Brings every count back down to what waited in `before` (nothing waits in a Waiting{}), and
+// drops the actions asked for after it. Keys held stay held.
+void drop_since(const Waiting& before);
 
 // A file was handed to the program (dropped on the window or page): it waits for
 // sys::take_handed_file, replacing one not yet taken, and wakes a program waiting for input.

@@ -8,6 +8,7 @@
 #include "graphics.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -28,13 +29,27 @@ public:
     std::size_t size() const;
     void clear();
 
+    // The number of messages pushed so far: a mark that drop_presses_since takes.
+    std::uint64_t mark() const;
+    // Drops the presses (is_press) pushed after `mark` that still wait; every other message
+    // stays, so the pointer still moves and every press already taken still ends.
+    void drop_presses_since(std::uint64_t mark);
+
 private:
+    struct Entry {
+        ExMessage message;
+        std::uint64_t number;  // counted from 1 in the order pushed
+    };
     mutable std::mutex mutex_;
-    std::deque<ExMessage> messages_;
+    std::deque<Entry> messages_;
+    std::uint64_t pushed_ = 0;
 };
 
 // Whether a message passes a peekmessage filter (EX_MOUSE, EX_KEY, or EX_ALL).
 bool accepts(unsigned char filter, const ExMessage& message);
+
+// Whether a message is a press: a key or a mouse button going down.
+bool is_press(const ExMessage& message);
 
 // The window's one queue.
 InputQueue& input_queue();

@@ -300,10 +300,24 @@ void say(std::string_view text) { state().said.push_back({std::string(text), hea
 
 bool high_contrast_preferred() { return state().high_contrast; }
 
+namespace {
+
+// A box or dialog stays open for the script's dialog_ms; the input due meanwhile arrives.
+void stay_open()
+{
+    const double ms = state().script.dialog_ms;
+    if (ms <= 0) return;
+    headless::advance(headless::to_us(ms));
+    pump();
+}
+
+}  // namespace
+
 bool input_box(std::string& text, int maxcount, std::string_view prompt, std::string_view title,
                std::string_view default_text, int width, int height, bool only_ok)
 {
     auto& s = state();
+    stay_open();
     s.inputs.push_back({std::string(prompt), std::string(title), std::string(default_text), maxcount, width,
                         height, only_ok});
     const auto& answer = headless::next_answer(s.script.input_answers, s.next_input, "input box");
@@ -319,6 +333,7 @@ int message_box(std::string_view text, std::string_view caption, unsigned style)
     auto& s = state();
     const int answer = headless::next_answer(s.script.box_answers, s.next_box, "message box");
     s.boxes.push_back({std::string(text), std::string(caption), style, answer, headless::now_ms()});
+    stay_open();
     return answer;
 }
 
@@ -332,6 +347,7 @@ std::string pick_folder(sys::PickerVariant)
 {
     auto& s = state();
     ++s.folders;
+    stay_open();
     return headless::next_answer(s.script.folder_answers, s.next_folder, "folder dialog");
 }
 
@@ -339,6 +355,7 @@ std::string save_file_name(std::string_view filter, const std::string& default_e
 {
     auto& s = state();
     s.saves.push_back({std::string(filter), default_extension});
+    stay_open();
     return headless::next_answer(s.script.save_answers, s.next_save, "save dialog");
 }
 

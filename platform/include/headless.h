@@ -61,6 +61,10 @@ struct Script {
     // When the virtual clock passes this, the program ends with status 124.
     double limit_ms = 600'000;
 
+    // How long every box and dialog stays open, in virtual time, as a person takes a while to
+    // answer: the input due meanwhile is delivered while it is open.
+    double dialog_ms = 0;
+
     // The calendar time (sys::unix_time) when the script starts, in seconds; it then moves with
     // the virtual clock. Unset: the real time.
     std::optional<std::int64_t> unix_time;

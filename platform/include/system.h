@@ -188,6 +188,11 @@ void say(std::string_view text);
 // presses are.
 bool key_pressed(int vk);
 
+// Drops every press (click, key, a front end's action) that waits to be taken: a screen calls it
+// as it closes, so that what was pressed while it was open does not act on the board behind it.
+// Boxes and dialogs do the same by themselves.
+void drop_waiting_presses();
+
 // Whether the platform asks for more contrast (the page's prefers-contrast: more or
 // forced-colors; Windows high contrast; a GTK high-contrast theme).
 bool high_contrast_preferred();

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,6 +339,183 @@ TEST(GameRun, OnlyALeftPressOnBackClosesTheScreen)
     EXPECT_EQ(run.data.row, 0);
     EXPECT_EQ(run.data.col, 0);
     EXPECT_EQ(run.data.start_cell, '0') << "the held key moved the player during the screen";
+}
+
+// ---- input behind boxes, and floods ----------------------------------------------------------
+
+// A corridor along the first row: D walks from the start.
+void write_corridor(const fs::path& file)
+{
+    std::string text;
+    for (int i = 0; i < 50; i++)
+        text += std::string(i == 0 ? "0" : "+") + std::string(49, i == 0 ? '+' : '*') + " \r\n";
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// Ten quick clicks on one button while what it opens stays open for two seconds: one box or
+// dialog comes up, and the presses made while it was open are dropped when it closes. Clicks last
+// 90 ms, 150 ms apart.
+struct BehindRecord {
+    int boxes = 0, folders = 0, saves = 0, inputs = 0;
+    bool box_said_exit = false;
+};
+
+TEST(GameRun, TenQuickClicksOnAButtonOpenWhatItOpensOnce)
+{
+    const struct {
+        const char* name;
+        int y;  // the button's row
+        void (*answers)(headless::Script&);
+        BehindRecord expected;
+    } cases[] = {
+        {"the exit box of \">>>\"", 25,
+         [](headless::Script& s) {
+             for (int k = 0; k < 10; k++)
+                 s.answer_message_box(sys::IDCANCEL);
+         },
+         {1, 0, 0, 0, true}},
+        {"Save: the folder picker, cancelled", 75,
+         [](headless::Script& s) {
+             for (int k = 0; k < 10; k++)
+                 s.answer_folder("");
+         },
+         {0, 1, 0, 0, false}},
+        {"Save: the folder picker, then the name box, cancelled", 75,
+         [](headless::Script& s) {
+             s.answer_folder(testing::TempDir());
+             for (int k = 0; k < 10; k++)
+                 s.answer_input_box(std::nullopt);
+         },
+         {0, 1, 0, 1, false}},
+        {"Open: the file chooser, cancelled", 125,
+         [](headless::Script& s) {
+             for (int k = 0; k < 10; k++)
+                 s.answer_save_file("");
+         },
+         {0, 0, 1, 0, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = play<BehindRecord>(game_folder(), {}, [&c](headless::Script& s, BehindRecord& r) {
+            s.dialog_ms = 2000;
+            close_rules(s);
+            s.mouse_move(900, 850, c.y);
+            for (int k = 0; k < 10; k++) {
+                s.left_down(1000 + 150 * k, 850, c.y);
+                s.left_up(1090 + 150 * k, 850, c.y);
+            }
+            c.answers(s);
+            s.probe(8000, [&r] {
+                r.boxes = static_cast<int>(headless::message_boxes().size());
+                r.box_said_exit = r.boxes > 0 && headless::message_boxes()[0].text == EXIT_Q;
+                r.folders = headless::folder_dialogs();
+                r.saves = static_cast<int>(headless::save_dialogs().size());
+                r.inputs = static_cast<int>(headless::input_boxes().size());
+            });
+            s.close_window(8100);
+        });
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.data.boxes, c.expected.boxes);
+        EXPECT_EQ(run.data.box_said_exit, c.expected.box_said_exit);
+        EXPECT_EQ(run.data.folders, c.expected.folders);
+        EXPECT_EQ(run.data.inputs, c.expected.inputs);
+        EXPECT_EQ(run.data.saves, c.expected.saves);
+    }
+}
+
+// Keys pressed while a box is open walk nothing after it; a key pressed after it walks.
+struct KeysBehindRecord {
+    int col_after_box = -1, col_after_key = -1;
+};
+
+TEST(GameRun, KeysPressedWhileABoxIsOpenDoNotWalkAfterIt)
+{
+    const fs::path dir = game_folder();
+    write_corridor(dir / "corridor.mma");
+    auto run = play<KeysBehindRecord>(dir, {"corridor.mma"}, [](headless::Script& s, KeysBehindRecord& r) {
+        s.dialog_ms = 1000;
+        close_rules(s);
+        s.mouse_move(900, 850, 25);
+        s.left_down(1000, 850, 25);
+        s.left_up(1090, 850, 25);
+        s.answer_message_box(sys::IDCANCEL);
+        s.hold_key('D', 1200, 1300);
+        s.hold_key('D', 1500, 1600);
+        s.mouse_move(1700, 400, 400);
+        s.probe(2500, [&r] { r.col_after_box = role.y; });
+        s.hold_key('D', 2600, 2700);
+        s.probe(3000, [&r] { r.col_after_key = role.y; });
+        s.close_window(3100);
+    });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.data.col_after_box, 0) << "a key pressed behind the box walked";
+    EXPECT_EQ(run.data.col_after_key, 1);
+}
+
+// A flood of input in one instant, 10,000 key messages and pointer moves, then a press on Open and
+// one on ">>>": both act in the first frame after it, in order (the chooser, open for 100 ms, comes
+// first), each where the pointer's last move before it left it.
+struct FloodRecord {
+    int saves = 0, boxes = 0;
+    double box_ms = 0;
+};
+
+TEST(GameRun, AFloodOfInputIsTakenInOneFrameAndEachPressActsWhereItWasMade)
+{
+    auto run = play<FloodRecord>(game_folder(), {}, [](headless::Script& s, FloodRecord& r) {
+        close_rules(s);
+        s.mouse_move(900, 400, 400);
+        s.dialog_ms = 100;
+        for (int k = 0; k < 5000; k++) {
+            s.key_message(1000, 'X', true);
+            s.mouse_move(1000, 100 + k % 500, 400);
+            s.key_message(1000, 'X', false);
+        }
+        s.mouse_move(1000, 850, 125);
+        s.left_down(1000, 850, 125);
+        s.left_up(1000, 850, 125);
+        s.mouse_move(1000, 850, 25);
+        s.left_down(1000, 850, 25);
+        s.left_up(1000, 850, 25);
+        s.answer_save_file("");
+        s.answer_message_box(sys::IDCANCEL);
+        s.probe(5000, [&r] {
+            r.saves = static_cast<int>(headless::save_dialogs().size());
+            r.boxes = static_cast<int>(headless::message_boxes().size());
+            if (r.boxes > 0) r.box_ms = headless::message_boxes()[0].at_ms;
+        });
+        s.close_window(5100);
+    });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.data.saves, 1);
+    ASSERT_EQ(run.data.boxes, 1);
+    EXPECT_GE(run.data.box_ms, 1100) << "the exit box came before the chooser";
+    EXPECT_LT(run.data.box_ms, 1100 + 2 * 1000.0 / 120) << "the flood was not taken in one frame";
+}
+
+// A press made while a screen is open, behind the press on "Back" that closes it, does not act
+// on the side bar once the screen has closed.
+struct ScreenBehindRecord {
+    int boxes = -1;
+    std::uint32_t board = 0;
+};
+
+TEST(GameRun, APressBehindTheOneThatClosesAScreenDoesNotActAfterIt)
+{
+    auto run = play<ScreenBehindRecord>(game_folder(), {}, [](headless::Script& s, ScreenBehindRecord& r) {
+        s.mouse_move(100, 100, 750);
+        s.left_down(100, 100, 750);
+        s.mouse_move(100, 850, 25);
+        s.left_down(100, 850, 25);
+        s.probe(1000, [&r] {
+            r.boxes = static_cast<int>(headless::message_boxes().size());
+            r.board = headless::screen()[32 * W + 32];
+        });
+        s.close_window(1100);
+    });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.data.board, 0u) << "the rules screen did not close";
+    EXPECT_EQ(run.data.boxes, 0) << "the press behind Back brought up the exit box";
 }
 
 // ---- screens ----------------------------------------------------------------------------------

@@ -211,6 +211,47 @@ TEST_F(InputState, KeyPressedSeesEveryPressOnceAndNoRepeat)
     EXPECT_EQ(seen, plat::input::max_waiting_presses);
 }
 
+// What a box drops when it closes: the presses and actions made while it was open, not those that
+// waited before it, and no key held stays released for it.
+TEST_F(InputState, DropSinceForgetsOnlyWhatCameAfterTheMark)
+{
+    const Key p_key{33, Place::other, U'p', 'P'};
+    plat::input::post_key(w_key, true);
+    plat::input::post_key(w_key, false);
+    plat::input::post_key(p_key, true);
+    plat::input::post_key(p_key, false);
+    plat::input::post_action(1);
+    const plat::input::Waiting before = plat::input::waiting();
+    for (int k = 0; k < 3; ++k) {
+        plat::input::post_key(w_key, true);
+        plat::input::post_key(w_key, false);
+        plat::input::post_key(p_key, true);
+        plat::input::post_key(p_key, false);
+    }
+    plat::input::post_key(d_key, true);  // held through the box
+    plat::input::post_action(2);
+    plat::input::drop_since(before);
+
+    EXPECT_TRUE(sys::key_down('W')) << "the press from before the box";
+    EXPECT_FALSE(sys::key_down('W')) << "the presses made while it was open";
+    EXPECT_TRUE(sys::key_pressed('P'));
+    EXPECT_FALSE(sys::key_pressed('P'));
+    EXPECT_EQ(sys::take_action(), 1);
+    EXPECT_EQ(sys::take_action(), -1);
+    EXPECT_TRUE(sys::key_down('D')) << "a key held stays held";
+    EXPECT_TRUE(sys::key_down('D'));
+    plat::input::post_key(d_key, false);
+    EXPECT_FALSE(sys::key_down('D')) << "its press was made while the box was open";
+
+    // An empty mark drops every press and action that waits.
+    plat::input::post_key(w_key, true);
+    plat::input::post_key(w_key, false);
+    plat::input::post_action(3);
+    plat::input::drop_since({});
+    EXPECT_FALSE(sys::key_down('W'));
+    EXPECT_EQ(sys::take_action(), -1);
+}
+
 TEST_F(InputState, ActionsWaitInOrderAndAreDroppedWhereNoneIsTaken)
 {
     initgraph(900, 900);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 ExMessage make(unsigned short kind, int x = 0, int y = 0)
@@ -61,6 +64,46 @@ TEST(InputQueue, FilterSkipsButKeepsOtherKinds)
     EXPECT_EQ(q.peek(EX_MOUSE)->x, 1);
     EXPECT_EQ(q.size(), 1u);
     EXPECT_EQ(q.pop(EX_MOUSE)->x, 1);
+}
+
+// A box takes a mark when it opens and drops, when it closes, the presses pushed after it: every
+// kind of press goes, every other message stays in its order, and what came before the mark stays.
+TEST(InputQueue, DropsOnlyThePressesPushedAfterTheMark)
+{
+    plat::InputQueue q;
+    q.push(make(WM_LBUTTONDOWN, 1));  // before the box: kept
+    q.push(make(WM_MOUSEMOVE, 2));
+    const std::uint64_t mark = q.mark();
+    q.push(make(WM_MOUSEMOVE, 3));  // folded into the move before the mark: a move, kept
+    const struct {
+        unsigned short kind;
+        bool press;
+    } after[] = {
+        {WM_LBUTTONDOWN, true}, {WM_LBUTTONUP, false}, {WM_RBUTTONDOWN, true}, {WM_RBUTTONUP, false},
+        {0x0203, true},  // a double click's second press
+        {0x0207, true},  // the middle button
+        {WM_MOUSEWHEEL, false}, {WM_KEYDOWN, true}, {WM_KEYUP, false}, {WM_MOUSEMOVE, false},
+    };
+    int x = 10;
+    for (const auto& a : after) {
+        EXPECT_EQ(plat::is_press(make(a.kind)), a.press) << std::hex << a.kind;
+        q.push(make(a.kind, x++));
+    }
+    q.drop_presses_since(mark);
+    std::vector<std::pair<unsigned short, int>> left;
+    while (const auto m = q.pop(EX_ALL))
+        left.emplace_back(m->message, m->x);
+    const std::vector<std::pair<unsigned short, int>> expected = {
+        {WM_LBUTTONDOWN, 1}, {WM_MOUSEMOVE, 3}, {WM_LBUTTONUP, 11}, {WM_RBUTTONUP, 13},
+        {WM_MOUSEWHEEL, 16}, {WM_KEYUP, 18},    {WM_MOUSEMOVE, 19}};
+    EXPECT_EQ(left, expected);
+
+    // A mark of 0 drops every press that waits.
+    q.push(make(WM_LBUTTONDOWN, 20));
+    q.push(make(WM_LBUTTONUP, 21));
+    q.drop_presses_since(0);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q.pop(EX_ALL)->message, WM_LBUTTONUP);
 }
 
 TEST(Peekmessage, LeavesTheRecordUnchangedWhenEmpty)
