@@ -1,35 +1,51 @@
-// Windows that another program closes or destroys. A dialog destroyed from outside ends as its
-// Cancel, and the game window as its close box; the requests the toolkit still makes on a window
-// that is gone (drawing, focus, properties) fail with X errors that end nothing.
+// Windows that another program destroys. A dialog destroyed from outside ends as its Cancel, and
+// the game window as its close box; the requests the toolkit still makes on a window that is gone
+// (drawing, focus, properties) fail with X errors that end nothing.
 #include "window.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <gdk/gdkx.h>
 #endif
 
+#include <atomic>
 
 namespace plat::gtk {
 
 #ifdef GDK_WINDOWING_X11
 namespace {
 
-// The toolkit's own handler, which ends the process on any error it did not expect.
-XErrorHandler toolkit_handler = nullptr;
+// The Render extension's "bad picture" error code, once known.
+int bad_picture = -1;
 
 // Errors that say a window is gone: another program destroyed it between the toolkit's last look
-// and its next request (a redraw, a focus change). The window's DestroyNotify comes before them
-// and takes it down (on_x_event); nothing else is wrong, so they are dropped here, where the
-// toolkit would end the process with status 1. Every other error goes to the toolkit's handler.
+// and its next request (a redraw, a focus change), and so are the errors of what the toolkit then
+// makes on it and uses (a pixmap, a graphics context, a picture: never made, or freed with the
+// window). The window's DestroyNotify comes before them and takes it down (on_x_event); nothing
+// else is wrong, where the toolkit would end the process with status 1 for them.
 bool window_gone(const XErrorEvent& e)
 {
-    return e.error_code == BadWindow || e.error_code == BadDrawable;
+    switch (e.error_code) {
+    case BadWindow:
+    case BadDrawable:
+    case BadPixmap:
+    case BadGC: return true;
+    default: return e.error_code == bad_picture;
+    }
 }
+
+using Handler = int (*)(Display*, XErrorEvent*);
+
+// The handler the toolkit (or anyone) asked for last; every error but a window's that is gone
+// goes there.
+std::atomic<Handler> asked{nullptr};
 
 int on_x_error(Display* display, XErrorEvent* e)
 {
     if (window_gone(*e)) return 0;
-    return toolkit_handler != nullptr ? toolkit_handler(display, e) : 0;
+    const Handler next = asked.load();
+    return next != nullptr ? next(display, e) : 0;
 }
 
 // A top-level window of ours whose system window another program destroyed: taken down here,
@@ -68,9 +84,28 @@ void watch_outside_destroys()
 #ifdef GDK_WINDOWING_X11
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
-    toolkit_handler = XSetErrorHandler(on_x_error);
+    int opcode = 0, first_event = 0, first_error = 0;
+    if (XQueryExtension(gdk_x11_display_get_xdisplay(display), "RENDER", &opcode, &first_event, &first_error))
+        bad_picture = first_error + 1;
     gdk_window_add_filter(nullptr, on_x_event, nullptr);
 #endif
 }
 
 }  // namespace plat::gtk
+
+#ifdef GDK_WINDOWING_X11
+// Every error handler set in this process, the toolkit's own included, is set through here: Xlib
+// gets on_x_error, which passes every error on to the handler asked for, but the errors of a
+// window that another program destroyed. The toolkit sets its handler again each time it traps
+// errors around a request (and back when done), so a handler set once after it would miss the
+// errors that arrive meanwhile.
+extern "C" XErrorHandler XSetErrorHandler(XErrorHandler handler)
+{
+    using Set = XErrorHandler (*)(XErrorHandler);
+    static const Set xlib_set = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "XSetErrorHandler"));
+    const XErrorHandler previous = plat::gtk::asked.exchange(handler);
+    // Without a handler Xlib's own prints the error and ends the process: it stays in charge.
+    if (xlib_set != nullptr) xlib_set(handler != nullptr ? plat::gtk::on_x_error : nullptr);
+    return previous;
+}
+#endif

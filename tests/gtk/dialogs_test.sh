@@ -102,8 +102,8 @@ else
         title="Save As"
         ;;
     esac
+    # Just after it shows, while the toolkit may still be drawing it.
     dialog=$(find_window "$title")
-    sleep 0.3
     end_from_outside "$dialog"
     wait_gone "$title"
     kill -0 "$program_pid" 2>/dev/null || fail "the game ended when its '$title' window was ended from outside"
