@@ -26,14 +26,19 @@ int direction_index(int vk)
     return -1;
 }
 
-// One direction: the physical keys holding it down, and the presses not yet seen.
+// One direction: the physical keys holding it down, and the presses not yet seen. A press is one
+// step; the direction walks (key_down holds) only once it has been held for walk_delay_us, so a
+// press at human speed (60 to 200 ms) is never taken for a walk by the frame after its step's
+// pause.
 struct Direction {
-    std::vector<int> held;  // ids of the keys down
-    int presses = 0;        // presses not yet seen by key_down
+    std::vector<int> held;           // ids of the keys down
+    int presses = 0;                 // presses not yet seen by key_down
+    std::int64_t held_since_us = 0;  // when the first of `held` went down
+    bool walking = false;            // held long enough, or by a walking finger
 };
 
-// A direction pressed by a finger or the pad: stepped once, and walking (its key held) once it
-// has rested for hold_delay_us.
+// A direction stepped by a finger: walking (its key held) once the finger has rested for
+// hold_delay_us after its step.
 struct Hold {
     int direction = -1;             // index into `directions`; -1 for none
     std::int64_t rest_since_us = 0;  // when it last came to rest
@@ -66,7 +71,7 @@ struct State {
     bool pointer_inside = false;
     Finger finger;
     int other_fingers = 0;  // fingers down besides the one followed
-    Hold pad;
+    int pad = -1;           // the direction the pad holds, as an index into `directions`; -1 for none
     std::string handed_file;  // "" for none
 };
 
@@ -105,8 +110,9 @@ bool remove_id(std::vector<int>& ids, int id)
     return true;
 }
 
-// Records a key going down or up under the lock. Returns whether the key's state changed.
-bool set_key(State& s, const Key& key, bool down)
+// Records a key going down or up at `now` under the lock; a direction pressed `walking` walks at
+// once (a finger that rested). Returns whether the key's state changed.
+bool set_key(State& s, const Key& key, bool down, std::int64_t now, bool walking = false)
 {
     const int d = direction_index(direction_of(key));
     std::vector<int>* held = nullptr;
@@ -122,8 +128,10 @@ bool set_key(State& s, const Key& key, bool down)
     if (!down) {
         // Released wherever it was pressed: the layout or the modifiers may name it otherwise now.
         bool was_down = false;
-        for (Direction& other : s.keys)
+        for (Direction& other : s.keys) {
             was_down |= remove_id(other.held, key.id);
+            if (other.held.empty()) other.walking = false;
+        }
         for (auto& ids : s.other_held)
             was_down |= remove_id(ids, key.id);
         return was_down || !held;
@@ -132,8 +140,10 @@ bool set_key(State& s, const Key& key, bool down)
     if (std::find(held->begin(), held->end(), key.id) != held->end()) return false;  // repeat
     held->push_back(key.id);
     if (d >= 0) {
-        int& presses = s.keys[static_cast<std::size_t>(d)].presses;
-        presses = std::min(presses + 1, max_waiting_presses);
+        Direction& direction = s.keys[static_cast<std::size_t>(d)];
+        if (held->size() == 1) direction.held_since_us = now;
+        direction.walking |= walking;
+        direction.presses = std::min(direction.presses + 1, max_waiting_presses);
     }
     return true;
 }
@@ -154,43 +164,44 @@ Key swipe_key(int direction, int source)
 constexpr int finger_source = 0, pad_source = 1;
 
 // One step its way: a press and release, so that the press counts however short it was.
-void step(State& s, int direction, int source)
+void step(State& s, int direction, int source, std::int64_t now)
 {
-    set_key(s, swipe_key(direction, source), true);
-    set_key(s, swipe_key(direction, source), false);
+    set_key(s, swipe_key(direction, source), true, now);
+    set_key(s, swipe_key(direction, source), false, now);
 }
 
-void stop_walking(State& s, Hold& h, int source)
-{
-    if (h.walking) set_key(s, swipe_key(h.direction, source), false);
-    h = Hold{};
-}
-
-// Under the lock: a finger or pad that has rested long enough starts walking.
+// Under the lock: a direction held long enough, and a finger that has rested long enough, start
+// walking; that counts as a post, so a program waiting for input goes on.
 void start_due_walks(State& s, std::int64_t now)
 {
     bool started = false;
-    const auto due = [&](Hold& h, int source) {
-        if (h.direction < 0 || h.walking || now - h.rest_since_us < hold_delay_us) return;
-        h.walking = true;
-        set_key(s, swipe_key(h.direction, source), true);
+    for (Direction& d : s.keys) {
+        if (d.held.empty() || d.walking || now - d.held_since_us < walk_delay_us) continue;
+        d.walking = true;
         started = true;
-    };
-    if (s.finger.active && !s.finger.cancelled) due(s.finger.hold, finger_source);
-    due(s.pad, pad_source);
+    }
+    Hold& h = s.finger.hold;
+    if (s.finger.active && !s.finger.cancelled && h.direction >= 0 && !h.walking &&
+        now - h.rest_since_us >= hold_delay_us) {
+        h.walking = true;
+        set_key(s, swipe_key(h.direction, finger_source), true, now, true);
+        started = true;
+    }
     if (started) notify(s);
 }
 
 std::optional<std::int64_t> next_hold(const State& s, std::int64_t now)
 {
     std::optional<std::int64_t> next;
-    const auto consider = [&](const Hold& h) {
-        if (h.direction < 0 || h.walking) return;
-        const std::int64_t left = std::max<std::int64_t>(h.rest_since_us + hold_delay_us - now, 0);
+    const auto consider = [&](std::int64_t due) {
+        const std::int64_t left = std::max<std::int64_t>(due - now, 0);
         if (!next || left < *next) next = left;
     };
-    if (s.finger.active && !s.finger.cancelled) consider(s.finger.hold);
-    consider(s.pad);
+    for (const Direction& d : s.keys)
+        if (!d.held.empty() && !d.walking) consider(d.held_since_us + walk_delay_us);
+    const Hold& h = s.finger.hold;
+    if (s.finger.active && !s.finger.cancelled && h.direction >= 0 && !h.walking)
+        consider(h.rest_since_us + hold_delay_us);
     return next;
 }
 
@@ -210,7 +221,7 @@ void finger_moved(State& s, double x, double y, std::int64_t now)
         f.hold.rest_since_us = now;
         f.rest_x = f.anchor_x = x;
         f.rest_y = f.anchor_y = y;
-        step(s, f.hold.direction, finger_source);
+        step(s, f.hold.direction, finger_source, now);
         notify(s);
         return;
     }
@@ -221,8 +232,8 @@ void finger_moved(State& s, double x, double y, std::int64_t now)
     f.anchor_y = y;
     const int direction = dominant_direction(dx, dy);
     if (direction == f.hold.direction) return;
-    set_key(s, swipe_key(f.hold.direction, finger_source), false);
-    set_key(s, swipe_key(direction, finger_source), true);
+    set_key(s, swipe_key(f.hold.direction, finger_source), false, now);
+    set_key(s, swipe_key(direction, finger_source), true, now, true);
     f.hold.direction = direction;
     notify(s);
 }
@@ -254,9 +265,10 @@ int direction_of(const Key& key)
 
 void post_key(const Key& key, bool down)
 {
+    const std::int64_t now = backend::now_us();
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (!set_key(s, key, down)) return;
+    if (!set_key(s, key, down, now)) return;
     if (key.vk > 0 && key.vk < 256) push_message(down ? WM_KEYDOWN : WM_KEYUP, 0, 0, 0, key.vk);
     notify(s);
 }
@@ -265,13 +277,15 @@ void release_all()
 {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    for (auto& d : s.keys)
+    for (auto& d : s.keys) {
         d.held.clear();
+        d.walking = false;
+    }
     for (auto& ids : s.other_held)
         ids.clear();
     s.finger = Finger{};
     s.other_fingers = 0;
-    s.pad = Hold{};
+    s.pad = -1;
     notify(s);
 }
 
@@ -290,7 +304,7 @@ bool key_down(int vk)
         --key.presses;
         return true;
     }
-    return !key.held.empty();
+    return key.walking;
 }
 
 void frame_shown()
@@ -347,7 +361,7 @@ void post_touch(TouchPhase phase, int finger, double x, double y, bool on_pictur
         ++s.other_fingers;
         if (!f.cancelled) {
             f.cancelled = true;
-            if (f.hold.walking) set_key(s, swipe_key(f.hold.direction, finger_source), false);
+            if (f.hold.walking) set_key(s, swipe_key(f.hold.direction, finger_source), false, now);
             f.hold = Hold{};
             notify(s);
         }
@@ -376,7 +390,7 @@ void post_touch(TouchPhase phase, int finger, double x, double y, bool on_pictur
         return;
     }
     if (ended.hold.walking) {
-        set_key(s, swipe_key(ended.hold.direction, finger_source), false);
+        set_key(s, swipe_key(ended.hold.direction, finger_source), false, now);
     } else if (ended.hold.direction < 0 && phase == TouchPhase::end && ended.on_picture) {
         // A tap: the game hit-tests presses at the last pointer move.
         const Point p{static_cast<int>(std::floor(ended.start_x)),
@@ -396,16 +410,10 @@ void post_pad(int direction, bool down)
     const std::int64_t now = backend::now_us();
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (!down) {
-        if (s.pad.direction != d) return;
-        stop_walking(s, s.pad, pad_source);
-        notify(s);
-        return;
-    }
-    stop_walking(s, s.pad, pad_source);
-    s.pad.direction = d;
-    s.pad.rest_since_us = now;
-    step(s, d, pad_source);
+    if (!down && s.pad != d) return;
+    if (s.pad >= 0) set_key(s, swipe_key(s.pad, pad_source), false, now);
+    s.pad = down ? d : -1;
+    if (down) set_key(s, swipe_key(d, pad_source), true, now);
     notify(s);
 }
 
@@ -425,8 +433,9 @@ bool anything_waiting()
     std::lock_guard lock(s.mutex);
     start_due_walks(s, now);
     if (!s.handed_file.empty() || !s.actions.empty()) return true;
+    // A direction held but not yet walking has nothing to do before its walk is due (next_hold_us).
     for (const auto& d : s.keys)
-        if (!d.held.empty() || d.presses > 0) return true;
+        if (d.walking || d.presses > 0) return true;
     for (const auto& ids : s.other_held)
         if (!ids.empty()) return true;
     return false;
@@ -543,7 +552,7 @@ void reset()
     s.pointer_inside = false;
     s.finger = Finger{};
     s.other_fingers = 0;
-    s.pad = Hold{};
+    s.pad = -1;
     s.handed_file.clear();
     notify(s);
 }

@@ -1,6 +1,6 @@
 // The program's input state, shared by every backend: held keys with every press counted, the
-// four direction keys by label and by place, touch gestures, the pointer leaving the picture, and
-// the wait for input when the program is idle.
+// four direction keys by label and by place, a press as one step and a longer hold as a walk,
+// touch gestures, the pointer leaving the picture, and the wait for input when the program is idle.
 //
 // A backend only posts what the system tells it (post_key, post_mouse, post_touch, post_pad,
 // release_all) from whatever thread it receives it on; the game reads the result through
@@ -45,8 +45,12 @@ void release_all();
 
 // True while the key with this virtual-key code is held, and once for every press that was not
 // yet seen this way, so a press shorter than the program's pause still counts. 'W', 'A', 'S' and
-// 'D' stand for the four directions (direction_of).
+// 'D' stand for the four directions (direction_of); a direction counts as held only once it has
+// been held for walk_delay_us: its press is one step, and a press shorter than that is no more,
+// however long the program's pause after the step.
 bool key_down(int vk);
+// How long a direction key (or the pad) is held before it walks.
+inline constexpr std::int64_t walk_delay_us = 250'000;
 
 // A frame was shown. When the program asked for no key and no action since the frame before, it
 // is on a screen that does not read them (the rules, say): the presses and actions made meanwhile
@@ -77,17 +81,17 @@ inline constexpr double swipe_distance = 30;
 inline constexpr double rest_distance = 15;
 inline constexpr std::int64_t hold_delay_us = 300'000;
 
-// A direction control on the screen (the page's pad) pressed or released: one step at once, and
-// walking once it has been held for hold_delay_us, until it is released. `direction` is 'W', 'A',
-// 'S' or 'D'.
+// A direction control on the screen (the page's pad) pressed or released: a direction key of its
+// own, so one step at once, and walking once it has been held for walk_delay_us, until it is
+// released. Another direction pressed meanwhile takes over. `direction` is 'W', 'A', 'S' or 'D'.
 void post_pad(int direction, bool down);
 
-// Microseconds from now (on the backend's clock) until a held finger or pad starts to walk, or
-// nothing when none waits for that. A wait for input ends by then at the latest.
+// Microseconds from now (on the backend's clock) until a held key, finger or pad starts to walk,
+// or nothing when none waits for that. A wait for input ends by then at the latest.
 std::optional<std::int64_t> next_hold_us();
 
-// Whether any key is held, any press or action waits to be seen or a handed-in file waits to be
-// taken: the program has something to do besides waiting for input.
+// Whether any key is held (a direction: walking), any press or action waits to be seen or a
+// handed-in file waits to be taken: the program has something to do besides waiting for input.
 bool anything_waiting();
 
 // A front end's control asked for the program's action `index` (sys::declare_actions): it waits
@@ -125,7 +129,7 @@ std::string take_handed_file();
 // Counts every post above; a waiter compares it with the count it saw before deciding to wait.
 std::uint64_t posted_count();
 // Blocks until something is posted after `since` (a posted_count value) or max_us has passed. A
-// finger or pad that starts walking meanwhile (next_hold_us) counts as a post.
+// key, finger or pad that starts walking meanwhile (next_hold_us) counts as a post.
 void wait_for_post(std::uint64_t since, std::int64_t max_us);
 
 // The program is ending: every later post (and every other call here) waits until the process is

@@ -31,7 +31,8 @@ struct Script {
     void key_message(double at_ms, int vk, bool down);  // a key message in the queue
     // The key with this virtual-key code goes down at from_ms and up at to_ms, as a keyboard
     // would send it: sys::key_down(vk) is true for from_ms <= now < to_ms, and once more for a
-    // press that nobody asked about while it was down. Arrow keys (0x25 to 0x28) are keys in
+    // press that nobody asked about while it was down; for a direction key, once for the press
+    // and then from from_ms + 250 ms on (the walk's delay). Arrow keys (0x25 to 0x28) are keys in
     // their own places; letters type themselves.
     void hold_key(int vk, double from_ms, double to_ms);
     // The window's close box, pressed at `at_ms`: the program ends with status 0.

@@ -240,13 +240,13 @@ TEST_F(Pacing, EveryTapIsOneStepAtTheUsualPace)
     }
 }
 
-TEST_F(Pacing, AHeldKeyWalksOneCellPer100Ms)
+TEST_F(Pacing, AHeldKeyWalksOneCellPer100MsAfterTheWalkDelay)
 {
     headless::Script script;
     script.hold_key('D', 0, 1000);
     corridor(std::move(script));
     play_until(1500);
-    EXPECT_EQ(role.y, 10) << "one step at 0 ms and one after each of the nine pauses that follow";
+    EXPECT_EQ(role.y, 9) << "one step at 0 ms, then walking from 250 ms: 250, 350, ... 950 ms";
 }
 
 struct WallCase {
@@ -254,14 +254,14 @@ struct WallCase {
     std::vector<headless::Script::KeyHold> holds;
 };
 
-// A key held into a wall ends each frame at once, without its pause or flush; the next frame
-// waits for input or for the next sixtieth of a second, so the loop does not spin: at most 60
-// frames in a second of play, and the screen as it was.
+// A key held into a wall (past the walk's delay) ends each frame at once, without its pause or
+// flush; the next frame waits for input or for the next sixtieth of a second, so the loop does not
+// spin: at most 60 frames in a second of play, and the screen as it was.
 TEST_F(Pacing, AKeyHeldIntoAWallRunsAtMostSixtyFramesASecond)
 {
     const WallCase cases[] = {
         {"W into the wall above", {{'W', 0, 2000}}},
-        {"W into the wall, then D pressed (never polled while W blocks)", {{'W', 0, 2000}, {'D', 300, 400}}},
+        {"W into the wall, then D pressed (never polled while W blocks)", {{'W', 0, 2000}, {'D', 500, 600}}},
         {"W into the wall, with D held all along", {{'W', 0, 2000}, {'D', 0, 2000}}},
     };
     for (const auto& c : cases) {
@@ -269,9 +269,11 @@ TEST_F(Pacing, AKeyHeldIntoAWallRunsAtMostSixtyFramesASecond)
         for (const auto& h : c.holds)
             script.hold_key(h.vk, h.from_ms, h.to_ms);
         corridor(std::move(script));
+        play_until(400);  // W walks (into the wall) from 250 ms on
         plat::present_pending();
         const std::vector<std::uint32_t> shown = headless::screen();
         const int presents = headless::present_count();
+        const int row = role.x, col = role.y;
         // Frames whose work ran within the second (a frame's wait comes first).
         int frames = 0;
         const double from = headless::now_ms();
@@ -282,8 +284,8 @@ TEST_F(Pacing, AKeyHeldIntoAWallRunsAtMostSixtyFramesASecond)
         }
         EXPECT_LE(frames, 60) << c.name;
         EXPECT_GE(frames, 30) << c.name << ": the loop waited longer than a display interval";
-        EXPECT_EQ(role.x, 5) << c.name;
-        EXPECT_EQ(role.y, 0) << c.name;
+        EXPECT_EQ(role.x, row) << c.name;
+        EXPECT_EQ(role.y, col) << c.name;
         EXPECT_EQ(headless::present_count(), presents) << c.name << ": a blocked frame was shown";
         EXPECT_TRUE(headless::screen() == shown) << c.name;
     }

@@ -4,7 +4,8 @@
 # The labyrinth is open along row 0 and column 0, with the figure at (0, 0). The arrow keys step
 # their ways; the key in the W place (which types z here) steps up and the one in the A place (q)
 # steps left; the keys labelled W and A (in the Z and Q places here) step by their letters; ten
-# taps of D at 13 a second make ten steps. Taps the X server saw held for a step or longer may walk on.
+# taps of D at 13 a second make ten steps; presses held 60 to 200 ms, as people press, make one
+# step each, and a key held 700 ms walks. A key the X server saw held 250 ms or longer may walk on.
 set -u
 . "$(dirname "$0")/x11_lib.sh"
 
@@ -19,8 +20,8 @@ win=$(find_window Qirn)
 expect_game_on_file "$win"
 xdotool windowfocus --sync "$win"
 
-# The X server's own times of every key press and release: a busy machine can stretch a tap past
-# the game's 100 ms step, and a key held that long rightly walks one more cell per 100 ms.
+# The X server's own times of every key press and release: a busy machine can stretch a press past
+# the 250 ms after which a held key walks, and a key held that long rightly walks on.
 "$key_times" >"$work/keys" 2>&1 &
 key_times_pid=$!
 wait_until 'grep -q watching "$work/keys"' 10 || fail "the key watcher did not start: $(cat "$work/keys")"
@@ -61,14 +62,24 @@ opposite() {
         Up | z | w) echo Down ;;
     esac
 }
-# Taps key $1 (one xdotool process, well short of a step) and prints how long the X server saw it
-# held, in ms.
+# Taps key $1 (one xdotool process, well short of a step), or holds it $2 ms as a person does,
+# and prints how long the X server saw it held, in ms.
 tap() {
     local before
     before=$(releases)
-    xdotool keydown "$1" sleep 0.03 keyup "$1"
+    if [ -n "${2:-}" ]; then
+        "$key_times" hold "$1" "$2" || fail "the key $1 could not be held"
+    else
+        xdotool keydown "$1" sleep 0.03 keyup "$1"
+    fi
     wait_until "[ \$(releases) -gt $before ]" 10 || fail "the key watcher saw no release of $1"
     awk '$1 == "press" { down = $3 } $1 == "release" { held = $3 - down } END { print held }' "$work/keys"
+}
+# How many steps a key held $1 ms (as the X server saw it) makes: one for the press, and from
+# 250 ms on one more per 100 ms (10 ms allowed for the clocks' grain).
+steps_for() {
+    local h=$(($1 + 10))
+    [ "$h" -lt 250 ] && echo 1 || echo $((2 + (h - 250) / 100))
 }
 # Brings the figure back to row $1, column $2 by tapping key $3 (the way back), a few times at most.
 back_to() {
@@ -81,24 +92,31 @@ back_to() {
     done
     fail "the figure did not come back to $1 $2; it is at$(figure_cells)"
 }
-# Taps key $1, then waits for the figure to stand at row $2, column $3. A tap the X server saw held
-# for a step or longer may walk on: the figure is then brought back to where it stood, and the
-# tap tried again.
+# Taps key $1 (or holds it $4 ms), then waits for the figure to stand at row $2, column $3, and
+# checks that it stays there. A press the X server saw held so long that it may walk on: the
+# figure is then brought back to where it stood, and the press tried again.
 here=(0 0)
 step() {
     local held k
     for k in 1 2 3; do
-        held=$(tap "$1")
-        if [ "$held" -lt 90 ]; then
+        held=$(tap "$1" "${4:-}")
+        if [ "$(steps_for "$held")" = 1 ]; then
             wait_figure "$2" "$3" "after $1 (held $held ms) the figure is not at $2 $3"
+            if [ -n "${4:-}" ]; then
+                sleep 0.4  # a second step would come 100 ms after the first
+                shot "$win"
+                figure_at "$2" "$3" || fail "$1 held $held ms made more than one step (the figure is at$(figure_cells))"
+                human+=" $4:$held"
+            fi
             here=("$2" "$3")
             return
         fi
         echo "note: the X server saw $1 held $held ms"
         back_to "${here[@]}" "$(opposite "$1")"
     done
-    fail "three taps of $1 were stretched past a step"
+    fail "three presses of $1 were stretched past the walk's delay"
 }
+human=""
 
 figure_at 0 0 || fail "the figure is not at 0 0 at the start"
 step Right 0 1
@@ -119,10 +137,10 @@ taps=()
 for _ in $(seq 10); do taps+=(keydown d sleep 0.02 keyup d sleep 0.055); done
 xdotool "${taps[@]}"
 sleep 0.5
-# For every tap held h ms the game may step floor(h / 100) more (10 ms for the clocks' grain).
+# A tap held h ms may step more only from 250 ms on (10 ms for the clocks' grain), as steps_for.
 read -r taps_seen held extra < <(awk '
     $1 == "press" { down = $3 }
-    $1 == "release" && down != "" { n++; h = $3 - down; extra += int((h + 10) / 100); if (h > most) most = h; down = "" }
+    $1 == "release" && down != "" { n++; h = $3 - down + 10; if (h >= 250) extra += 1 + int((h - 250) / 100); if (h > most) most = h - 10; down = "" }
     END { printf "%d %d %d\n", n, most, extra }' <(tail -n +$((mark + 1)) "$work/keys"))
 [ "$taps_seen" = 10 ] || fail "the key watcher saw $taps_seen taps, not 10: $(cat "$work/keys")"
 last=$((10 + extra))
@@ -144,4 +162,29 @@ for ((k = 11; k <= last; k++)); do figure_at 0 "$k" && at=$k; done
 here=(0 "$at")
 while [ "$at" -gt 10 ]; do at=$((at - 1)); step Left 0 "$at"; done
 step q 0 9      # the A place: left
+
+# Presses as people make them, 60 to 200 ms: one step each, right with D and back with the arrow.
+col=9
+for ms in 60 90 120 150 200; do col=$((col + 1)); step d 0 $col $ms; done
+for ms in 60 90 120 150 200; do col=$((col - 1)); step Left 0 $col $ms; done
+echo "presses (ms asked:seen by the X server), one step each:$human"
+
+# A key held 700 ms walks: one step for the press and, from 250 ms on, one every 100 ms.
+held=$(tap d 700)
+expected=$(steps_for "$held")
+# Where the figure stands on row 0 from column $col on, once it has stood still for half a second.
+resting_column() {
+    local k at=-1 last=-2 end=$((SECONDS + 30))
+    while [ $SECONDS -lt $end ]; do
+        shot "$win" && at=-1 && for ((k = col; k < 50; k++)); do figure_at 0 "$k" && at=$k; done
+        [ "$at" -ge 0 ] && [ "$at" = "$last" ] && { echo "$at"; return; }
+        last=$at
+        sleep 0.5
+    done
+    fail "the figure did not come to rest on row 0 after D held $held ms (it is at$(figure_cells))"
+}
+walked=$(($(resting_column) - col))
+echo "D held $held ms: $walked steps (at most $expected)"
+[ "$walked" -ge 4 ] && [ "$walked" -le "$expected" ] ||
+    fail "D held $held ms made $walked steps, not 4 to $expected (the figure is at$(figure_cells))"
 echo "PASS"

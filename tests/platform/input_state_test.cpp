@@ -12,6 +12,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,9 +85,14 @@ TEST_F(InputState, EveryPressCountsOnceAndHoldingCountsWhileHeld)
     EXPECT_FALSE(sys::key_down('D'));
     EXPECT_FALSE(sys::key_down('W'));
 
-    // A held key counts on every ask; its auto-repeat adds no presses.
+    // A held key counts once for its press, then on every ask from the walk's delay on; its
+    // auto-repeat adds no presses.
     plat::input::post_key(w_key, true);
+    wait(100);
     plat::input::post_key(w_key, true);
+    EXPECT_TRUE(sys::key_down('W'));
+    EXPECT_FALSE(sys::key_down('W'));
+    wait(150);
     for (int k = 0; k < 5; ++k)
         EXPECT_TRUE(sys::key_down('W'));
     plat::input::post_key(w_key, false);
@@ -98,12 +104,25 @@ TEST_F(InputState, TwoKeysOfOneDirectionHoldItUntilBothAreUp)
     const Key arrow{103, Place::up, 0, 0x26};
     plat::input::post_key(w_key, true);
     plat::input::post_key(arrow, true);
+    wait(250);
     plat::input::post_key(w_key, false);
     EXPECT_TRUE(sys::key_down('W'));
     EXPECT_TRUE(sys::key_down('W'));
     EXPECT_TRUE(sys::key_down('W')) << "the arrow still holds it";
     plat::input::post_key(arrow, false);
     EXPECT_FALSE(sys::key_down('W'));
+    // The walk's delay runs from the first key down; another key of the direction does not
+    // start it again.
+    plat::input::post_key(w_key, true);
+    wait(200);
+    plat::input::post_key(arrow, true);
+    plat::input::post_key(w_key, false);
+    EXPECT_TRUE(sys::key_down('W'));
+    EXPECT_TRUE(sys::key_down('W'));
+    EXPECT_FALSE(sys::key_down('W'));
+    wait(50);
+    EXPECT_TRUE(sys::key_down('W'));
+    plat::input::post_key(arrow, false);
 }
 
 TEST_F(InputState, AKeyIsReleasedByItsIdentityWhateverItTypesThen)
@@ -433,6 +452,88 @@ TEST_F(InputState, ThePadStepsOnPressAndWalksWhenHeld)
     plat::input::post_pad('A', false);
     wait(500);
     EXPECT_FALSE(sys::key_down('A'));
+}
+
+// Presses as people make them (60 to 200 ms, as the keyboard or the pad reports them) against a
+// loop that walks as the game does: a press is one step, however the pause after the step falls;
+// a hold past the walk's delay walks one cell per 100 ms.
+struct PressCase {
+    const char* name;
+    bool pad;                                     // the page's pad, else a keyboard key
+    std::vector<std::pair<double, double>> held;  // down and up, in ms from the start
+    int cells;
+};
+
+TEST_F(InputState, APressShorterThanTheWalkDelayIsOneStepAndAHoldWalks)
+{
+    // clang-format off
+    const PressCase cases[] = {
+        {"a key pressed 60 ms", false, {{20, 80}}, 1},
+        {"a key pressed 90 ms", false, {{20, 110}}, 1},
+        {"a key pressed 120 ms", false, {{20, 140}}, 1},
+        {"a key pressed 150 ms", false, {{20, 170}}, 1},
+        {"a key pressed 200 ms", false, {{20, 220}}, 1},
+        {"a key pressed 249 ms", false, {{20, 269}}, 1},
+        {"a key held 260 ms: the step, and one more at 250 ms", false, {{20, 280}}, 2},
+        // Steps at 0, 250, 350, 450, 550 and 650 ms.
+        {"a key held 700 ms walks", false, {{20, 720}}, 6},
+        {"two presses of 90 ms, the second during the first one's pause", false, {{20, 110}, {150, 240}}, 2},
+        {"a press of 200 ms, then a hold of 700 ms", false, {{20, 220}, {300, 1000}}, 7},
+        {"the pad pressed 90 ms", true, {{20, 110}}, 1},
+        {"the pad pressed 200 ms", true, {{20, 220}}, 1},
+        {"the pad held 700 ms walks", true, {{20, 720}}, 6},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        headless::Script script;
+        for (const auto& [down, up] : c.held) {
+            if (c.pad) {
+                script.probe(down, [] { plat::input::post_pad('D', true); });
+                script.probe(up, [] { plat::input::post_pad('D', false); });
+            } else {
+                script.hold_key('D', down, up);
+            }
+        }
+        headless::install(std::move(script));
+        const double end = c.held.back().second + 500;
+        int cells = 0, others = 0;
+        while (headless::now_ms() < end) {
+            bool stepped = false;
+            for (int d : {'W', 'S', 'A', 'D'}) {
+                if (!sys::key_down(d)) continue;
+                ++(d == 'D' ? cells : others);
+                stepped = true;
+                for (int k = 0; k < 25; ++k)  // the pause, in slices so that input comes on time
+                    wait(4);
+            }
+            if (!stepped) wait(8);
+        }
+        EXPECT_EQ(cells, c.cells) << c.name;
+        EXPECT_EQ(others, 0) << c.name;
+    }
+}
+
+// While a direction is held but not yet walking, the program has nothing to do: a wait for input
+// ends when its walk is due, not before and not later.
+TEST_F(InputState, AHeldKeyEndsAWaitForInputWhenItsWalkIsDue)
+{
+    plat::input::post_key(d_key, true);
+    EXPECT_TRUE(sys::key_down('D'));
+    EXPECT_FALSE(plat::input::anything_waiting());
+    EXPECT_EQ(plat::input::next_hold_us(), plat::input::walk_delay_us);
+    wait(100);
+    EXPECT_EQ(plat::input::next_hold_us(), plat::input::walk_delay_us - 100'000);
+    const auto since = plat::input::posted_count();
+    wait(150);
+    const auto t0 = std::chrono::steady_clock::now();
+    plat::input::wait_for_post(since, 2'000'000);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000)) << "the wait ran to its limit";
+    EXPECT_TRUE(plat::input::anything_waiting());
+    EXPECT_FALSE(plat::input::next_hold_us());
+    EXPECT_TRUE(sys::key_down('D'));
+    plat::input::post_key(d_key, false);
+    EXPECT_FALSE(sys::key_down('D'));
+    EXPECT_FALSE(plat::input::anything_waiting());
 }
 
 // A wait for input ends once a rested finger's walk is due: the walk's start counts as input.

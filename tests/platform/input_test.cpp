@@ -152,12 +152,16 @@ TEST(Peekmessage, DeliversScriptedInputWhenVirtualTimeReachesIt)
 TEST(Headless, KeyHoldsFollowTheVirtualClock)
 {
     headless::Script script;
-    script.hold_key('D', 100, 250);
+    script.hold_key('D', 100, 500);
     headless::install(std::move(script));
     EXPECT_FALSE(sys::key_down('D'));
     sys::sleep_ms(100);
-    EXPECT_TRUE(sys::key_down('D'));
+    EXPECT_TRUE(sys::key_down('D')) << "the press";
     EXPECT_FALSE(sys::key_down('W'));
+    sys::sleep_ms(249);
+    EXPECT_FALSE(sys::key_down('D')) << "held, but not yet for the walk's delay";
+    sys::sleep_ms(1);
+    EXPECT_TRUE(sys::key_down('D'));
     sys::sleep_ms(149);
     EXPECT_TRUE(sys::key_down('D'));
     sys::sleep_ms(1);

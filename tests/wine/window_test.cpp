@@ -327,6 +327,141 @@ TEST_F(GameWindow, ArrowKeysStepTheirWaysAndEveryQuickTapIsAStep)
         << "q, in the A place, did not step left";
 }
 
+#ifdef QIRN_KEY_TIMES
+// The X server's times of every key press and release, for the length of a test, and keys held as
+// people hold them: the press and the release reach the server MS ms apart.
+class KeyWatcher {
+public:
+    KeyWatcher() : log_(trim(run("mktemp /tmp/qirn-keys.XXXXXX")))
+    {
+        pid_ = trim(run(quote(QIRN_KEY_TIMES) + " >" + quote(log_) + " 2>&1 & echo $!"));
+        ok_ = poll([this] { return whole().find("watching\n") != std::string::npos; }, 10s, 50ms);
+    }
+    ~KeyWatcher()
+    {
+        if (!pid_.empty()) run("kill " + pid_);
+        std::error_code ignored;
+        fs::remove(log_, ignored);
+    }
+    KeyWatcher(const KeyWatcher&) = delete;
+    KeyWatcher& operator=(const KeyWatcher&) = delete;
+    bool ok() const { return ok_; }
+
+    // Holds the key with this keysym name `ms` ms; how long the X server saw it held, or -1 when
+    // the watcher saw no release.
+    long hold(const std::string& key, int ms)
+    {
+        const std::size_t before = releases();
+        run(quote(QIRN_KEY_TIMES) + " hold " + quote(key) + " " + std::to_string(ms));
+        if (!poll([&] { return releases() > before; }, 10s, 20ms)) return -1;
+        std::istringstream lines(text());
+        std::string kind;
+        long code = 0, at = 0, down = 0, held = -1;
+        while (lines >> kind >> code >> at) {
+            if (kind == "press") down = at;
+            if (kind == "release") held = at - down;
+        }
+        return held;
+    }
+
+private:
+    static std::string trim(std::string s)
+    {
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+            s.pop_back();
+        return s;
+    }
+    std::string whole() const
+    {
+        std::ifstream in(log_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // What the watcher saw since it started watching.
+    std::string text() const
+    {
+        const std::string all = whole();
+        const auto start = all.find("watching\n");
+        return start == std::string::npos ? all : all.substr(start + 9);
+    }
+    std::size_t releases() const
+    {
+        std::size_t n = 0;
+        const std::string all = text();
+        for (std::size_t at = all.find("release"); at != std::string::npos; at = all.find("release", at + 1))
+            ++n;
+        return n;
+    }
+    std::string log_, pid_;
+    bool ok_ = false;
+};
+
+// The steps a key held `held` ms (as the X server saw it) makes: one for the press, and from
+// 250 ms on one more per 100 ms (10 ms allowed for the clocks' grain).
+int steps_for(long held)
+{
+    const long h = held + 10;
+    return h < 250 ? 1 : 2 + static_cast<int>((h - 250) / 100);
+}
+
+// The figure's column on row 0 once it has stood still for half a second, or -1.
+int resting_column(const std::string& window)
+{
+    int last = -2, now = -1;
+    poll(
+        [&] {
+            const auto shot = screenshot(window);
+            const auto cells = shot ? figure_cells(*shot) : std::vector<std::pair<int, int>>{};
+            now = cells.size() == 1 && cells[0].first == 0 ? cells[0].second : -1;
+            const bool still = now >= 0 && now == last;
+            last = now;
+            return still;
+        },
+        30s, 500ms);
+    return now;
+}
+
+// Presses as people make them, 60 to 200 ms as the X server sees them: one step each, right with
+// D and back with the arrow; a key held 700 ms walks, one step for the press and one every 100 ms
+// from 250 ms on.
+TEST_F(GameWindow, APressAsPeoplePressIsOneStepAndAHoldWalks)
+{
+    Scratch scratch;
+    const fs::path file = scratch.root() / "crossing.mma";
+    write_crossing(file);
+    ASSERT_NO_FATAL_FAILURE(start(game_folder, scratch.root(), "", {windows_path(file)}));
+    leave_rules();
+    ASSERT_TRUE(
+        wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 0); }).matched);
+    ASSERT_TRUE(xdo("windowfocus --sync " + window_));
+    KeyWatcher keys;
+    ASSERT_TRUE(keys.ok()) << "the key watcher did not start";
+
+    int column = 0;
+    std::string seen;
+    for (const char* key : {"d", "Left"}) {
+        for (int ms : {60, 90, 120, 150, 200}) {
+            const long held = keys.hold(key, ms);
+            ASSERT_GE(held, 0) << "the key watcher saw no release of " << key;
+            const int way = std::string(key) == "d" ? 1 : -1;
+            const int at = resting_column(window_);
+            seen += " " + std::to_string(ms) + ":" + std::to_string(held) + "=" + std::to_string((at - column) * way);
+            // A press the machine stretched past the walk's delay may rightly walk on.
+            EXPECT_GE((at - column) * way, 1) << key << " held " << held << " ms";
+            EXPECT_LE((at - column) * way, steps_for(held)) << key << " held " << held << " ms";
+            column = at;
+        }
+    }
+    std::printf("presses (ms asked:seen by the X server=steps):%s\n", seen.c_str());
+
+    const long held = keys.hold("d", 700);
+    ASSERT_GE(held, 0);
+    const int walked = resting_column(window_) - column;
+    std::printf("d held %ld ms: %d steps\n", held, walked);
+    EXPECT_GE(walked, 4) << "d held " << held << " ms did not walk";
+    EXPECT_LE(walked, steps_for(held)) << "d held " << held << " ms";
+}
+#endif
+
 // Types `text` into the focused field of dialog `box` and presses `key`, until `done` holds
 // (checked for 15 s after each try) or the dialog has gone. Under load a dialog can show before
 // it takes keys: a try whose keys were lost is typed again into the emptied field, up to four
