@@ -98,6 +98,9 @@ int walk()
         if (moved != WALK_ON) return moved;
         sys::sleep_ms(100);
     }
+    // Let go only when no direction key is down: one held before it walks is no stop.
+    for (int k = 0; k < 4 && !held; k++)
+        held = sys::key_held(key[k]);
     if (!held) {
         say_stop();
         wall_said = false;

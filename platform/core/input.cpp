@@ -307,6 +307,16 @@ bool key_down(int vk)
     return key.walking;
 }
 
+bool key_held(int vk)
+{
+    backend::pump();
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    const int d = direction_index(vk);
+    if (d >= 0) return !s.keys[static_cast<std::size_t>(d)].held.empty();
+    return vk > 0 && vk < 256 && !s.other_held[static_cast<std::size_t>(vk)].empty();
+}
+
 void frame_shown()
 {
     State& s = state();
@@ -563,6 +573,8 @@ void reset()
 namespace sys {
 
 bool key_down(int vk) { return plat::input::key_down(vk); }
+
+bool key_held(int vk) { return plat::input::key_held(vk); }
 
 bool key_pressed(int vk) { return plat::input::key_pressed(vk); }
 

@@ -51,6 +51,8 @@ void release_all();
 bool key_down(int vk);
 // How long a direction key (or the pad) is held before it walks.
 inline constexpr std::int64_t walk_delay_us = 250'000;
+// True while the key is down, from its press on, walking or not; counts no presses.
+bool key_held(int vk);
 
 // A frame was shown. When the program asked for no key and no action since the frame before, it
 // is on a screen that does not read them (the rules, say): the presses and actions made meanwhile

@@ -29,8 +29,12 @@ inline constexpr int IDCANCEL = 2;
 int message_box(std::string_view text, std::string_view caption, unsigned style);
 
 // Momentary key state: true while the key with this virtual-key code ('W', 'A', 'S', 'D', ...)
-// is held down.
+// is held down, and once for every press not yet seen; a direction ('W', 'A', 'S', 'D') counts as
+// held only once it has been held 250 ms, so that a press is one step.
 bool key_down(int vk);
+// True while the key is down on the keyboard, from its press on (a direction by any of its keys,
+// also before it walks); counts no presses.
+bool key_held(int vk);
 
 // Blocks the calling thread for the given time.
 void sleep_ms(unsigned milliseconds);

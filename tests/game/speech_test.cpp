@@ -120,7 +120,8 @@ TEST_F(Said, AHeldWalkIsSaidOnceWhereItStops)
         int column;
     };
     const Case cases[] = {
-        {"let go before the corridor's end", 250, {"Row 6, column 4. Open: left, right."}, 3},
+        // Steps at 0, 250 and 350 ms of the hold.
+        {"let go before the corridor's end", 400, {"Row 6, column 4. Open: left, right."}, 3},
         {"held into the wall at its end: the place, then the wall once", 2000,
          {"Row 6, column 5. Open: left. Dead end.", "Wall."}, 4},
     };

@@ -519,6 +519,8 @@ TEST_F(InputState, AHeldKeyEndsAWaitForInputWhenItsWalkIsDue)
 {
     plat::input::post_key(d_key, true);
     EXPECT_TRUE(sys::key_down('D'));
+    EXPECT_FALSE(sys::key_down('D'));
+    EXPECT_TRUE(sys::key_held('D')) << "held, though not yet walking";
     EXPECT_FALSE(plat::input::anything_waiting());
     EXPECT_EQ(plat::input::next_hold_us(), plat::input::walk_delay_us);
     wait(100);
@@ -533,6 +535,7 @@ TEST_F(InputState, AHeldKeyEndsAWaitForInputWhenItsWalkIsDue)
     EXPECT_TRUE(sys::key_down('D'));
     plat::input::post_key(d_key, false);
     EXPECT_FALSE(sys::key_down('D'));
+    EXPECT_FALSE(sys::key_held('D'));
     EXPECT_FALSE(plat::input::anything_waiting());
 }
 
