@@ -249,6 +249,7 @@ TEST_F(InputState, DropSinceForgetsOnlyWhatCameAfterTheMark)
     }
     plat::input::post_key(d_key, true);  // held through the box
     plat::input::post_action(2);
+    wait(300);  // the box stays open a while: D walks once it closes
     plat::input::drop_since(before);
 
     EXPECT_TRUE(sys::key_down('W')) << "the press from before the box";
