@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -486,7 +487,8 @@ bool answer_dialog(const std::string& box, const std::string& title, const std::
 
 // Save: the folder picker gets `folder` typed and Return; the name box gets "maze" and then
 // `answer` (Return for OK, Escape for Cancel).
-void save_through_dialogs(const std::string& window, const fs::path& folder, const std::string& answer)
+void save_through_dialogs(const std::string& window, const fs::path& folder, const std::string& answer,
+                          const std::string& name = "maze")
 {
     ASSERT_TRUE(xdo("mousemove --window " + window + " 850 75 click 1"));
     auto picker = find_window("Select Folder", 60s);
@@ -497,7 +499,7 @@ void save_through_dialogs(const std::string& window, const fs::path& folder, con
 
     auto name_box = find_window("Save", 60s);
     ASSERT_TRUE(name_box) << "the name box did not open";
-    ASSERT_TRUE(answer_dialog(*name_box, "Save", "maze", answer, [] { return !find_window("Save", 0ms); }))
+    ASSERT_TRUE(answer_dialog(*name_box, "Save", name, answer, [] { return !find_window("Save", 0ms); }))
         << "the name box did not close on " << answer;
 }
 
@@ -519,6 +521,52 @@ TEST_F(GameWindow, SaveThroughTheRealFolderPickerWritesTheLabyrinth)
     EXPECT_EQ(first_line.substr(50), " \r\n");
     EXPECT_EQ(first_line[0], '0') << "the player's cell at the start";
     EXPECT_TRUE(game_->running()) << "the game goes on after saving";
+}
+
+// The text of the message box titled `caption`, as the probe reads it from the box itself (its
+// line ends as "\n").
+std::string box_text(const fs::path& scratch, const std::string& caption)
+{
+    const fs::path out = scratch / "box-text.txt";
+    fs::remove(out);
+    WineProgram probe(probe_exe, {"--box-text", windows_path(out), caption}, scratch.string());
+    probe.wait(40s);
+    std::ifstream in(out, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.replace(at, 2, "\n");
+    return text;
+}
+
+// Saving onto a file that is there asks first, and OK replaces it whole; a name that Windows
+// cannot hold (here with a colon, which would name a stream of another file) is refused.
+TEST_F(GameWindow, SavingOntoAFileAsksAndReplacesItAndANameWithAColonIsRefused)
+{
+    Scratch scratch;
+    const fs::path saves = scratch.root() / "saved games";
+    fs::create_directories(saves);
+    std::ofstream(saves / "maze.mma", std::ios::binary) << "an older file";
+    ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
+    leave_rules();
+    ASSERT_NO_FATAL_FAILURE(save_through_dialogs(window_, saves, "Return"));
+    auto question = find_window("Prompt", 60s);
+    ASSERT_TRUE(question) << "no question before replacing the file";
+    EXPECT_EQ(box_text(scratch.root(), "Prompt"), "\"maze.mma\" already exists. Replace it?");
+    ASSERT_TRUE(answer_dialog(*question, "Prompt", "", "Return", [] { return !find_window("Prompt", 0ms); }));
+    const fs::path file = saves / "maze.mma";
+    EXPECT_TRUE(poll([&] { return fs::file_size(file) == 2650; }, 20s))
+        << "the file was not replaced whole: " << fs::file_size(file) << " bytes";
+
+    ASSERT_NO_FATAL_FAILURE(save_through_dialogs(window_, saves, "Return", "a:b"));
+    auto refusal = find_window("Prompt", 60s);
+    ASSERT_TRUE(refusal) << "no box refusing the name";
+    EXPECT_EQ(box_text(scratch.root(), "Prompt"), ":( Save failed: the name cannot hold a path!");
+    ASSERT_TRUE(answer_dialog(*refusal, "Prompt", "", "Return", [] { return !find_window("Prompt", 0ms); }));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(saves))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"maze.mma"});
+    EXPECT_TRUE(game_->running());
 }
 
 TEST_F(GameWindow, CancellingTheNameBoxWritesNothingAndTheGameGoesOn)
@@ -589,6 +637,36 @@ TEST_F(GameWindow, StartedWithARelativePathItLoadsTheFileFromWhereItWasStarted)
     EXPECT_TRUE(poll([&] { return game_->output().find("10 20") != std::string::npos; }, 30s))
         << "the player's position was not written to standard output: " << game_->output();
 }
+
+// A file argument that cannot be opened is told with the name as typed and the reason on a line
+// of its own: the system's words for a missing file, ours for a folder.
+class RefusedFileArgument : public GameWindow {
+protected:
+    void expect_told(const std::string& typed, const char* reason)
+    {
+        Scratch scratch;
+        fs::create_directories(scratch.root() / "saves");
+        ASSERT_NO_FATAL_FAILURE(start(game_folder, scratch.root(), "", {typed}));
+        ASSERT_TRUE(xdo("mousemove --window " + window_ + " 100 750 click 1"));
+        auto box = find_window("Prompt", 60s);
+        ASSERT_TRUE(box) << "no box about the file";
+        const std::string text = box_text(scratch.root(), "Prompt");
+        const std::string head = ":( File cannot be opened!\n" + typed + ": ";
+        ASSERT_EQ(text.substr(0, head.size()), head) << text;
+        const std::string said = text.substr(head.size());
+        if (reason) {
+            EXPECT_EQ(said, reason);
+        } else {
+            EXPECT_FALSE(said.empty());
+            EXPECT_EQ(said.find("error "), std::string::npos) << "no words of the system's: " << said;
+        }
+        ASSERT_TRUE(answer_dialog(*box, "Prompt", "", "Return", [] { return !find_window("Prompt", 0ms); }));
+        EXPECT_TRUE(game_->running());
+    }
+};
+
+TEST_F(RefusedFileArgument, AMissingFileWithTheSystemsReason) { expect_told("saves\\nothing.mma", nullptr); }
+TEST_F(RefusedFileArgument, AFolderWithOurReason) { expect_told("saves", "a folder, not a file"); }
 
 TEST_F(GameWindow, OpenThroughTheRealFileChooserLoadsTheLabyrinth)
 {
