@@ -90,20 +90,19 @@ FileContent read_regular_file(const std::string& path, std::size_t limit)
         result.reason = std::strerror(error);
         return result;
     };
-    // Non-blocking: opening a pipe without a writer, or a device, must not wait. No terminal
-    // becomes ours by being opened.
+    auto refused = [&result](const struct stat& st) {
+        result.status = S_ISDIR(st.st_mode) ? FileContent::Status::folder : FileContent::Status::not_regular;
+        return result;
+    };
+    // What is no regular file is refused before it is opened: opening some devices does
+    // something. What the path names can change in between, so the open itself does not block
+    // (a pipe without a writer, a device) and takes no terminal, and its result is looked at again.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refused(st);
     Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (file.fd < 0) return failed(errno);
-    struct stat st {};
     if (::fstat(file.fd, &st) != 0) return failed(errno);
-    if (S_ISDIR(st.st_mode)) {
-        result.status = FileContent::Status::folder;
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        result.status = FileContent::Status::not_regular;
-        return result;
-    }
+    if (!S_ISREG(st.st_mode)) return refused(st);
     if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit) {
         result.status = FileContent::Status::too_large;
         return result;

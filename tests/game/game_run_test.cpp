@@ -1016,6 +1016,7 @@ struct RefusedCase {
     std::function<std::string(const fs::path& root)> make;  // makes the case, returns the argument
     std::string reason;
     bool without_rights = false;  // the game runs as a user other than the file's owner
+    bool never_opened = false;    // what the argument names must not even be opened
 };
 
 std::ostream& operator<<(std::ostream& o, const RefusedCase& c) { return o << c.name; }
@@ -1029,6 +1030,9 @@ TEST_P(RefusedArgument, IsToldWithItsReasonWithoutBlocking)
     const fs::path root = games_root();
     const std::string argument = c.make(root);
     const bool drop = c.without_rights && ::geteuid() == 0;  // root may read every file
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    if (c.never_opened) ASSERT_GE(::inotify_add_watch(watch, (root / "work").c_str(), IN_OPEN), 0);
     auto run = play<RefusedRecord>(dir, {argument}, [&](headless::Script& s, RefusedRecord& r) {
         start_in(root / "work");
         if (drop && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::abort();
@@ -1052,6 +1056,9 @@ TEST_P(RefusedArgument, IsToldWithItsReasonWithoutBlocking)
     EXPECT_EQ(run.data.boxes.style[0], 0x10u);
     EXPECT_LT(run.data.shown_after_ms, 5000) << "a hang guard, not a timing";
     EXPECT_EQ(run.out, "");
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "it was opened";
+    ::close(watch);
 }
 
 const RefusedCase refused_cases[] = {
@@ -1067,7 +1074,7 @@ const RefusedCase refused_cases[] = {
          fs::create_directories(root / "work");
          if (::mkfifo((root / "work/pipe.mma").c_str(), 0666) != 0) std::abort();
          return std::string("pipe.mma");
-     }, "not a regular file (a device or a pipe)"},
+     }, "not a regular file (a device or a pipe)", false, true},
     {"a device that never ends", [](const fs::path&) { return std::string("/dev/zero"); },
      "not a regular file (a device or a pipe)"},
     {"a sparse file of 2 GiB", [](const fs::path& root) {
