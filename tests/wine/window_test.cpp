@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -795,6 +796,84 @@ TEST_F(GameWindow, ExitAndTheCloseBoxOverTheExitBoxEndTheGameWithStatusZero)
         EXPECT_EQ(game_->wait(30s), 0);
         game_.reset();
     }
+}
+
+// How many shown windows have exactly this title.
+int shown_count(const std::string& title)
+{
+    const std::string ids = run("xdotool search --onlyvisible --name " + quote("^" + title + "$") + " 2>/dev/null");
+    return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
+}
+
+// A click as people make it: the button held about 90 ms.
+bool click(const std::string& window, int x, int y)
+{
+    return xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+               " mousedown 1 sleep 0.09 mouseup 1");
+}
+
+// Every box and dialog that another program closes (the close message a window manager sends for
+// its close box) ends as its Cancel, and the game goes on: the exit box, Save's folder picker and
+// name box, and Open's file chooser, one after the other in one game. Then ten quick clicks on
+// ">>>" bring up one exit box; and OK there ends the game with status 0.
+TEST_F(GameWindow, EachBoxAndDialogClosedFromOutsideIsItsCancelAndTheGameGoesOn)
+{
+    Scratch scratch;
+    const fs::path saves = scratch.root() / "saved games";
+    fs::create_directories(saves);
+    ASSERT_NO_FATAL_FAILURE(start(game_folder, game_folder));
+    leave_rules();
+
+    const struct {
+        const char* name;
+        int y;  // the side bar button that opens it
+        const char* title;
+    } cases[] = {
+        {"the exit box", 25, "Prompt"},
+        {"the folder picker", 75, "Select Folder"},
+        {"the name box", 75, "Save"},
+        {"the file chooser", 125, "Save As"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(click(window_, 850, c.y));
+        if (std::string(c.title) == "Save") {
+            auto picker = find_window("Select Folder", 60s);
+            ASSERT_TRUE(picker) << "the folder picker did not open";
+            ASSERT_TRUE(answer_dialog(*picker, "Select Folder", windows_path(saves), "Return", [] {
+                return find_window("Save", 0ms).has_value();
+            })) << "the name box did not open after the folder was chosen";
+        }
+        auto dialog = find_window(c.title, 60s);
+        ASSERT_TRUE(dialog) << "it did not open";
+        ASSERT_TRUE(press_close_box(*dialog));
+        EXPECT_TRUE(poll([&] { return shown_count(c.title) == 0; }, 30s)) << "it did not close";
+        ASSERT_TRUE(game_->running()) << "the game ended";
+        // Nothing else opens in its place.
+        poll([] { return false; }, 1s);
+        EXPECT_EQ(shown_count("Save"), 0) << "a name box came after it";
+    }
+    EXPECT_TRUE(fs::is_empty(saves)) << "the name box's close saved a file";
+
+    for (int k = 0; k < 10; ++k) {
+        ASSERT_TRUE(click(window_, 860, 25));
+        poll([] { return false; }, 60ms);
+    }
+    auto box = find_window("Prompt", 60s);
+    ASSERT_TRUE(box) << "no exit box after ten clicks";
+    poll([] { return false; }, 1s);
+    EXPECT_EQ(shown_count("Prompt"), 1) << "more than one exit box";
+    ASSERT_TRUE(press_close_box(*box));
+    ASSERT_TRUE(poll([] { return shown_count("Prompt") == 0; }, 30s)) << "the exit box did not close";
+    poll([] { return false; }, 2s);
+    EXPECT_EQ(shown_count("Prompt"), 0) << "a click made behind the box brought up another";
+
+    ASSERT_TRUE(click(window_, 860, 25));
+    box = find_window("Prompt", 60s);
+    ASSERT_TRUE(box) << "no exit box: the game did not go on";
+    ASSERT_TRUE(answer_dialog(*box, "Prompt", "", "Return", [] { return !find_window("Prompt", 0ms); }))
+        << "the box did not close on Return";
+    EXPECT_EQ(game_->wait(30s), 0);
 }
 
 // Started with a labyrinth file from a command prompt of the user's own (a console window of
