@@ -7,11 +7,12 @@
         has the focus, said only when it differs from the one before (as a screen reader speaks
         it); "unfocused TEXT" for a description change of any other object. Ends after SECONDS.
 
-    atspi_player.py play OUT WINDOW SECONDS
-        The same lines, and a player that finishes the labyrinth in X window WINDOW by what it
-        hears: it asks where it is and where the finish lies (P), walks the open ways it is told
-        (arrow keys held 60-200 ms, as people press them), remembers where it has been and goes
-        back from dead ends. Writes "moved KEY" for each press, and at the end "finished" (it
+    atspi_player.py play OUT SECONDS
+        The same lines, and a player that finishes the labyrinth in the focused window by what it
+        hears: it asks where it is and where the finish lies (P), pushes twice against a wall there
+        (each push is said "Wall.", the second one too), then walks the open ways it is told
+        (arrow keys held 60-200 ms, as people press them), keeping a map of what it heard and
+        going to the nearest place not yet heard, the one nearest the finish first. Writes "moved KEY" for each press, and at the end "finished" (it
         stepped onto the finish and heard what followed) or "gave up REASON". Exit status 0 when
         finished.
 
@@ -80,22 +81,21 @@ class Ear:
 
 
 class Player:
-    """Walks by what it hears: a depth-first search that prefers the ways toward the finish."""
+    """Walks by what it hears, keeping a map as a blind player would: the cells whose open ways it
+    was told, the cells it walked through, and the ways between them. Each press goes toward the
+    nearest place not yet heard, the one nearest the finish first."""
 
-    def __init__(self, ear, window):
+    def __init__(self, ear):
         self.ear = ear
-        self.window = window
         self.finish = None
         self.here = None
-        self.open = []
-        self.seen = set()
-        self.path = []  # the ways taken from the start to here, to go back by
+        self.told = {}         # cell -> the open ways said there
+        self.links = {}        # cell -> the cells known to be a step away through a passage
         self.rng = random.Random(31)
 
     def press(self, key):
         hold = self.rng.randint(60, 200) / 1000
-        subprocess.run(["xdotool", "keydown", "--window", self.window, key, "sleep", "%.3f" % hold,
-                        "keyup", "--window", self.window, key], check=True)
+        subprocess.run(["xdotool", "keydown", key, "sleep", "%.3f" % hold, "keyup", key], check=True)
         self.ear.write("moved " + key)
 
     def next_text(self, seconds=10):
@@ -104,80 +104,136 @@ class Player:
         except queue.Empty:
             return None
 
+    def hear(self):
+        """Everything said after a press: the first text within 10 s, then whatever follows it
+        closely (a press held into a walk says the first step and where the walk stops)."""
+        first = self.next_text()
+        if first is None:
+            return []
+        texts = [first]
+        while True:
+            more = self.next_text(0.4)
+            if more is None:
+                return texts
+            texts.append(more)
+
+    def link(self, a, b):
+        self.links.setdefault(a, set()).add(b)
+        self.links.setdefault(b, set()).add(a)
+
     def hear_position(self, text):
+        """Takes in a position text: where the figure is and its open ways."""
         m = POSITION.match(text or "")
         if not m:
             return False
         self.here = (int(m.group(1)) - 1, int(m.group(2)) - 1)
-        self.open = [w.strip() for w in m.group(3).split(",") if w.strip() in WAYS]
+        ways = [w.strip() for w in m.group(3).split(",") if w.strip() in WAYS]
+        self.told[self.here] = ways
+        for way in ways:
+            self.link(self.here, (self.here[0] + WAYS[way][0], self.here[1] + WAYS[way][1]))
         return True
 
     def ask_where(self):
         """P: the position and where the finish lies."""
         for _ in range(3):
             self.press("p")
-            text = self.next_text()
-            if text and self.hear_position(text):
-                f = FINISH.search(text)
+            texts = self.hear()
+            if len(texts) == 1 and self.hear_position(texts[0]):
+                f = FINISH.search(texts[0])
                 if f is None:
-                    return "no finish in: " + text
+                    return "no finish in: " + texts[0]
                 rows = int(f.group(1) or 0) * (-1 if f.group(2) == "up" else 1)
                 columns = int(f.group(3) or 0) * (-1 if f.group(4) == "left" else 1)
                 self.finish = (self.here[0] + rows, self.here[1] + columns)
                 return None
-        return "P said no position"
+            if texts:
+                return "P said %r" % (texts,)
+        return "P said nothing"
 
-    def choose(self):
-        """The next way: an open way to a cell not yet seen, nearest the finish first; else back."""
-        fresh = []
-        for way in self.open:
-            dr, dc, _ = WAYS[way]
-            cell = (self.here[0] + dr, self.here[1] + dc)
-            if cell not in self.seen:
-                fresh.append((abs(cell[0] - self.finish[0]) + abs(cell[1] - self.finish[1]), way))
-        if fresh:
-            return min(fresh)[1], False
-        if not self.path:
-            return None, False
-        return BACK[self.path[-1]], True
+    def next_way(self):
+        """The first way toward the nearest cell not yet heard (the finish itself when it is
+        known to be reachable), by the known passages; None when every known place was heard."""
+        start = self.here
+        first = {start: None}
+        frontier = [start]
+        goals = []
+        while frontier and not goals:
+            following = []
+            for cell in frontier:
+                for other in sorted(self.links.get(cell, ())):
+                    if other in first:
+                        continue
+                    first[other] = first[cell] or other
+                    if other not in self.told:
+                        goals.append(other)
+                    following.append(other)
+            frontier = following
+        if not goals:
+            return None
+        goal = min(goals, key=lambda c: (c != self.finish, abs(c[0] - self.finish[0]) + abs(c[1] - self.finish[1])))
+        step = first[goal]
+        for way, (dr, dc, _) in WAYS.items():
+            if (start[0] + dr, start[1] + dc) == step:
+                return way
+        return None
 
-    def step(self, way, back):
-        """One press of the way; the position it led to, from what was said."""
+    def step(self, way):
+        """One press of the way; where it led, from what was said. A press held past the walk's
+        delay walks on: the first step is said and where the walk stopped, along the same way."""
         dr, dc, key = WAYS[way]
-        target = (self.here[0] + dr, self.here[1] + dc)
+        start = self.here
+        cells = [(start[0] + k * dr, start[1] + k * dc) for k in range(1, 50)]
         for _ in range(3):
             self.press(key)
-            text = self.next_text()
-            if text is None:
+            texts = self.hear()
+            if not texts:
                 continue  # a press that went unheard is tried again
-            if text == "Wall.":
-                return "a wall where the way was said to be open: %s from %s" % (way, self.here)
-            if target == self.finish:
-                self.ear.write("at finish: " + text)
-                return "finished"
-            if not self.hear_position(text):
-                return "not a position after %s: %s" % (way, text)
-            if self.here != target:
-                return "after %s from %s the position said is %s" % (way, (target[0] - dr, target[1] - dc),
-                                                                     self.here)
-            self.seen.add(self.here)
-            if back:
-                self.path.pop()
-            else:
-                self.path.append(way)
+            for text in texts:
+                if POSITION.match(text):
+                    self.hear_position(text)
+                    if self.here not in cells:
+                        return "after %s from %s a position said is %s: %r" % (way, start, self.here, texts)
+            others = [t for t in texts if not POSITION.match(t) and t != "Wall."]
+            reached = cells[:cells.index(self.here) + 1] if self.here in cells else []
+            if self.finish in reached or (not reached and others):
+                # The finish's lines follow the step onto it.
+                if not others:
+                    others = [t for t in self.hear() if not POSITION.match(t)]
+                self.ear.write("at finish: %r" % (others,))
+                return "finished" if others and self.finish in cells else "after %s from %s: %r" % (way, start, texts)
+            if not reached:
+                return "a wall where the way was said to be open: %s from %s: %r" % (way, start, texts)
+            if others:
+                return "after %s from %s: %r" % (way, start, texts)
+            previous = start
+            for cell in reached:
+                self.link(previous, cell)
+                previous = cell
             return None
         return "nothing heard after three presses of " + key
 
+    def bump(self):
+        """Two pushes against a wall from the start: each is said, the second too."""
+        walls = [way for way in WAYS if way not in self.told[self.here]]
+        if not walls:
+            return None
+        for _ in range(2):
+            self.press(WAYS[walls[0]][2])
+            texts = self.hear()
+            if texts != ["Wall."]:
+                return "a push %s against the wall at %s was said as %r" % (walls[0], self.here, texts)
+        return None
+
     def play(self, deadline):
-        problem = self.ask_where()
+        time.sleep(1)  # the game's bridge learns of the new listener over the bus
+        problem = self.ask_where() or self.bump()
         if problem:
             return problem
-        self.seen.add(self.here)
         while time.monotonic() < deadline:
-            way, back = self.choose()
+            way = self.next_way()
             if way is None:
                 return "every open way walked, no finish at %s" % (self.finish,)
-            problem = self.step(way, back)
+            problem = self.step(way)
             if problem:
                 return problem
         return "out of time at %s" % (self.here,)
@@ -191,12 +247,12 @@ def main():
         GLib.timeout_add(int(float(sys.argv[3]) * 1000), Atspi.event_quit)
         Atspi.event_main()
         return 0
-    window, seconds = sys.argv[3], float(sys.argv[4])
+    seconds = float(sys.argv[3])
     result = {}
 
     def run():
         try:
-            result["end"] = Player(ear, window).play(time.monotonic() + seconds)
+            result["end"] = Player(ear).play(time.monotonic() + seconds)
         except Exception as error:  # noqa: BLE001 - said in the output, the test fails on it
             result["end"] = "error %r" % (error,)
         GLib.idle_add(Atspi.event_quit)

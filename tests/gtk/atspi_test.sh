@@ -2,11 +2,15 @@
 # The game as a screen reader meets it on Linux: the toolkit's accessibility over the AT-SPI bus of
 # a private session (its own D-Bus session bus, which starts the accessibility bus and registry),
 # on a private Xvfb, heard by an AT-SPI listener (atspi_player.py).
-#   atspi_test.sh CASE GAME MAZE
+#   atspi_test.sh CASE GAME MAZE_DIR
 #
 #   case   what is checked
 #   names  the drawing area takes the focus named "Qirn" with the drawing-area role, and the exit
 #          box's text reaches the bus as the area's description when the box shows
+#   walk   a player who hears only the AT-SPI events finishes short_way.mma (two junctions, a dead
+#          end on the side of the finish) with the arrow keys and P, pushing twice against a wall on the way; the game then
+#          counts down and ends with status 0
+#   number the same player finishes labyrinth number 12345 (--labyrinth=12345)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -17,7 +21,7 @@ if [ -z "${QIRN_ATSPI_SESSION:-}" ]; then
 fi
 
 . "$here/x11_lib.sh"
-case=$1 game=$2 maze=$3
+case=$1 game=$2 mazes=$3
 # The listener uses the system's Python, where the AT-SPI bindings are installed.
 python=/usr/bin/python3
 "$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
@@ -47,7 +51,7 @@ $(heard_so_far)"
 case $case in
 names)
     start_listener listen 120
-    "$game" "$maze" >"$work/stdout" 2>"$work/stderr" &
+    "$game" "$mazes/corridor.mma" >"$work/stdout" 2>"$work/stderr" &
     program_pid=$!
     win=$(find_window Qirn)
     expect_game_on_file "$win"
@@ -55,6 +59,38 @@ names)
     xdotool mousemove --window "$win" 860 25 click 1  # Exit
     box=$(find_window Prompt)
     wait_heard '^(heard|unfocused) Are you sure you want to exit\?$'
+    ;;
+walk | number)
+    if [ "$case" = walk ]; then
+        "$game" "$mazes/short_way.mma" >"$work/stdout" 2>"$work/stderr" &
+    else
+        "$game" --labyrinth=12345 >"$work/stdout" 2>"$work/stderr" &
+    fi
+    program_pid=$!
+    win=$(find_window Qirn)
+    # The rules screen is left with a click on Back: it has no key of its own.
+    poll "$win" '[ "$(pixel 120 730)" = "0 170 0" ]' "the game did not show its rules screen"
+    xdotool mousemove --window "$win" 100 750 click 1
+    poll "$win" '[ "$(pixel 825 25)" = "170 0 0" ]' "no board and side bar after Back"
+    xdotool windowfocus --sync "$win"
+    start_listener play 400
+    wait "$listener_pid"
+    played=$?
+    listener_pid=
+    grep -qx finished "$work/heard" && [ "$played" = 0 ] ||
+        fail "the player did not finish (status $played); it heard and did:
+$(heard_so_far)"
+    # What the fixture makes it hear on the way: its junctions and dead ends. (The player itself
+    # checks that both pushes against the wall were heard.)
+    if [ "$case" = walk ]; then
+        for said in ' Junction\.$' ' Dead end\.$' 'The finish is 5 rows down and 1 column right\.$'; do
+            grep -qE "^heard .*$said" "$work/heard" || fail "nothing heard ending in '$said':
+$(heard_so_far)"
+        done
+    fi
+    wait_program_end 30 "the game did not end after its finish"
+    [ "$status" = 0 ] || fail "the game ended with status $status after its finish"
+    echo "heard $(grep -c '^heard ' "$work/heard") texts for $(grep -c '^moved ' "$work/heard") presses"
     ;;
 *) echo "unknown case $case" >&2; exit 2 ;;
 esac

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -133,6 +134,31 @@ protected:
             << "the probe did not start listening: " << listener_->output();
     }
 
+    // Waits until the probe heard a text matching `pattern`; that text, or "" after 30 s.
+    std::string wait_heard(const std::regex& pattern)
+    {
+        std::string found;
+        poll(
+            [&] {
+                for (const std::string& line : lines_of(heard_file_))
+                    if (line.rfind("heard ", 0) == 0 && std::regex_match(line.substr(6), pattern)) {
+                        found = line.substr(6);
+                        return true;
+                    }
+                return false;
+            },
+            30s);
+        return found;
+    }
+
+    std::vector<std::string> heard() const
+    {
+        std::vector<std::string> texts;
+        for (const std::string& line : lines_of(heard_file_))
+            if (line.rfind("heard ", 0) == 0) texts.push_back(line.substr(6));
+        return texts;
+    }
+
     // Waits until the probe heard `text`; what it heard so far on failure.
     void expect_heard(const std::string& text)
     {
@@ -175,6 +201,42 @@ TEST_F(SpokenWindow, TheExitBoxIsHeardAsItShowsAndNamesTheClientObject)
     expect_heard("Are you sure you want to exit?");
     const std::vector<std::string> now = look();
     EXPECT_EQ(now, (std::vector<std::string>{"name Are you sure you want to exit?", role_client, "end"}));
+}
+
+// A press as people make it, 70 ms, in the focused game window.
+bool press(const std::string& window, const std::string& key)
+{
+    return xdo("windowfocus --sync " + window) && xdo("keydown " + key + " sleep 0.07 keyup " + key);
+}
+
+TEST_F(SpokenWindow, TheRulesAStepAndEachPushAgainstAWallAreHeardAndNameTheClientObject)
+{
+    ASSERT_NO_FATAL_FAILURE(start(corridor()));
+    const std::vector<std::string> rules = look();
+    ASSERT_FALSE(rules.empty());
+    EXPECT_EQ(rules.front().rfind("name Game Rules. 1. The game is in English mode. ", 0), 0u) << joined(rules);
+
+    ASSERT_NO_FATAL_FAILURE(listen(4));
+    ASSERT_NO_FATAL_FAILURE(leave_rules());
+    // The new board says where the figure stands.
+    expect_heard("Row 1, column 1. Open: right. Dead end.");
+    ASSERT_TRUE(press(window_, "Right"));
+    // One step, or a few more where the machine stretched the press past the walk's delay.
+    const std::string step = wait_heard(std::regex(R"(Row 1, column ([2-9]|[1-4][0-9])\. Open: left, right\.)"));
+    ASSERT_FALSE(step.empty()) << "no step heard; heard:\n" << joined(heard());
+    EXPECT_EQ(look(), (std::vector<std::string>{"name " + step, role_client, "end"}));
+
+    // Up is the grid's edge along the corridor, which stops the figure as a wall does: each push
+    // is heard, the second as well.
+    ASSERT_TRUE(press(window_, "Up"));
+    ASSERT_TRUE(poll([&] { return heard().size() >= 3; }, 30s)) << joined(heard());
+    poll([] { return false; }, 400ms);  // the time it takes to hear it
+    ASSERT_TRUE(press(window_, "Up"));
+    ASSERT_TRUE(poll([&] { return heard().size() >= 4; }, 30s)) << joined(heard());
+    const std::vector<std::string> texts = heard();
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()), (std::vector<std::string>{"Wall.", "Wall."}))
+        << joined(texts);
+    EXPECT_EQ(look(), (std::vector<std::string>{"name Wall.", role_client, "end"}));
 }
 
 }  // namespace
