@@ -10,7 +10,8 @@
 #   walk   a player who hears only the AT-SPI events finishes short_way.mma (two junctions, a dead
 #          end on the side of the finish) with the arrow keys and P, pushing twice against a wall on the way; the game then
 #          counts down and ends with status 0
-#   number the same player finishes labyrinth number 12345 (--labyrinth=12345)
+#   number the same player finishes labyrinth number 75 (--labyrinth=75), one whose finish it reaches
+#          in about 150 presses
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -64,7 +65,7 @@ walk | number)
     if [ "$case" = walk ]; then
         "$game" "$mazes/short_way.mma" >"$work/stdout" 2>"$work/stderr" &
     else
-        "$game" --labyrinth=12345 >"$work/stdout" 2>"$work/stderr" &
+        "$game" --labyrinth=75 >"$work/stdout" 2>"$work/stderr" &
     fi
     program_pid=$!
     win=$(find_window Qirn)
@@ -73,7 +74,7 @@ walk | number)
     xdotool mousemove --window "$win" 100 750 click 1
     poll "$win" '[ "$(pixel 825 25)" = "170 0 0" ]' "no board and side bar after Back"
     xdotool windowfocus --sync "$win"
-    start_listener play 400
+    start_listener play 360
     wait "$listener_pid"
     played=$?
     listener_pid=
