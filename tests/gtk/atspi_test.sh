@@ -15,10 +15,17 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 
-# A session bus of the test's own, ended with the test.
+# A session bus of the test's own, ended with the test, and a runtime folder of its own: the
+# accessibility bus puts its socket there (in ~/.cache without one, where tests side by side would
+# take each other's).
 if [ -z "${QIRN_ATSPI_SESSION:-}" ]; then
     command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session is missing (dbus-bin)" >&2; exit 1; }
-    QIRN_ATSPI_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+    runtime=$(mktemp -d) || exit 1
+    chmod 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime QIRN_ATSPI_SESSION=1 dbus-run-session -- bash "$0" "$@"
+    status=$?
+    rm -rf "$runtime"
+    exit $status
 fi
 
 . "$here/x11_lib.sh"
