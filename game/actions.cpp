@@ -87,6 +87,7 @@ const game_key game_keys[] = {
     {'T', "T", "shows the trail", KEY_TRAIL},
     {'K', "K", "hides the times", KEY_TIMES},
     {VK_SHIFT_, "Shift+move", "runs", KEY_RUN},
+    {'C', "C", "switches to high contrast (passages still green, walls red)", KEY_LOOK},
 };
 const int KEY_COUNT = static_cast<int>(sizeof game_keys / sizeof game_keys[0]);
 
@@ -95,6 +96,7 @@ void key_act(int does)
     switch (does) {
     case KEY_WHERE: say_where(true); break;
     case KEY_WAY: show_way(); break;
+    case KEY_LOOK: look_switch(); break;
     case KEY_TRAIL: toggle_trail(); break;
     case KEY_TIMES: toggle_times(); break;
     case KEY_RUN_NEXT: run_armed = true; break;

@@ -108,7 +108,7 @@ int bar_act(int i);
 // The game's keys, one row each: its virtual-key code (0 for the walk's keys, which walk reads
 // itself), its name and what it does, as the rules screen and the README list them, and what one
 // press performs (key_act).
-enum key_does { KEY_WALK, KEY_WHERE, KEY_WAY, KEY_TRAIL, KEY_TIMES, KEY_RUN, KEY_RUN_NEXT };
+enum key_does { KEY_WALK, KEY_WHERE, KEY_WAY, KEY_TRAIL, KEY_TIMES, KEY_RUN, KEY_RUN_NEXT, KEY_LOOK };
 struct game_key {
     int vk;
     const char* name;
@@ -195,6 +195,41 @@ void layer_moved(int from_x, int from_y);
 // The marks of one cell over its tile, and of every cell (after output).
 void draw_layer_cell(int i, int j);
 void draw_layers();
+
+// The looks: the usual one draws the installed pictures; the high-contrast one draws pictures
+// made here, whose every pair (wall and passage, the figure and either, the labels and what lies
+// behind them) keeps a luminance contrast of at least 3 : 1 also to protanopic, deuteranopic and
+// tritanopic eyes, passages still green and walls red.
+inline constexpr int LOOK_USUAL = 0;
+inline constexpr int LOOK_HIGH = 1;
+inline constexpr COLORREF HIGH_PASSAGE = 0x008C00;     // (0, 140, 0)
+inline constexpr COLORREF HIGH_WALL = 0x000046;        // (70, 0, 0)
+inline constexpr COLORREF HIGH_FIGURE = WHITE;         // with a black arrow
+inline constexpr COLORREF HIGH_ARROW = BLACK;
+inline constexpr COLORREF HIGH_BACKGROUND = 0x280A0A;  // (10, 10, 40)
+extern int look;  // the look drawn now
+// At start-up, once the usual pictures are loaded: the look the player chose (the setting
+// "look"), or else the one the platform's contrast preference asks for, put in place.
+void look_start();
+// Puts the pictures of a look in place of bg_im, r_go, r_stop and the figure's; draws nothing.
+void look_set(int which);
+// Key C: the other look, chosen from now on and remembered, the board drawn again, and said.
+void look_switch();
+// Once a frame: until the player chooses, the look follows the platform's preference, asked
+// once a second, and the board is drawn again when it changes.
+void look_poll();
+
+// ---- settings.cpp: the player's settings -------------------------------------------------------
+
+// The settings file beside the bests (settings.txt in the game's data folder), or "" when there
+// is no data folder.
+std::string settings_file();
+// A setting's value, or "" when it was never set (or cannot be read).
+std::string setting(const std::string& name);
+// Sets a setting (a name of letters, digits, '_' and '-'; a value of one line) for this game and,
+// where the settings file can be written, for the games after it: the file is written whole to a
+// new file, which then takes its name.
+void set_setting(const std::string& name, const std::string& value);
 
 // ---- movement.cpp: keys and finish ---------------------------------------------------------
 

@@ -84,6 +84,7 @@ int frame()
     // A front end's own control for an action acts as a click on its button does.
     if (bar_act(sys::take_action()) == FRAME_END) return FRAME_END;
     keys_poll();
+    look_poll();
 
     sign_in_handed();
 
@@ -138,6 +139,7 @@ int qirn_main(int len, char** path)
     settextcolor(BLACK);
     setbkmode(TRANSPARENT);
     loadimage(&bg_im, "other_image/bg.png", WINDOW_WIDTH, WINDOW_HEIGHT);
+    look_start();
     putimage(0, 0, &bg_im);
 
     rule();

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace qirn_test {
@@ -66,6 +68,18 @@ protected:
         mou = {};
         Mou_N = {};
         walk_said_afresh();
+    }
+
+    // A data folder of the test's own, empty (the settings and the bests go there).
+    static std::string use_data_folder()
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path data = std::filesystem::path(testing::TempDir()) / "qirn-data" /
+                                           (std::string(info->test_suite_name()) + "." + info->name());
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        return data.string();
     }
 };
 

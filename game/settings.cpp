@@ -1,0 +1,124 @@
+#include "qirn.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+#if defined(_WIN32)
+constexpr char SEPARATOR = '\\';
+#else
+constexpr char SEPARATOR = '/';
+#endif
+
+const char* const SETTINGS_HEAD = "qirn settings 1";
+constexpr unsigned LOCK_WAIT_MS = 2000;
+
+using settings_ = std::map<std::string, std::string>;
+
+// What this game set, by settings file: it holds for this game also where the file cannot be
+// written.
+std::map<std::string, settings_> set_here;
+
+bool name_ok(const std::string& name)
+{
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+bool value_ok(const std::string& value)
+{
+    return value.size() <= 1024 && value.find_first_of("\r\n") == std::string::npos;
+}
+
+// Reads the file: its lines "<name> <value>" after the head line. False when the file is there
+// but is none of ours (another head, or unreadable): it is then never written over.
+bool read_settings(const std::string& file, settings_& out)
+{
+    out.clear();
+    if (!sys::file_exists(file)) return true;
+    std::string text;
+    if (!read_file(file, text)) return false;
+    std::size_t at = 0;
+    bool head = true;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (head) {
+            if (line != SETTINGS_HEAD) return false;
+            head = false;
+            continue;
+        }
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos) continue;  // no line of ours: dropped
+        const std::string name = line.substr(0, blank), value = line.substr(blank + 1);
+        if (name_ok(name) && value_ok(value)) out[name] = value;
+    }
+    return !head || text.empty();
+}
+
+bool write_settings(const std::string& file, const settings_& s)
+{
+    std::string text = std::string(SETTINGS_HEAD) + "\n";
+    for (const auto& [name, value] : s)
+        text += name + " " + value + "\n";
+    const std::string temp = file + ".new";
+    bool written = false;
+    {
+        sys::File f = sys::open_file(temp, "wb");
+        if (!f) return false;
+        written = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
+        written = std::fflush(f.get()) == 0 && written;
+        written = std::fclose(f.release()) == 0 && written;
+    }
+    if (written && sys::replace_file(temp, file)) return true;
+    sys::remove_file(temp);
+    return false;
+}
+
+}  // namespace
+
+std::string settings_file()
+{
+    const std::string data = sys::user_data_folder();
+    if (data.empty()) return "";
+    return data + SEPARATOR + "qirn" + SEPARATOR + "settings.txt";
+}
+
+std::string setting(const std::string& name)
+{
+    const std::string file = settings_file();
+    const settings_& here = set_here[file];
+    if (const auto found = here.find(name); found != here.end()) return found->second;
+    settings_ read;
+    if (file.empty() || !read_settings(file, read)) return "";
+    const auto found = read.find(name);
+    return found == read.end() ? "" : found->second;
+}
+
+void set_setting(const std::string& name, const std::string& value)
+{
+    if (!name_ok(name) || !value_ok(value)) return;
+    const std::string file = settings_file();
+    set_here[file][name] = value;
+    if (file.empty() || !sys::file_exists(sys::user_data_folder())) return;
+    // Only the game's own folder is made, never the user's data folder itself.
+    if (!sys::create_directories(file.substr(0, file.find_last_of(SEPARATOR)))) return;
+    const sys::FileLock lock = sys::lock_file(file + ".lock", LOCK_WAIT_MS);
+    if (!lock) return;
+    // Read again under the lock: what another game set meanwhile is kept.
+    settings_ now;
+    if (!read_settings(file, now)) {
+        std::fprintf(stderr, "qirn: %s is no settings file of this game; it is left as it is\n", file.c_str());
+        return;
+    }
+    now[name] = value;
+    if (!write_settings(file, now)) std::fprintf(stderr, "qirn: the settings cannot be written to %s\n", file.c_str());
+}
