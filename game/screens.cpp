@@ -4,6 +4,9 @@
 
 namespace {
 
+// At most this many characters on a line of keys: about 690 pixels of the built-in font.
+constexpr std::size_t KEYS_LINE_CHARS = 120;
+
 bool on_back() { return mou.x >= 50 && mou.x <= 150 && mou.y >= 720 && mou.y <= 780; }
 
 void back_button(COLORREF fill) { button(50, 720, 150, 780, "R", 30, 55, 745, "Back", fill); }
@@ -56,8 +59,22 @@ void rule()
     };
     const int x[6] = {50, 50, 45, 50, 50, 50};
     const int lines = sys::touch_screen() ? 6 : 5;
-    for (int i = 0; i < lines; i++)
+    for (int i = 0; i < lines; i++) {
+        if (i == 4) continue;
         outtextxy(x[i], 50 + 50 * i, line[i]);
+    }
+    // The keys, broken after a key where the line would run off the window, go on 25 px lower.
+    std::string rest = keys;
+    for (int y = 250; !rest.empty(); y += 25) {
+        // The last "; " that leaves at most KEYS_LINE_CHARS before it; the whole rest if none.
+        std::size_t cut = rest.size();
+        if (cut > KEYS_LINE_CHARS) {
+            const std::size_t before = rest.rfind("; ", KEYS_LINE_CHARS - 1);
+            if (before != std::string::npos && before > 0) cut = before + 1;
+        }
+        outtextxy(y == 250 ? 50 : 68, y, rest.substr(0, cut).c_str());
+        rest.erase(0, cut < rest.size() ? cut + 1 : cut);
+    }
     say_lines(line, lines);
     wait_for_back(first);
 }

@@ -64,7 +64,7 @@ TEST(RulesScreen, TheKeysHaveALineOfTheirOwnAndATouchScreenAddsOneBelow)
     ASSERT_FALSE(touch.empty());
     EXPECT_FALSE(rows_differ(plain, touch, 0, 290)) << "the five lines changed";
     EXPECT_GT(white_pixels(plain, 248, 270), 50) << "no line of keys at y 250";
-    const int keys_end = right_edge(plain, 248, 270);
+    const int keys_end = right_edge(plain, 248, 290);  // with the line it may go on to
     EXPECT_LT(keys_end, WINDOW_WIDTH - 10) << "the line of keys runs off the window";
     EXPECT_EQ(white_pixels(plain, 290, 700), 0) << "a line below the five without a touch screen";
     EXPECT_GT(white_pixels(touch, 298, 320), 50) << "no line at y 300 on a touch screen";
