@@ -37,6 +37,7 @@ void count_reset()
     start_x = role.x;
     start_y = role.y;
     way = shortest_way();
+    walk_said_afresh();  // a new board: where the figure stands is said at its first frame
 }
 
 void count_step()

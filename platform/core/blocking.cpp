@@ -85,6 +85,8 @@ void drop_waiting_presses()
 bool InputBox(char* buffer, int maxcount, const char* prompt, const char* title, const char* default_text,
               int width, int height, bool only_ok)
 {
+    // Said as it opens, as every message box is.
+    if (prompt) sys::say(prompt);
     plat::enter();
     plat::present_pending();
     std::string text;

@@ -203,6 +203,31 @@ TEST_F(Said, A300StepWalkSaysTwoTextsForEachStretchWalked)
     std::printf("a 300-step walk in %d stretches said %d texts\n", stretches, texts);
 }
 
+TEST_F(Said, ALabyrinthOpenedMidGameIsSaidWhereItsFigureStands)
+{
+    crossing(headless::Script{});
+    ASSERT_EQ(frame(), FRAME_ON);
+    ASSERT_EQ(headless::said().size(), 1u);
+    const std::string file = testing::TempDir() + "qirn-said-open.mma";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < QIRN_SIZE; i++) {
+            std::string row(QIRN_SIZE, '*');
+            if (i == 2) row.replace(2, 3, "+0+");
+            if (i == 49) row[49] = 'F';
+            row += " \r\n";
+            std::fwrite(row.data(), 1, row.size(), f);
+        }
+        std::fclose(f);
+    }
+    sign_in_open(file);
+    ASSERT_EQ(frame(), FRAME_ON);
+    const auto said = headless::said_texts();
+    EXPECT_EQ(said.back(), "Row 3, column 4. Open: left, right.");
+    std::remove(file.c_str());
+}
+
 TEST_F(Said, TheScreensAndTheFinishAreSaidAsTheyShow)
 {
     headless::Script script;

@@ -233,6 +233,7 @@ TEST(Headless, RecordsSaidTextsDeclaredActionsAndTheContrastPreference)
     script.high_contrast = true;
     script.post_action(50, 2);
     script.answer_message_box(sys::IDOK);
+    script.answer_input_box(std::nullopt);
     headless::install(std::move(script));
     initgraph(900, 900);
 
@@ -246,6 +247,10 @@ TEST(Headless, RecordsSaidTextsDeclaredActionsAndTheContrastPreference)
     EXPECT_EQ(headless::said()[0].at_ms, 0.0);
     EXPECT_EQ(headless::said()[1].text, "Are you sure you want to exit?") << "every box is said";
     EXPECT_EQ(headless::said()[1].at_ms, 20.0);
+    char name[8] = {};
+    EXPECT_FALSE(InputBox(name, 8, "Please enter a username", "Save", "", 500, 90, false));
+    ASSERT_EQ(headless::said().size(), 3u);
+    EXPECT_EQ(headless::said()[2].text, "Please enter a username") << "the name box is said too";
 
     sys::declare_actions({{"Save", 0x55FFFF}, {"Open", 0x00AA00}});
     ASSERT_EQ(headless::declared_actions().size(), 2u);
