@@ -90,6 +90,8 @@ SetupRequest parse_command_line(std::string_view line)
     using Mode = SetupRequest::Mode;
     std::string_view rest = after_program(line);
     bool silent = false;
+    SetupRequest request;
+    const SetupRequest refused{Mode::bad_argument, {}};
     for (;;) {
         while (!rest.empty() && blank(rest.front()))
             rest.remove_prefix(1);
@@ -99,18 +101,49 @@ SetupRequest parse_command_line(std::string_view line)
             while (!folder.empty() && blank(folder.back()))
                 folder.remove_suffix(1);
             std::string root = installation_root(folder);
-            if (!silent || root.empty()) return {Mode::bad_argument, {}};
-            return {Mode::unattended, std::move(root)};
+            if (!silent || root.empty()) return refused;
+            request.mode = Mode::unattended;
+            request.folder = std::move(root);
+            return request;
+        }
+        if (same_ignoring_case(rest.substr(0, 5), "/LOG=")) {
+            rest.remove_prefix(5);
+            std::string_view file;
+            if (!rest.empty() && rest.front() == '"') {
+                const std::size_t close = rest.find('"', 1);
+                if (close == std::string_view::npos) return refused;
+                file = rest.substr(1, close - 1);
+                rest.remove_prefix(close + 1);
+                if (!rest.empty() && !blank(rest.front())) return refused;
+            } else {
+                std::size_t end = 0;
+                while (end < rest.size() && !blank(rest[end]))
+                    ++end;
+                file = rest.substr(0, end);
+                rest.remove_prefix(end);
+            }
+            // A file, named as a folder is: absolute, kept as written, no separator at its end.
+            std::string path = installation_root(file);
+            if (path.empty() || path.back() == '\\' || !request.log.empty()) return refused;
+            request.log = std::move(path);
+            continue;
         }
         std::size_t end = 0;
         while (end < rest.size() && !blank(rest[end]))
             ++end;
-        if (!same_ignoring_case(rest.substr(0, end), "/S")) return {Mode::bad_argument, {}};
-        silent = true;
+        const std::string_view word = rest.substr(0, end);
+        if (same_ignoring_case(word, "/S"))
+            silent = true;
+        else if (same_ignoring_case(word, "/CURRENTUSER"))
+            request.current_user = true;
+        else
+            return refused;
         rest.remove_prefix(end);
     }
-    // "/S" alone names no folder; the dialog has none to offer either.
-    return {silent ? Mode::bad_argument : Mode::dialog, {}};
+    // "/S" alone names no folder, unless the user's own programs folder is meant.
+    if (silent && !request.current_user) return refused;
+    request.mode = silent ? Mode::unattended : Mode::dialog;
+    return request;
 }
 
 std::vector<std::string> folder_and_parents(std::string_view folder)

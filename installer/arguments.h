@@ -1,6 +1,8 @@
 // The installer's command line. Without arguments it asks for a folder; "/S /D=<folder>" installs
 // into that folder without asking. As other installers take it, the folder comes last and is not
-// quoted: everything after "/D=" to the end of the line is the folder, blanks included.
+// quoted: everything after "/D=" to the end of the line is the folder, blanks included. Before
+// it, "/CURRENTUSER" installs for the current user only (with /S and no /D=, into the user's own
+// programs folder) and "/LOG=<file>" writes a log (the file quoted when it holds blanks).
 #pragma once
 
 #include <string>
@@ -12,7 +14,10 @@ namespace installer {
 struct SetupRequest {
     enum class Mode { dialog, unattended, bad_argument };
     Mode mode = Mode::dialog;
-    std::string folder;  // the installation root for an unattended install, backslashes only
+    std::string folder;  // the installation root for an unattended install, backslashes only;
+                         // "" with current_user: the user's own programs folder
+    bool current_user = false;
+    std::string log;  // the log file, absolute; "" for none
 };
 
 // `line` is the whole command line as the process got it (the program first), in UTF-8.

@@ -50,16 +50,44 @@ constexpr std::string_view notice_command =
     "item2);'; "
     "[Qirn.Shell]::SHChangeNotify(0x08000000, 0, [System.IntPtr]::Zero, [System.IntPtr]::Zero)";
 
-// -EncodedCommand takes Base64 of UTF-16LE, which keeps quotes and parentheses away from the
-// command processor's parser.
-std::string encode_command(std::string_view ascii)
+// UTF-8 to UTF-16LE bytes; a byte that starts no valid sequence is taken as U+FFFD.
+std::string utf16le(std::string_view utf8)
+{
+    std::string out;
+    const auto unit = [&out](unsigned u) {
+        out += static_cast<char>(u & 0xff);
+        out += static_cast<char>(u >> 8);
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        unsigned cp = length == 1 ? b : length == 2 ? b & 0x1f : length == 3 ? b & 0x0f : b & 0x07;
+        bool valid = length > 0 && i + length <= utf8.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const unsigned char c = static_cast<unsigned char>(utf8[i + k]);
+            valid = (c >> 6) == 2;
+            cp = (cp << 6) | (c & 0x3f);
+        }
+        if (!valid) {
+            unit(0xfffd);
+            ++i;
+            continue;
+        }
+        i += length;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xd800 + (cp >> 10));
+            unit(0xdc00 + (cp & 0x3ff));
+        } else {
+            unit(cp);
+        }
+    }
+    return out;
+}
+
+std::string base64(std::string_view bytes)
 {
     static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    for (char c : ascii) {
-        bytes += c;
-        bytes += '\0';
-    }
     std::string out;
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
@@ -79,17 +107,34 @@ std::string encode_command(std::string_view ascii)
     return out;
 }
 
-constexpr std::array<std::string_view, 9> prologue = {
-    "@echo off",
-    "net session >nul 2>&1",
-    "if %errorLevel% neq 0 (",
-    "    echo Set UAC = CreateObject^(\"Shell.Application\"^) > \"%temp%\\getadmin.vbs\"",
-    "    echo UAC.ShellExecute \"%~s0\", \"\", \"\", \"runas\", 1 >> \"%temp%\\getadmin.vbs\"",
-    "    \"%temp%\\getadmin.vbs\"",
-    "    del \"%temp%\\getadmin.vbs\"",
-    "    exit /b",
-    ")",
-};
+// A PowerShell string literal: single quotes, each quote inside doubled. Nothing in it expands.
+std::string ps_literal(std::string_view text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+constexpr std::string_view powershell = "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand ";
+
+// The PowerShell text that runs `script` (a batch file of `folder`) with administrator rights and
+// ends with its status. The folder travels inside the encoded text, so no command line, code page
+// or percent expansion ever reads it: the copy with rights is started in the folder (never by a
+// path on a command processor's command line) and runs the script by its plain name.
+std::string elevation_command(std::string_view folder, std::string_view script)
+{
+    const std::string inner =
+        "$i = New-Object System.Diagnostics.ProcessStartInfo; $i.FileName = $env:ComSpec; $i.Arguments = " +
+        ps_literal("/d /v:off /c " + std::string(script)) + "; $i.WorkingDirectory = " + ps_literal(folder) +
+        "; $i.UseShellExecute = $false; $p = [System.Diagnostics.Process]::Start($i); $p.WaitForExit(); "
+        "exit $p.ExitCode";
+    return "$p = Start-Process -FilePath 'powershell.exe' -ArgumentList " +
+           ps_literal(std::string(powershell) + encoded_command(inner)) +
+           " -Verb RunAs -Wait -PassThru; exit $p.ExitCode";
+}
 
 // A file of the game folder, below the installation root.
 std::string in_game_folder(std::string_view name)
@@ -99,63 +144,129 @@ std::string in_game_folder(std::string_view name)
 
 }  // namespace
 
+std::string encoded_command(std::string_view utf8) { return base64(utf16le(utf8)); }
+
 std::string_view association_notice_line()
 {
-    static const std::string line =
-        "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand " +
-        encode_command(notice_command) + " >nul 2>&1";
+    static const std::string line = std::string(powershell) + encoded_command(notice_command) + " >nul 2>&1";
     return line;
 }
 
-std::string config_script(std::string_view root, std::string_view desktop, std::uint32_t size_kib)
+std::string config_script(const ConfigInput& in)
 {
-    const std::string quoted_root = double_percent(root);     // inside "..."
-    const std::string unquoted_root = escape_unquoted(root);  // between \" pairs, outside quotes
-    const std::string link = double_percent(desktop) + "\\Qirn.lnk";
+    const bool user = in.scope == Scope::user;
+    const std::string classes(user ? user_classes_key : classes_key);
+    const std::string key(user ? user_uninstall_key : uninstall_key);
+    const std::string quoted_root = double_percent(in.root);     // inside "..."
+    // Between \" pairs, outside quotes: the command lines.
+    const std::string unquoted_root = escape_unquoted(in.command_root.empty() ? in.root : in.command_root);
+    const std::string link = double_percent(in.desktop) + "\\Qirn.lnk";
     const std::string game = join_root(quoted_root, game_suffix);
     const std::string folder = join_root(quoted_root, game_folder_suffix);
+    const std::string log = double_percent(in.log);
 
     std::string text;
     const auto line = [&text](std::string_view l) {
         text += l;
         text += "\r\n";
     };
-    // One value of the uninstall entry: a string unless a type is given.
-    const auto entry = [&line](std::string_view name, std::string_view type, const std::string& data) {
-        line("reg add \"" + std::string(uninstall_key) + "\" /v " + std::string(name) +
-             (type.empty() ? "" : " /t " + std::string(type)) + " /d \"" + data + "\" /f");
+    // A line of the log, when there is one.
+    const auto note = [&](std::string_view what) {
+        if (!log.empty()) line(">>\"" + log + "\" echo Config.bat: " + std::string(what));
     };
-    for (std::string_view l : prologue)
-        line(l);
-    line("reg add \"HKCR\\.mma\" /ve /d \"MmaFile\" /f");
-    line("reg add \"HKCR\\MmaFile\" /ve /d \"MMA Format File\" /f");
-    line("reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"" +
+    // A command that must succeed: the script stops at the first that fails. Its status is
+    // read on a line of its own: wine's command processor runs what follows "||" and "&&" whatever
+    // the status.
+    const auto must = [&line](std::string_view command) {
+        line(std::string(command) + " >nul 2>&1");
+        line("if errorlevel 1 goto failed");
+    };
+    const auto step = [&line](std::string_view what) { line("set \"qirn_step=" + std::string(what) + "\""); };
+    // One value of the uninstall entry: a string unless a type is given.
+    const auto entry = [&](std::string_view name, std::string_view type, const std::string& data) {
+        must("reg add \"" + key + "\" /v " + std::string(name) + (type.empty() ? "" : " /t " + std::string(type)) +
+             " /d \"" + data + "\" /f");
+    };
+
+    line("@echo off");
+    line("setlocal EnableExtensions DisableDelayedExpansion");
+    if (user) line(user_scope_line);
+    line("echo " + std::string(started_line));
+    note("started in \"" + folder + "\"");
+    if (!user) {
+        // Without administrator rights: the same script again, with them, and its status.
+        line("net session >nul 2>&1");
+        line("if not errorlevel 1 goto rights");
+        note("asking for administrator rights");
+        line(std::string(powershell) + encoded_command(elevation_command(in.game_folder, "Config.bat")) +
+             " >nul 2>&1");
+        line("set \"qirn_status=%errorlevel%\"");
+        note("the copy with administrator rights ended with status %qirn_status%");
+        line("if not \"%qirn_status%\"==\"0\" echo qirn: Config.bat did not finish with administrator rights "
+             "(status %qirn_status%) 1>&2");
+        line("exit /b %qirn_status%");
+        line(":rights");
+    }
+    step("the file type .mma");
+    must("reg add \"" + classes + "\\.mma\" /ve /d \"MmaFile\" /f");
+    must("reg add \"" + classes + "\\MmaFile\" /ve /d \"MMA Format File\" /f");
+    must("reg add \"" + classes + "\\MmaFile\\DefaultIcon\" /ve /d \"" +
          join_root(quoted_root, in_game_folder(icon_in_game_folder)) + "\" /f");
-    line("reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"" +
+    must("reg add \"" + classes + "\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"" +
          join_root(unquoted_root, game_suffix) + "\\\" \\\"%%1\\\"\" /f");
+    note("registered the file type .mma");
     // The entry in the system's list of programs, from which the user removes the game.
+    step("the entry in the list of programs");
     entry("DisplayName", "", "Qirn");
     entry("DisplayVersion", "", std::string(version));
     entry("Publisher", "", "Qirn");
     entry("DisplayIcon", "", game);
     entry("InstallLocation", "", folder);
-    entry("EstimatedSize", "REG_DWORD", std::to_string(size_kib));
+    entry("EstimatedSize", "REG_DWORD", std::to_string(in.size_kib));
     entry("NoModify", "REG_DWORD", "1");
     entry("NoRepair", "REG_DWORD", "1");
     entry("UninstallString", "",
           "\\\"" + join_root(unquoted_root, in_game_folder(uninstall_in_game_folder)) + "\\\"");
-    // Real shell links, made by Windows Script Host: one in the all-users Start menu, which the
-    // script asks the shell for, and one on the desktop. The paths travel as arguments, so the
-    // script file itself is plain ASCII whatever the folders are called.
-    line(
-        "echo On Error Resume Next : Set a = WScript.Arguments : Set w = CreateObject(\"WScript.Shell\") : "
-        "For Each p In Array(w.SpecialFolders(\"AllUsersPrograms\") + \"\\Qirn.lnk\", a(0)) : "
-        "Set s = w.CreateShortcut(p) : s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save : Next "
-        "> \"%temp%\\qirn-link.vbs\" & cscript //nologo \"%temp%\\qirn-link.vbs\" \"" +
-        link + "\" \"" + game + "\" \"" + folder + "\" & del \"%temp%\\qirn-link.vbs\"");
+    note("entered the game in the list of programs");
+    // Real shell links, made by Windows Script Host: one in the Start menu, which the script asks
+    // the shell for, and one on the desktop. The paths travel as arguments, so the script file
+    // itself is plain ASCII whatever the folders are called. It ends with 10 only when it ran to
+    // its last statement and both links are there.
+    step("the links (the temporary folder cannot be written)");
+    line("if not exist \"%TEMP%\\\" goto failed");
+    line(std::string("echo On Error Resume Next : Set a = WScript.Arguments : Set w = CreateObject(\"WScript.Shell\") : "
+                     "Set f = CreateObject(\"Scripting.FileSystemObject\") : e = False : "
+                     "For Each p In Array(w.SpecialFolders(\"") +
+         (user ? "Programs" : "AllUsersPrograms") +
+         "\") + \"\\Qirn.lnk\", a(0)) : Err.Clear : "
+         "Set s = w.CreateShortcut(p) : s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save : "
+         "e = e Or Not (Err.Number = 0) Or Not f.FileExists(p) : Next : WScript.Quit 10 + Abs(CInt(e)) "
+         "> \"%TEMP%\\qirn-link.vbs\"");
+    line("if not exist \"%TEMP%\\qirn-link.vbs\" goto failed");
+    step("the links");
+    line("cscript //nologo \"%TEMP%\\qirn-link.vbs\" \"" + link + "\" \"" + game + "\" \"" + folder +
+         "\" >nul 2>&1");
+    line("if errorlevel 11 goto failed");
+    line("if not errorlevel 10 goto failed");
+    line("del \"%TEMP%\\qirn-link.vbs\"");
+    note("made the links on the desktop and in the Start menu");
     line(association_notice_line());
-    line("exit");
+    note("done");
+    line("exit /b 0");
+    line(":failed");
+    line("del \"%TEMP%\\qirn-link.vbs\" >nul 2>&1");
+    note("FAILED: %qirn_step%");
+    line("echo qirn: Config.bat failed: %qirn_step% 1>&2");
+    line("exit /b 1");
     return text;
+}
+
+std::optional<std::string> command_line_form(const std::optional<std::string>& script_form,
+                                             const std::optional<std::string>& short_script_form)
+{
+    for (const std::optional<std::string>& form : {script_form, short_script_form})
+        if (form && !form->empty() && std::count(form->begin(), form->end(), '%') < 2) return form;
+    return std::nullopt;
 }
 
 std::optional<std::string> script_form(const std::string& utf8_path, const ScriptPathConverters& convert,

@@ -18,14 +18,55 @@ namespace installer {
 // of a name, "C:\\x" would name no file.
 std::string join_root(std::string_view root, std::string_view suffix);
 
-// The key of the game's entry in the system's list of installed programs.
+// Who an installation is for: every user (registered under HKLM and HKCR, which needs
+// administrator rights) or the current user only (under HKCU, no elevation).
+enum class Scope { machine, user };
+
+// The key of the game's entry in the system's list of installed programs, for each scope.
 inline constexpr std::string_view uninstall_key =
     "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qirn";
+inline constexpr std::string_view user_uninstall_key =
+    "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qirn";
+// Where the file type is registered, for each scope.
+inline constexpr std::string_view classes_key = "HKCR";
+inline constexpr std::string_view user_classes_key = "HKCU\\Software\\Classes";
 
-// The text of Config.bat, each line ended by CR LF. `root` and `desktop` are given as the command
-// processor is to read them (in its code page, see script_form), and are written so that it
-// reads them back unchanged. `size_kib` is the installed size for the uninstall entry.
-std::string config_script(std::string_view root, std::string_view desktop, std::uint32_t size_kib);
+// The line of Config.bat that tells Uninstall.bat that the installation is the current user's.
+inline constexpr std::string_view user_scope_line = "rem qirn scope: current user";
+// What Config.bat prints first, on its standard output: the installer waits for it.
+inline constexpr std::string_view started_line = "qirn: Config.bat started";
+
+// What Config.bat is made from. `root`, `desktop` and `log` are given as the command processor is
+// to read them (in its code page, see script_form), and are written so that it reads them back
+// unchanged. `game_folder` is the game folder in UTF-8, exactly: the elevation carries it to the
+// copy with administrator rights in a form that no parser reads. `size_kib` is the installed size
+// for the uninstall entry. An empty `log` writes no log.
+struct ConfigInput {
+    std::string_view root;
+    // The root as the two command lines that Config.bat registers name it (the open command and
+    // the uninstall entry's): the system hands them to a parser that expands "%name%" (a batch
+    // file's path goes through the command processor's command line). "" means `root`.
+    std::string_view command_root;
+    std::string_view desktop;
+    std::string_view game_folder;
+    std::uint32_t size_kib = 0;
+    Scope scope = Scope::machine;
+    std::string_view log;
+};
+
+// The text of Config.bat, each line ended by CR LF. Every step is checked: the script ends with
+// status 1 at the first that fails (and says which on its standard error and in the log), 0
+// once all are done.
+std::string config_script(const ConfigInput& in);
+
+// The form of the root for a command line (see ConfigInput::command_root): the first of the
+// script form and the short form's script form that holds at most one '%', so that no "%name%"
+// can expand; nullopt when neither does.
+std::optional<std::string> command_line_form(const std::optional<std::string>& script_form,
+                                             const std::optional<std::string>& short_script_form);
+
+// Base64 of the UTF-16LE form of a UTF-8 text: what PowerShell's -EncodedCommand takes.
+std::string encoded_command(std::string_view utf8);
 
 // The one line, shared by both scripts, that tells the shell that file-type associations
 // changed, so that it picks up the new icon and opener without being restarted.

@@ -36,6 +36,18 @@ std::optional<Blocked> first_blocked(FileSystem& fs, const std::vector<std::stri
     return std::nullopt;
 }
 
+bool clear_leftovers(FileSystem& fs, const std::vector<std::string>& targets)
+{
+    bool cleared = true;
+    for (const std::string& target : targets) {
+        cleared = clear(fs, staged_name(target)) && cleared;
+        const std::string replaced = replaced_name(target);
+        if (!fs.exists(replaced)) continue;
+        cleared = (fs.exists(target) ? fs.remove(replaced) : fs.move(replaced, target)) && cleared;
+    }
+    return cleared;
+}
+
 void StagedInstall::adopt_made_folders(const std::vector<std::string>& deepest_first)
 {
     for (const std::string& folder : backwards(deepest_first))

@@ -43,6 +43,12 @@ struct Blocked {
 };
 std::optional<Blocked> first_blocked(FileSystem& fs, const std::vector<std::string>& targets);
 
+// Clears what an earlier run that ended abruptly left beside the targets: a staged new file is
+// removed; an old file moved aside is removed when its target is there and put back when it is
+// not (that run ended between the two renames, and the old file is the only copy). False when
+// something stays.
+bool clear_leftovers(FileSystem& fs, const std::vector<std::string>& targets);
+
 class StagedInstall {
 public:
     explicit StagedInstall(FileSystem& fs) : fs_(fs) {}

@@ -93,6 +93,54 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"server_only", "qirn-setup.exe /S /D=\\\\server\\", Mode::bad_argument, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
+struct SwitchCase {
+    const char* label;
+    std::string line;
+    Mode mode;
+    std::string folder;
+    bool current_user;
+    std::string log;
+};
+
+class Switches : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(Switches, GiveTheScopeAndTheLog)
+{
+    const SwitchCase& c = GetParam();
+    const installer::SetupRequest request = parse_command_line(c.line);
+    EXPECT_EQ(request.mode, c.mode) << c.line;
+    EXPECT_EQ(request.folder, c.folder) << c.line;
+    EXPECT_EQ(request.current_user, c.current_user) << c.line;
+    EXPECT_EQ(request.log, c.log) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Switches,
+    ::testing::Values(
+        SwitchCase{"user_dialog", "setup.exe /CURRENTUSER", Mode::dialog, "", true, ""},
+        SwitchCase{"user_default_folder", "setup.exe /currentuser /S", Mode::unattended, "", true, ""},
+        SwitchCase{"user_folder", "setup.exe /S /CurrentUser /D=D:\\Mine", Mode::unattended, "D:\\Mine", true, ""},
+        SwitchCase{"log_plain", "setup.exe /LOG=C:\\t\\setup.log /S /D=C:\\G", Mode::unattended, "C:\\G", false,
+                   "C:\\t\\setup.log"},
+        SwitchCase{"log_quoted", "setup.exe /S /log=\"C:\\my logs\\a b.log\" /D=C:\\G", Mode::unattended, "C:\\G",
+                   false, "C:\\my logs\\a b.log"},
+        SwitchCase{"log_with_dialog", "setup.exe /LOG=C:\\s.log", Mode::dialog, "", false, "C:\\s.log"},
+        // After "/D=" everything is the folder.
+        SwitchCase{"log_in_the_folder_text", "setup.exe /S /D=C:\\x-/LOG=y", Mode::unattended,
+                   "C:\\x-\\LOG=y", false, ""},
+        SwitchCase{"user_in_the_folder_text", "setup.exe /S /D=C:\\G-/CURRENTUSER", Mode::unattended,
+                   "C:\\G-\\CURRENTUSER", false, ""},
+        // Refused.
+        SwitchCase{"log_relative", "setup.exe /LOG=setup.log /S /D=C:\\G", Mode::bad_argument, "", false, ""},
+        SwitchCase{"log_empty", "setup.exe /LOG= /S /D=C:\\G", Mode::bad_argument, "", false, ""},
+        SwitchCase{"log_unclosed_quote", "setup.exe /LOG=\"C:\\a b /S /D=C:\\G", Mode::bad_argument, "", false, ""},
+        SwitchCase{"log_quote_then_text", "setup.exe /LOG=\"C:\\a\"b /S /D=C:\\G", Mode::bad_argument, "", false,
+                   ""},
+        SwitchCase{"log_twice", "setup.exe /LOG=C:\\a /LOG=C:\\b", Mode::bad_argument, "", false, ""},
+        SwitchCase{"log_drive_root", "setup.exe /LOG=C:\\ /S /D=C:\\G", Mode::bad_argument, "", false, ""},
+        SwitchCase{"log_wildcard", "setup.exe /LOG=C:\\*.log", Mode::bad_argument, "", false, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST(FolderAndParents, ListsWhatCanBeCreatedDeepestFirst)
 {
     struct Case {

@@ -19,6 +19,12 @@ int main()
     for (const auto& entry : installer::catalogue)
         std::cout << "write " << entry.array_name << ' ' << installer::join_root(root, entry.suffix) << '\n';
     std::cout << "write " << installer::join_root(root, installer::config_suffix) << '\n';
-    std::cout << installer::config_script(root, "C:\\Users\\me\\Desktop", 16501);
+    installer::ConfigInput config;
+    const std::string folder = installer::join_root(root, installer::game_folder_suffix);
+    config.root = root;
+    config.desktop = "C:\\Users\\me\\Desktop";
+    config.game_folder = folder;
+    config.size_kib = 16501;
+    std::cout << installer::config_script(config);
     return 0;
 }

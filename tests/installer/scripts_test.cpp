@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -44,19 +46,6 @@ std::vector<std::string> split_crlf(const std::string& text)
     lines.push_back(text.substr(start));  // after the last CR LF: "" when the text ends with one
     return lines;
 }
-
-// The prologue both scripts share: restart with administrator rights when they are missing.
-const std::vector<std::string> prologue = {
-    "@echo off",
-    "net session >nul 2>&1",
-    "if %errorLevel% neq 0 (",
-    "    echo Set UAC = CreateObject^(\"Shell.Application\"^) > \"%temp%\\getadmin.vbs\"",
-    "    echo UAC.ShellExecute \"%~s0\", \"\", \"\", \"runas\", 1 >> \"%temp%\\getadmin.vbs\"",
-    "    \"%temp%\\getadmin.vbs\"",
-    "    del \"%temp%\\getadmin.vbs\"",
-    "    exit /b",
-    ")",
-};
 
 TEST(Catalogue, FifteenItemsInWriteOrderWithTheirTargets)
 {
@@ -115,6 +104,7 @@ TEST(JoinRoot, AddsNoSecondSeparatorAfterADriveRoot)
 struct ScriptCase {
     const char* label;
     std::string root;  // as the command processor is to read it
+    std::string command_root;
     std::string desktop;
     // The lines that name the folders, exactly.
     std::string icon_line;
@@ -122,106 +112,267 @@ struct ScriptCase {
     std::string display_icon;  // the /d data of these values of the uninstall entry
     std::string install_location;
     std::string uninstall_string;
-    std::string link_line;
+    std::string link_line;  // the line that runs the link helper
 };
 
 std::string link_line(const std::string& link, const std::string& game, const std::string& folder)
 {
-    return "echo On Error Resume Next : Set a = WScript.Arguments : Set w = CreateObject(\"WScript.Shell\") "
-           ": "
-           "For Each p In Array(w.SpecialFolders(\"AllUsersPrograms\") + \"\\Qirn.lnk\", a(0)) : "
-           "Set s = w.CreateShortcut(p) : s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save : Next "
-           "> \"%temp%\\qirn-link.vbs\" & cscript //nologo \"%temp%\\qirn-link.vbs\" \"" +
-           link + "\" \"" + game + "\" \"" + folder + "\" & del \"%temp%\\qirn-link.vbs\"";
+    return "cscript //nologo \"%TEMP%\\qirn-link.vbs\" \"" + link + "\" \"" + game + "\" \"" + folder + "\" >nul 2>&1";
 }
 
 const std::string key = "reg add \"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qirn\" /v ";
 
 const std::vector<ScriptCase> script_cases = {
-    {"plain", "C:\\Games", "C:\\Users\\me\\Desktop",
-     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games" GAME_DIR "\\Icon\\logo.ico\" /f",
+    {"plain", "C:\\Games", "", "C:\\Users\\me\\Desktop",
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games" GAME_DIR "\\Icon\\logo.ico\" /f >nul 2>&1",
      "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games" GAME_EXE
-     "\\\" \\\"%%1\\\"\" /f",
+     "\\\" \\\"%%1\\\"\" /f >nul 2>&1",
      "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR, "\\\"C:\\Games" GAME_DIR "\\Uninstall.bat\\\"",
      link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR)},
-    {"drive_root", "D:\\", "C:\\Users\\me\\Desktop",
-     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"D:" GAME_DIR "\\Icon\\logo.ico\" /f",
-     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"D:" GAME_EXE "\\\" \\\"%%1\\\"\" /f",
+    {"drive_root", "D:\\", "", "C:\\Users\\me\\Desktop",
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"D:" GAME_DIR "\\Icon\\logo.ico\" /f >nul 2>&1",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"D:" GAME_EXE "\\\" \\\"%%1\\\"\" /f >nul 2>&1",
      "D:" GAME_EXE, "D:" GAME_DIR, "\\\"D:" GAME_DIR "\\Uninstall.bat\\\"",
      link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "D:" GAME_EXE, "D:" GAME_DIR)},
     // '%' is doubled everywhere; between the \" pairs the root stands outside the command
     // processor's quotes, so '&' and '^' get a caret there as well.
-    {"specials", "C:\\100% & ^up (x)!", "C:\\Users\\50%\\Desktop",
-     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\100%% & ^up (x)!" GAME_DIR "\\Icon\\logo.ico\" /f",
+    {"specials", "C:\\100% & ^up (x)!", "", "C:\\Users\\50%\\Desktop",
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\100%% & ^up (x)!" GAME_DIR "\\Icon\\logo.ico\" /f >nul 2>&1",
      "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\100%% ^& ^^up (x)!" GAME_EXE "\\\" "
-     "\\\"%%1\\\"\" /f",
+     "\\\"%%1\\\"\" /f >nul 2>&1",
      "C:\\100%% & ^up (x)!" GAME_EXE, "C:\\100%% & ^up (x)!" GAME_DIR,
      "\\\"C:\\100%% ^& ^^up (x)!" GAME_DIR "\\Uninstall.bat\\\"",
      link_line("C:\\Users\\50%%\\Desktop\\Qirn.lnk", "C:\\100%% & ^up (x)!" GAME_EXE,
                "C:\\100%% & ^up (x)!" GAME_DIR)},
+    // A root that names a variable: the data values keep it, the two command lines (the open
+    // command and the removal's) name the folder by a form in which nothing expands.
+    {"variable", "C:\\inst %PATH% & x", "C:\\INSTPA~1", "C:\\Users\\me\\Desktop",
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\inst %%PATH%% & x" GAME_DIR "\\Icon\\logo.ico\" /f >nul 2>&1",
+     "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\INSTPA~1" GAME_EXE
+     "\\\" \\\"%%1\\\"\" /f >nul 2>&1",
+     "C:\\inst %%PATH%% & x" GAME_EXE, "C:\\inst %%PATH%% & x" GAME_DIR,
+     "\\\"C:\\INSTPA~1" GAME_DIR "\\Uninstall.bat\\\"",
+     link_line("C:\\Users\\me\\Desktop\\Qirn.lnk", "C:\\inst %%PATH%% & x" GAME_EXE, "C:\\inst %%PATH%% & x" GAME_DIR)},
     // Bytes in the console code page pass unchanged ("\x82" is e acute in code page 437).
-    {"oem_bytes", "C:\\Caf\x82", "C:\\Users\\R\x82mi\\Desktop",
-     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Caf\x82" GAME_DIR "\\Icon\\logo.ico\" /f",
+    {"oem_bytes", "C:\\Caf\x82", "", "C:\\Users\\R\x82mi\\Desktop",
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Caf\x82" GAME_DIR "\\Icon\\logo.ico\" /f >nul 2>&1",
      "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Caf\x82" GAME_EXE
-     "\\\" \\\"%%1\\\"\" /f",
+     "\\\" \\\"%%1\\\"\" /f >nul 2>&1",
      "C:\\Caf\x82" GAME_EXE, "C:\\Caf\x82" GAME_DIR, "\\\"C:\\Caf\x82" GAME_DIR "\\Uninstall.bat\\\"",
      link_line("C:\\Users\\R\x82mi\\Desktop\\Qirn.lnk", "C:\\Caf\x82" GAME_EXE, "C:\\Caf\x82" GAME_DIR)},
     // A failed desktop look-up leaves the link's folder empty.
-    {"no_desktop", "C:\\Games", "",
-     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games" GAME_DIR "\\Icon\\logo.ico\" /f",
+    {"no_desktop", "C:\\Games", "", "",
+     "reg add \"HKCR\\MmaFile\\DefaultIcon\" /ve /d \"C:\\Games" GAME_DIR "\\Icon\\logo.ico\" /f >nul 2>&1",
      "reg add \"HKCR\\MmaFile\\shell\\open\\command\" /ve /d \"\\\"C:\\Games" GAME_EXE
-     "\\\" \\\"%%1\\\"\" /f",
+     "\\\" \\\"%%1\\\"\" /f >nul 2>&1",
      "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR, "\\\"C:\\Games" GAME_DIR "\\Uninstall.bat\\\"",
      link_line("\\Qirn.lnk", "C:\\Games" GAME_EXE, "C:\\Games" GAME_DIR)},
 };
 
+std::string config_for(const std::string& root, const std::string& command_root, const std::string& desktop,
+                       installer::Scope scope = installer::Scope::machine, const std::string& log = "")
+{
+    const std::string folder = join_root(root, GAME_DIR);
+    installer::ConfigInput in;
+    in.root = root;
+    in.command_root = command_root;
+    in.desktop = desktop;
+    in.game_folder = folder;
+    in.size_kib = 16501;
+    in.scope = scope;
+    in.log = log;
+    return config_script(in);
+}
+
+// Whether a line of a script holds an operator of the command processor outside double quotes
+// before its final redirection (the helper scripts are written by "echo <text> > file").
+bool operator_before_redirection(const std::string& line)
+{
+    const std::size_t end = line.rfind(" >");
+    bool quoted = false;
+    for (std::size_t i = 0; i < end && i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (!quoted && std::string_view("<>|&").find(line[i]) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 class ConfigScript : public ::testing::TestWithParam<ScriptCase> {};
 
-TEST_P(ConfigScript, HasEveryLineExactly)
+TEST_P(ConfigScript, NamesTheFolderExactlyWhereverItIsNamed)
 {
     const ScriptCase& c = GetParam();
-    const std::string text = config_script(c.root, c.desktop, 16501);
+    const std::string text = config_for(c.root, c.command_root, c.desktop);
     std::vector<std::string> lines = split_crlf(text);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "") << "every line ends with CR LF";
+    ASSERT_EQ(lines.back(), "") << "every line ends with CR LF";
     lines.pop_back();
-
-    std::vector<std::string> expected = prologue;
-    expected.insert(expected.end(), {
-                                        "reg add \"HKCR\\.mma\" /ve /d \"MmaFile\" /f",
-                                        "reg add \"HKCR\\MmaFile\" /ve /d \"MMA Format File\" /f",
-                                        c.icon_line,
-                                        c.open_line,
-                                        key + "DisplayName /d \"Qirn\" /f",
-                                        key + "DisplayVersion /d \"" QIRN_VERSION "\" /f",
-                                        key + "Publisher /d \"Qirn\" /f",
-                                        key + "DisplayIcon /d \"" + c.display_icon + "\" /f",
-                                        key + "InstallLocation /d \"" + c.install_location + "\" /f",
-                                        key + "EstimatedSize /t REG_DWORD /d \"16501\" /f",
-                                        key + "NoModify /t REG_DWORD /d \"1\" /f",
-                                        key + "NoRepair /t REG_DWORD /d \"1\" /f",
-                                        key + "UninstallString /d \"" + c.uninstall_string + "\" /f",
-                                        c.link_line,
-                                        std::string(association_notice_line()),
-                                        "exit",
-                                    });
-    ASSERT_EQ(lines.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "no bare line feed";
+    const auto has = [&lines](const std::string& l) {
+        return std::find(lines.begin(), lines.end(), l) != lines.end();
+    };
+    for (const std::string& expected :
+         {std::string("reg add \"HKCR\\.mma\" /ve /d \"MmaFile\" /f >nul 2>&1"),
+          std::string("reg add \"HKCR\\MmaFile\" /ve /d \"MMA Format File\" /f >nul 2>&1"), c.icon_line, c.open_line,
+          key + "DisplayName /d \"Qirn\" /f >nul 2>&1", key + "DisplayVersion /d \"" QIRN_VERSION "\" /f >nul 2>&1",
+          key + "DisplayIcon /d \"" + c.display_icon + "\" /f >nul 2>&1",
+          key + "InstallLocation /d \"" + c.install_location + "\" /f >nul 2>&1",
+          key + "EstimatedSize /t REG_DWORD /d \"16501\" /f >nul 2>&1",
+          key + "UninstallString /d \"" + c.uninstall_string + "\" /f >nul 2>&1", c.link_line})
+        EXPECT_TRUE(has(expected)) << "missing: " << expected;
 }
 
 INSTANTIATE_TEST_SUITE_P(Roots, ConfigScript, ::testing::ValuesIn(script_cases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ConfigScript, SizeFollowsTheRootSevenTimesAndTheDesktopOnce)
+TEST(ConfigScript, ChecksEveryStepOnALineOfItsOwn)
 {
-    const std::size_t base = config_script("", "", 0).size();
-    for (const auto& [root, desktop] :
-         std::vector<std::pair<std::string, std::string>>{{"C:\\Games", "C:\\Users\\me\\Desktop"},
-                                                          {"E:\\x", ""},
-                                                          {"C:\\a very long folder name\\below", "D:\\d"}})
-        EXPECT_EQ(config_script(root, desktop, 0).size(), base + 7 * root.size() + desktop.size()) << root;
+    for (const installer::Scope scope : {installer::Scope::machine, installer::Scope::user}) {
+        std::vector<std::string> lines = split_crlf(config_for("C:\\a & b", "", "C:\\d", scope, "C:\\l.log"));
+        lines.pop_back();
+        const auto at = [&lines](std::string_view l) {
+            return std::find(lines.begin(), lines.end(), l) - lines.begin();
+        };
+        const std::size_t started = at("echo " + std::string(installer::started_line));
+        ASSERT_LT(started, 5u) << "the installer waits for this line";
+        std::size_t checked = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            // wine's command processor runs what follows && and || whatever the status.
+            EXPECT_EQ(lines[i].find("&&"), std::string::npos) << lines[i];
+            EXPECT_EQ(lines[i].find("||"), std::string::npos) << lines[i];
+            if (lines[i].rfind("reg add", 0) == 0) {
+                EXPECT_GT(i, started);
+                ASSERT_LT(i + 1, lines.size());
+                EXPECT_EQ(lines[i + 1], "if errorlevel 1 goto failed") << lines[i];
+                ++checked;
+            }
+            if (lines[i].find("qirn-link.vbs\"") != std::string::npos && lines[i].rfind("echo ", 0) == 0) {
+                EXPECT_FALSE(operator_before_redirection(lines[i])) << lines[i];
+            }
+        }
+        EXPECT_EQ(checked, 13u) << "four keys of the type, nine values of the entry";
+        // The link helper: written, checked, run, and its status taken only when it reached its end.
+        const std::size_t run = at(link_line("C:\\d\\Qirn.lnk", "C:\\a & b" GAME_EXE, "C:\\a & b" GAME_DIR));
+        ASSERT_LT(run + 2, lines.size());
+        EXPECT_EQ(lines[run - 2], "if not exist \"%TEMP%\\qirn-link.vbs\" goto failed");
+        EXPECT_EQ(lines[run + 1], "if errorlevel 11 goto failed");
+        EXPECT_EQ(lines[run + 2], "if not errorlevel 10 goto failed");
+        EXPECT_EQ(lines.back(), "exit /b 1");
+        EXPECT_LT(at("exit /b 0"), at(":failed"));
+    }
+}
+
+std::string base64_decode(const std::string& text);
+
+// UTF-16LE to UTF-8.
+std::string utf8_of_utf16(const std::string& bytes)
+{
+    std::string out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        unsigned u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        if (u >= 0xd800 && u < 0xdc00 && i + 3 < bytes.size()) {
+            const unsigned low = static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
+            u = 0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00);
+            i += 2;
+        }
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += {static_cast<char>(0xc0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3f))};
+        } else if (u < 0x10000) {
+            out += {static_cast<char>(0xe0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3f)),
+                    static_cast<char>(0x80 | (u & 0x3f))};
+        } else {
+            out += {static_cast<char>(0xf0 | (u >> 18)), static_cast<char>(0x80 | ((u >> 12) & 0x3f)),
+                    static_cast<char>(0x80 | ((u >> 6) & 0x3f)), static_cast<char>(0x80 | (u & 0x3f))};
+        }
+    }
+    return out;
+}
+
+// The text after "-EncodedCommand " in a text, decoded.
+std::string encoded_text(const std::string& line)
+{
+    const std::string flag = "-EncodedCommand ";
+    const auto at = line.find(flag);
+    if (at == std::string::npos) return "<none>";
+    std::string encoded = line.substr(at + flag.size());
+    encoded = encoded.substr(0, encoded.find_first_of(" '"));
+    return utf8_of_utf16(base64_decode(encoded));
+}
+
+TEST(ConfigScript, ElevatesByStartingItsCopyInTheGameFolderWhateverItIsCalled)
+{
+    // Quotes, percent signs, a name no code page spells: the folder travels encoded.
+    const std::string root = "C:\\it's 100% \xc3\xbc \xf0\x9f\x8e\xae";
+    installer::ConfigInput in;
+    in.root = "C:\\ITS10~1";
+    in.desktop = "C:\\d";
+    const std::string folder = root + GAME_DIR;
+    in.game_folder = folder;
+    const std::string text = config_script(in);
+    const std::size_t net = text.find("net session >nul 2>&1\r\nif not errorlevel 1 goto rights\r\n");
+    ASSERT_NE(net, std::string::npos);
+    const std::size_t ps = text.find("\r\npowershell ", net);
+    ASSERT_NE(ps, std::string::npos);
+    const std::string line = text.substr(ps + 2, text.find("\r\n", ps + 2) - ps - 2);
+    const std::string outer = encoded_text(line);
+    EXPECT_EQ(outer.rfind("$p = Start-Process -FilePath 'powershell.exe' -ArgumentList '", 0), 0u) << outer;
+    EXPECT_NE(outer.find("' -Verb RunAs -Wait -PassThru; exit $p.ExitCode"), std::string::npos) << outer;
+    const std::string inner = encoded_text(outer);
+    EXPECT_EQ(inner, "$i = New-Object System.Diagnostics.ProcessStartInfo; $i.FileName = $env:ComSpec; "
+                     "$i.Arguments = '/d /v:off /c Config.bat'; $i.WorkingDirectory = 'C:\\it''s 100% \xc3\xbc "
+                     "\xf0\x9f\x8e\xae" GAME_DIR "'; $i.UseShellExecute = $false; "
+                     "$p = [System.Diagnostics.Process]::Start($i); $p.WaitForExit(); exit $p.ExitCode");
+    // Its status is the script's: the copy without rights ends with it.
+    EXPECT_NE(text.find("set \"qirn_status=%errorlevel%\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("exit /b %qirn_status%\r\n:rights\r\n"), std::string::npos);
+}
+
+TEST(ConfigScript, ForTheCurrentUserRegistersUnderTheUsersKeysWithoutElevating)
+{
+    const std::string text = config_for("C:\\Users\\me\\AppData\\Local\\Programs", "", "C:\\Users\\me\\Desktop",
+                                        installer::Scope::user);
+    EXPECT_NE(text.find("\r\n" + std::string(installer::user_scope_line) + "\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("net session"), std::string::npos);
+    EXPECT_EQ(text.find("RunAs"), std::string::npos);
+    EXPECT_EQ(text.find("HKCR"), std::string::npos);
+    EXPECT_EQ(text.find("HKLM"), std::string::npos);
+    EXPECT_NE(text.find("reg add \"HKCU\\Software\\Classes\\.mma\" /ve /d \"MmaFile\" /f"), std::string::npos);
+    EXPECT_NE(text.find("reg add \"HKCU\\Software\\Classes\\MmaFile\\shell\\open\\command\""), std::string::npos);
+    EXPECT_NE(text.find("reg add \"" + std::string(installer::user_uninstall_key) + "\" /v UninstallString"),
+              std::string::npos);
+    EXPECT_NE(text.find("w.SpecialFolders(\"Programs\")"), std::string::npos);
+    EXPECT_EQ(text.find("AllUsersPrograms"), std::string::npos);
+    EXPECT_EQ(config_for("C:\\G", "", "C:\\d").find(installer::user_scope_line), std::string::npos);
+}
+
+TEST(ConfigScript, WritesEachStepToTheLogWhenOneIsGiven)
+{
+    const std::string text = config_for("C:\\G", "", "C:\\d", installer::Scope::machine, "C:\\logs 100%\\setup.log");
+    const std::string to_log = ">>\"C:\\logs 100%%\\setup.log\" echo Config.bat: ";
+    for (const std::string& l : {to_log + "started in \"C:\\G" GAME_DIR "\"", to_log + "registered the file type .mma",
+                                 to_log + "entered the game in the list of programs",
+                                 to_log + "made the links on the desktop and in the Start menu", to_log + "done",
+                                 ":failed\r\ndel \"%TEMP%\\qirn-link.vbs\" >nul 2>&1\r\n" + to_log + "FAILED: %qirn_step%"})
+        EXPECT_NE(text.find(l + "\r\n"), std::string::npos) << l;
+    EXPECT_EQ(config_for("C:\\G", "", "C:\\d").find(">>"), std::string::npos) << "no log, no log lines";
+}
+
+TEST(CommandLineForm, TakesTheFirstFormInWhichNothingCanExpand)
+{
+    using F = std::optional<std::string>;
+    struct Case {
+        F form, short_form, expected;
+    };
+    for (const Case& c : {Case{"C:\\100% sure", "C:\\100%SU~1", "C:\\100% sure"},
+                          Case{"C:\\b %PATH%", "C:\\B%PATH~1", "C:\\B%PATH~1"},
+                          Case{"C:\\%PATH%", "C:\\%PATH%", std::nullopt},
+                          Case{"C:\\b %PATH%", "C:\\BPATH~1", "C:\\BPATH~1"},
+                          Case{"C:\\b %PATH%", std::nullopt, std::nullopt},
+                          Case{std::nullopt, "C:\\A1B2~1", "C:\\A1B2~1"},
+                          Case{"C:\\Games", std::nullopt, "C:\\Games"}})
+        EXPECT_EQ(installer::command_line_form(c.form, c.short_form), c.expected)
+            << c.form.value_or("-") << " / " << c.short_form.value_or("-");
 }
 
 std::string base64_decode(const std::string& text)
@@ -269,23 +420,8 @@ TEST(AssociationNotice, RunsSHChangeNotifyWithAssociationChanged)
         << ascii;
 }
 
-// The text of -EncodedCommand in a powershell line, decoded from Base64 of UTF-16LE ASCII.
-std::string encoded_command(const std::string& line)
-{
-    const std::string flag = "-EncodedCommand ";
-    const auto at = line.find(flag);
-    if (at == std::string::npos) return "<none>";
-    std::string encoded = line.substr(at + flag.size());
-    encoded = encoded.substr(0, encoded.find(' '));
-    const std::string utf16 = base64_decode(encoded);
-    std::string ascii;
-    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2)
-        ascii += utf16[i + 1] == '\0' ? utf16[i] : '?';
-    return ascii;
-}
-
 // The files that the installer writes into the game folder, below it: the catalogue's, but the
-// removal script itself, and Config.bat.
+// removal script itself, Config.bat, and the game's short-lived "about" file.
 std::string own_files()
 {
     std::string list;
@@ -294,7 +430,7 @@ std::string own_files()
         if (below == "Uninstall.bat") continue;
         list += std::string(below) + " ";
     }
-    return list + "Config.bat";
+    return list + "Config.bat about";
 }
 
 std::vector<std::string> uninstall_lines()
@@ -308,113 +444,117 @@ std::vector<std::string> uninstall_lines()
     return lines;
 }
 
-// The helper script that Uninstall.bat writes line by line and runs: whether the game's files
-// can be removed ("busy"), whether any is left ("left"), and whether this folder is the one the
-// system's registrations name ("owner").
-const std::vector<std::string> check_script = {
-    "On Error Resume Next",
-    "Set a = WScript.Arguments",
-    "Set f = CreateObject(\"Scripting.FileSystemObject\")",
-    "d = Left(a(1), Len(a(1)) - 1)",
-    "r = 0",
-    "If a(0) = \"owner\" Then",
-    "  m = d + \"qirn-owner.tmp\"",
-    "  f.CreateTextFile(m, True).Close",
-    "  l = CreateObject(\"WScript.Shell\").RegRead(\"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qirn\\"
-    "InstallLocation\")",
-    "  r = 1",
-    "  If Not IsEmpty(l) Then",
-    "    If f.FileExists(l + \"\\qirn-owner.tmp\") Then r = 0",
-    "  End If",
-    "  f.DeleteFile m, True",
-    "  WScript.Quit r",
-    "End If",
-    "t = \"Qirn is running from this folder. Close it and remove Qirn again.\"",
-    "If a(0) = \"left\" Then t = \"Some files of Qirn could not be removed. Close the game and remove Qirn again.\"",
-    "For i = 2 To a.Count - 1",
-    "  p = d + a(i)",
-    "  If f.FileExists(p) Then",
-    "    If a(0) = \"left\" Then r = 1",
-    "    Err.Clear",
-    "    f.OpenTextFile(p, 8).Close",
-    "    If Err.Number Then r = 1",
-    "  End If",
-    "Next",
-    "If r Then",
-    "  WScript.StdErr.WriteLine t",
-    "  MsgBox t, 48, \"Qirn\"",
-    "End If",
-    "WScript.Quit r",
-};
-
-TEST(UninstallScript, RemovesOnlyItsOwnFilesAndRegistrationsOnlyWhenTheyAreItsOwn)
+std::size_t index_of(const std::vector<std::string>& lines, std::string_view line)
 {
-    const std::vector<std::string> lines = uninstall_lines();
-    const std::string check = "\"%temp%\\qirn-check.vbs\"";
-    std::vector<std::string> expected = {
-        "@echo off",
-        "net session >nul 2>&1",
-        "if %errorLevel% neq 0 (",
-        "    set \"qirn_script=%~s0\"",
-        lines.size() > 4 ? lines[4] : "",  // the elevation, checked below
-        "    exit /b",
-        ")",
-    };
-    expected.push_back("echo " + check_script.front() + " > " + check);
-    for (std::size_t i = 1; i < check_script.size(); ++i)
-        expected.push_back("echo " + check_script[i] + " >> " + check);
-    const std::string files = own_files();
-    expected.insert(
-        expected.end(),
-        {
-            "cscript //nologo " + check + " busy \"%~sdp0.\" " + files,
-            "if errorlevel 1 goto refused",
-            "for %%f in (" + files + ") do del /f /q \"%~sdp0%%f\" 2>nul",
-            // Each folder only when empty: a player's labyrinths keep theirs.
-            "for %%d in (role other_image\\wait other_image\\road other_image Icon) do rd \"%~sdp0%%d\" 2>nul",
-            "cscript //nologo " + check + " left \"%~sdp0.\" " + files,
-            "if errorlevel 1 goto refused",
-            "cscript //nologo " + check + " owner \"%~sdp0.\"",
-            "if errorlevel 1 goto removed",
-            "reg delete \"HKCR\\.mma\" /f",
-            "reg delete \"HKCR\\MmaFile\" /f",
-            "reg delete \"" + std::string(installer::uninstall_key) + "\" /f",
-            // Both links, where the shell keeps the desktop and the all-users Start menu now.
-            "echo On Error Resume Next : Set w = CreateObject(\"WScript.Shell\") : "
-            "Set f = CreateObject(\"Scripting.FileSystemObject\") : "
-            "For Each d In Array(\"Desktop\", \"AllUsersPrograms\") : f.DeleteFile "
-            "w.SpecialFolders(d) + \"\\Qirn.lnk\", True : "
-            "Next > \"%temp%\\qirn-unlink.vbs\" & cscript //nologo \"%temp%\\qirn-unlink.vbs\" & "
-            "del \"%temp%\\qirn-unlink.vbs\"",
-            std::string(association_notice_line()),
-            ":removed",
-            "del " + check,
-            // Out of the game folder (quoted), so that it can be removed. The script's folder by
-            // its short form where the volume has one: wine's command processor reads a '%' in
-            // the expanded long form again.
-            "cd /d \"%~sdp0\"",
-            "cd ..",
-            // The script itself last, on the line that ends it: the command processor reads no
-            // further line from a deleted file. The game folder goes only when empty.
-            "del /f /q \"%~sdp0Uninstall.bat\" & rd \"%~sdp0\" 2>nul & exit /b 0",
-            ":refused",
-            "del " + check,
-            "exit /b 1",
-        });
-    EXPECT_EQ(lines, expected);
-    for (const std::string& line : lines)
-        EXPECT_EQ(line.find("/s /q"), std::string::npos) << "nothing is removed with all it holds: " << line;
+    return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
 }
 
-TEST(UninstallScript, WithoutRightsWaitsForTheElevatedCopyAndReturnsItsStatus)
+TEST(UninstallScript, RemovesOnlyItsOwnFilesAndEachFolderLeftEmpty)
 {
     const std::vector<std::string> lines = uninstall_lines();
-    ASSERT_GT(lines.size(), 5u);
-    EXPECT_EQ(lines[4].rfind("    powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand ", 0), 0u)
-        << lines[4];
-    EXPECT_EQ(encoded_command(lines[4]),
-              "$p = Start-Process -FilePath $env:ComSpec -ArgumentList ('/c \"\"' + $env:qirn_script + '\"\"') "
-              "-Verb RunAs -Wait -PassThru; exit $p.ExitCode");
+    const std::string files = own_files();
+    const std::size_t del = index_of(lines, "for %%f in (" + files + ") do del /f /q \"%~sdp0%%f\" 2>nul");
+    ASSERT_LT(del, lines.size()) << "the files are deleted by their names, \"about\" among them";
+    // Each folder only when empty: a player's labyrinths keep theirs.
+    EXPECT_EQ(lines[del + 1],
+              "for %%d in (role other_image\\wait other_image\\road other_image Icon) do rd \"%~sdp0%%d\" 2>nul");
+    EXPECT_EQ(lines[del - 4], "cscript //nologo \"%qirn_check%\" busy \"%qirn_key%\" \"%~sdp0.\" " + files);
+    EXPECT_EQ(lines[del + 2], "cscript //nologo \"%qirn_check%\" left \"%qirn_key%\" \"%~sdp0.\" " + files);
+    // The script itself last, on the line that ends it: the command processor reads no further
+    // line from a deleted file. The game folder goes only when empty.
+    EXPECT_LT(index_of(lines, "del /f /q \"%~sdp0Uninstall.bat\" & rd \"%~sdp0\" 2>nul & exit /b 0"), lines.size());
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("/s /q"), std::string::npos) << "nothing is removed with all it holds: " << line;
+        EXPECT_EQ(line.find("&&"), std::string::npos) << line;
+        EXPECT_EQ(line.find("||"), std::string::npos) << line;
+        if (line.rfind("echo ", 0) == 0 && line.find("\"%qirn_check%\"") != std::string::npos) {
+            EXPECT_FALSE(operator_before_redirection(line)) << "the helper's text reaches its file: " << line;
+        }
+    }
+}
+
+TEST(UninstallScript, PassesNoCheckThatDidNotRunAndRemovesTheEntryLast)
+{
+    const std::vector<std::string> lines = uninstall_lines();
+    // The helper is looked for after it was written; each of its runs counts only with the status
+    // that its own last statements give (10 yes, 11 refused, 12 not the owner, 13 cannot tell).
+    const std::size_t written = index_of(lines, "if not exist \"%qirn_check%\" goto cannot");
+    ASSERT_LT(written, lines.size());
+    EXPECT_EQ(lines[written - 1], "echo WScript.Quit r >> \"%qirn_check%\"");
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("cscript //nologo \"%qirn_check%\" ", 0) != 0) continue;
+        ++runs;
+        EXPECT_GT(i, written);
+        const std::string mode = lines[i].substr(lines[i].find("\" ") + 2, 4);
+        std::vector<std::string> expected;
+        if (mode == "owne")
+            expected = {"if errorlevel 13 goto cannot", "if errorlevel 12 goto removed",
+                        "if not errorlevel 10 goto cannot"};
+        else if (mode == "link")
+            expected = {"if errorlevel 11 goto cannot", "if not errorlevel 10 goto cannot"};
+        else
+            expected = {"if errorlevel 12 goto cannot", "if errorlevel 11 goto refused",
+                        "if not errorlevel 10 goto cannot"};
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(lines[i + 1 + k], expected[k]) << lines[i];
+    }
+    EXPECT_EQ(runs, 4u) << "busy, left, owner, links";
+    // The order: files, then (when the entry names this folder) the type, the links, the entry.
+    const std::size_t owner = index_of(lines, "cscript //nologo \"%qirn_check%\" owner \"%qirn_key%\" \"%~sdp0.\"");
+    const std::size_t type = index_of(lines, "reg delete \"%qirn_classes%\\MmaFile\" /f >nul 2>&1");
+    const std::size_t links =
+        index_of(lines, "cscript //nologo \"%qirn_check%\" links \"%qirn_key%\" \"%~sdp0.\" %qirn_programs%");
+    const std::size_t entry = index_of(lines, "reg delete \"%qirn_key%\" /f >nul 2>&1");
+    const std::size_t removed = index_of(lines, ":removed");
+    EXPECT_LT(owner, type);
+    EXPECT_LT(type, links);
+    EXPECT_LT(links, entry);
+    EXPECT_LT(entry, removed);
+    ASSERT_LT(entry + 2, lines.size());
+    // What was deleted is checked to be gone.
+    EXPECT_EQ(lines[type + 1], "reg query \"%qirn_classes%\\MmaFile\" >nul 2>&1");
+    EXPECT_EQ(lines[type + 2], "if not errorlevel 1 goto cannot");
+    EXPECT_EQ(lines[entry + 1], "reg query \"%qirn_key%\" >nul 2>&1");
+    EXPECT_EQ(lines[entry + 2], "if not errorlevel 1 goto cannot");
+    EXPECT_LT(index_of(lines, ":cannot"), lines.size());
+    EXPECT_EQ(lines.back(), "exit /b 1");
+}
+
+TEST(UninstallScript, TakesTheCurrentUsersKeysWhenConfigSaysSo)
+{
+    const std::vector<std::string> lines = uninstall_lines();
+    const std::size_t find =
+        index_of(lines, "find \"" + std::string(installer::user_scope_line) + "\" \"%~sdp0Config.bat\" >nul 2>&1");
+    ASSERT_LT(find + 1, lines.size());
+    EXPECT_EQ(lines[find + 1], "if not errorlevel 1 goto user");
+    EXPECT_LT(find, index_of(lines, "net session >nul 2>&1")) << "a user's removal never asks for rights";
+    const std::size_t user = index_of(lines, ":user");
+    ASSERT_LT(user + 4, lines.size());
+    EXPECT_EQ(lines[user + 1], "set \"qirn_key=" + std::string(installer::user_uninstall_key) + "\"");
+    EXPECT_EQ(lines[user + 2], "set \"qirn_classes=HKCU\\Software\\Classes\"");
+    EXPECT_EQ(lines[user + 3], "set \"qirn_programs=Programs\"");
+    EXPECT_EQ(lines[user + 4], ":rights");
+    EXPECT_EQ(lines[2], "set \"qirn_key=" + std::string(installer::uninstall_key) + "\"");
+}
+
+TEST(UninstallScript, WithoutRightsStartsItsCopyInItsFolderAndReturnsItsStatus)
+{
+    const std::vector<std::string> lines = uninstall_lines();
+    const std::size_t net = index_of(lines, "net session >nul 2>&1");
+    ASSERT_LT(net + 5, lines.size());
+    EXPECT_EQ(lines[net + 1], "if not errorlevel 1 goto rights");
+    EXPECT_EQ(lines[net + 2], "set \"qirn_dir=%~sdp0\"");
+    EXPECT_EQ(encoded_text(lines[net + 3]),
+              "$d = $env:qirn_dir; $c = '$i = New-Object System.Diagnostics.ProcessStartInfo; $i.FileName = "
+              "$env:ComSpec; $i.Arguments = ''/d /v:off /c Uninstall.bat''; $i.WorkingDirectory = ''' + "
+              "$d.Replace(\"'\", \"''\") + '''; $i.UseShellExecute = $false; $p = "
+              "[System.Diagnostics.Process]::Start($i); $p.WaitForExit(); exit $p.ExitCode'; $e = "
+              "[Convert]::ToBase64String([Text.Encoding]::Unicode.GetBytes($c)); $p = Start-Process -FilePath "
+              "'powershell.exe' -ArgumentList ('-NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand ' "
+              "+ $e) -Verb RunAs -Wait -PassThru; exit $p.ExitCode");
+    EXPECT_EQ(lines[net + 4], "if errorlevel 1 goto elevation");
+    EXPECT_EQ(lines[net + 5], "exit /b 0");
 }
 
 struct FormCase {

@@ -25,17 +25,21 @@ public:
     std::set<std::string> in_use;
     std::optional<int> fail_step;
     int steps = 0;
+    // From this change on, nothing changes any more: the run was killed.
+    std::optional<int> kill_at;
+    int changes = 0;
 
     bool exists(const std::string& p) override { return files.count(p) || folders.count(p); }
     bool folder_exists(const std::string& p) override { return folders.count(p) > 0; }
     bool make_folder(const std::string& p) override
     {
-        if (failing() || !folders.count(parent(p)) || exists(p)) return false;
+        if (killed() || failing() || !folders.count(parent(p)) || exists(p)) return false;
         folders.insert(p);
         return true;
     }
     bool remove_empty_folder(const std::string& p) override
     {
+        if (killed()) return false;
         for (const auto& [f, _] : files)
             if (parent(f) == p) return false;
         for (const auto& f : folders)
@@ -44,7 +48,7 @@ public:
     }
     bool write(const std::string& p, std::span<const unsigned char> bytes) override
     {
-        if (!folders.count(parent(p)) || folders.count(p)) return false;
+        if (killed() || !folders.count(parent(p)) || folders.count(p)) return false;
         const std::string text(bytes.begin(), bytes.end());
         if (failing()) {
             files[p] = text.substr(0, text.size() / 2);
@@ -55,12 +59,12 @@ public:
     }
     bool move(const std::string& from, const std::string& to) override
     {
-        if (failing() || !files.count(from) || exists(to)) return false;
+        if (killed() || failing() || !files.count(from) || exists(to)) return false;
         files[to] = files[from];
         files.erase(from);
         return true;
     }
-    bool remove(const std::string& p) override { return files.erase(p) > 0; }
+    bool remove(const std::string& p) override { return !killed() && files.erase(p) > 0; }
     Replace can_replace(const std::string& p) override
     {
         if (folders.count(p)) return Replace::refused;
@@ -70,6 +74,7 @@ public:
 private:
     static std::string parent(const std::string& p) { return p.substr(0, p.rfind('\\')); }
     bool failing() { return fail_step && steps++ == *fail_step; }
+    bool killed() { return kill_at && changes++ >= *kill_at; }
 };
 
 struct NewFile {
@@ -151,6 +156,51 @@ INSTANTIATE_TEST_SUITE_P(Roots, StagedRun,
                          ::testing::Values(Start{"fresh_root", fresh_root},
                                            Start{"over_an_earlier_installation", earlier_installation}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The targets as the installer names them for clear_leftovers.
+std::vector<std::string> targets()
+{
+    std::vector<std::string> t;
+    for (const NewFile& f : new_files)
+        t.push_back(f.target);
+    return t;
+}
+
+TEST(ClearLeftovers, AfterARunKilledAtAnyStepEveryFileIsWholeAndTheNextRunLeavesNothingBeside)
+{
+    MemoryFiles probe = earlier_installation();
+    probe.kill_at = 1 << 30;
+    ASSERT_TRUE(install(probe));
+    const int changes = probe.changes;
+    for (int at = 0; at < changes; ++at) {
+        MemoryFiles fs = earlier_installation();
+        fs.kill_at = at;
+        install(fs);
+        fs.kill_at.reset();
+        EXPECT_TRUE(installer::clear_leftovers(fs, targets())) << "killed at change " << at;
+        // Each target is the old file or the new one, never missing where an old one was.
+        for (const NewFile& f : new_files) {
+            const MemoryFiles old = earlier_installation();
+            if (old.files.count(f.target)) {
+                ASSERT_TRUE(fs.files.count(f.target)) << f.target << ", killed at change " << at;
+                EXPECT_TRUE(fs.files[f.target] == f.text || fs.files[f.target] == old.files.at(f.target)) << f.target;
+            }
+            EXPECT_FALSE(fs.files.count(f.target + ".qirn-new")) << f.target << ", killed at change " << at;
+            EXPECT_FALSE(fs.files.count(f.target + ".qirn-old")) << f.target << ", killed at change " << at;
+        }
+        EXPECT_EQ(fs.files["C:\\Games\\qirn\\mine.mma"], "a player's labyrinth");
+        ASSERT_TRUE(install(fs)) << "the run after the one killed at change " << at;
+        EXPECT_EQ(fs.files.size(), new_files.size() + 1) << "killed at change " << at;
+    }
+}
+
+TEST(ClearLeftovers, SaysSoWhenALeftoverStays)
+{
+    MemoryFiles fs = earlier_installation();
+    fs.files["C:\\Games\\qirn\\qirn.exe.qirn-new"] = "half a game";
+    fs.kill_at = 0;  // nothing can be removed
+    EXPECT_FALSE(installer::clear_leftovers(fs, targets()));
+}
 
 TEST(StagedRun, FoldersMadeByTheCallerGoWithAFailure)
 {

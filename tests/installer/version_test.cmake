@@ -91,6 +91,10 @@ string(REPLACE "qirn_${old_name}_exe" "qirn_${new_name}_exe" expected "${expecte
 # The longest path a script names below the root is the game's, whose length follows the version.
 string(LENGTH "\\qirn-${VERSION}\\qirn-${VERSION}.exe" longest)
 string(REGEX REPLACE "longest script suffix [0-9]+" "longest script suffix ${longest}" expected "${expected}")
+# An encoded command that carries the game folder differs in its whole text; its content is the
+# script tests' to check.
+string(REGEX REPLACE "-EncodedCommand [A-Za-z0-9+/=]+" "-EncodedCommand <encoded>" expected "${expected}")
+string(REGEX REPLACE "-EncodedCommand [A-Za-z0-9+/=]+" "-EncodedCommand <encoded>" there "${there}")
 
 foreach(must IN ITEMS "folder C:\\Games\\qirn-${old}\n" "write qirn_${old_name}_exe C:\\Games\\qirn-${old}\\qirn-${old}.exe\n"
                       "DisplayVersion /d \"${old}\"")

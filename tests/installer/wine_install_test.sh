@@ -11,7 +11,11 @@
 #     overwrites in place; a file that cannot be written ends with status 3 and no script;
 #   - "/S /D=<folder>" installs the same tree as the dialog without showing a window, and the
 #     uninstall entry removes it again; bad arguments end with status 5 and create nothing;
-#   - with the desktop moved elsewhere, the link goes there and is removed from there.
+#   - with the desktop moved elsewhere, the link goes there and is removed from there;
+#   - without a folder for temporary files nothing is installed and a removal removes nothing;
+#     Config.bat held by another program gives status 4; a staged file held longer than the
+#     installer waits gives status 3 and is cleared by the next run; a read-only game file is
+#     replaced; a removal cut short after any step is run again and finishes.
 #
 # usage: QIRN_VERSION=<the project's version> \
 #        wine_install_test.sh <qirn-setup.exe> <payload dir> <built game exe> <work dir>
@@ -498,11 +502,16 @@ for _ in $(seq 6); do long_root+='\a folder name of thirty characters'; done
 long_root+='\and the last one 1234'
 [ $(( ${#long_root} + ${#deepest_suffix} )) -gt 260 ] || echo "note: the long root is not long enough"
 
-# label | root as chosen in the dialog (UTF-8)
+# label | root as chosen in the dialog (UTF-8). Each is installed through the dialog and then
+# unattended ("/S /D="), and removed after each. Under wine a folder's short name begins with the
+# first characters of its name, and wine's command processor drops every '%' that the expansion of
+# a script's own path (%~sdp0) yields, where Windows keeps it: the names here begin with letters.
 roots=(
     "plain|C:\\Games"
     "blanks_parens_ampersand|C:\\My Games (x86) & more"
     "percent_caret_bang|C:\\100% ^fun!"
+    "variable|C:\\inst root %PATH% & é"
+    "punctuation|C:\\punct %~ b !x^ (y) 'z',;= w %TEMP%"
     "accents|C:\\Café Spiele"
     "cjk|C:\\游戏 文件夹"
     "emoji|C:\\🎮 games"
@@ -514,6 +523,7 @@ all_cases=()
 for entry in "${roots[@]}"; do all_cases+=("${entry%%|*}"); done
 all_cases+=(cancel second_install write_failure unattended bad_arguments from_console redirected_desktop)
 all_cases+=(small_drive running_game two_roots)
+all_cases+=(no_temp config_held staged_lock read_only removal_killed)
 
 # The cases asked for: all when none is named; with "--except" first, all but the ones named.
 except=""
@@ -591,6 +601,15 @@ install_case() {
         [ -n "$user_console" ] && kill "$user_console" 2>/dev/null
     fi
     check_uninstall "$label" "$root_unix" "$folder"
+
+    # The same root unattended, removed through the entry's command.
+    rc=$(run_unattended "/S /D=$root")
+    if [ "$rc" != 0 ]; then
+        fail "$label, unattended: installer ended with '$rc'"
+        return
+    fi
+    check_tree "$label, unattended" "$folder" && check_integration "$label, unattended" "$folder"
+    check_uninstall "$label, unattended" "$root_unix" "$folder" entry
 }
 
 # The small drive: a tmpfs of a chosen size, mapped as drive E: of the prefix.
@@ -1041,6 +1060,139 @@ if want two_roots; then
     check_tree "two_roots: G2" "$g2"
     pass "two_roots: G1's Uninstall.bat removed G1's files and left G2 whole and registered"
     check_uninstall two_roots "$drive_c/G2" "$g2" entry
+fi
+
+# The user's folder for temporary files as wine gives it to every new program (from the registry).
+set_temp() {
+    wine reg add 'HKCU\Environment' /v TEMP /d "$1" /f >/dev/null 2>&1
+    wine reg add 'HKCU\Environment' /v TMP /d "$1" /f >/dev/null 2>&1
+}
+
+# Installs unattended into a root and waits until Config.bat has done its work.
+install_quietly() {
+    local rc
+    rc=$(run_unattended "/S /D=$1")
+    [ "$rc" = 0 ] && wait_for_integration && wait_config_done || { fail "$2: installing into $1 ended with '$rc'"; return 1; }
+}
+
+# Whether the type, the entry and both links name the game folder.
+registered_to() {
+    local type command exe location
+    type=$(reg_tree 'HKCR\MmaFile' 'HKEY_CLASSES_ROOT\MmaFile')
+    command=$(tree_value "$type" 'shell\open\command' "(Default)")
+    exe=$(printf '%s' "$command" | sed -n 's/^"\([^"]*\)" "%1"$/\1/p')
+    same_file "$(unix_path "$exe")" "$1/$game.exe" || return 1
+    location=$(reg_value "$uninstall_key" InstallLocation)
+    same_file "$(unix_path "$location")" "$1" || return 1
+    [ -f "$desktop/Qirn.lnk" ] && [ -f "$start_menu/Qirn.lnk" ]
+}
+
+if want no_temp; then
+    # A folder for temporary files that does not exist: the installer refuses before it writes
+    # anything; a removal cannot run its checks, so it removes nothing and keeps the entry, of
+    # its own root and of another.
+    begin
+    old_temp=$(reg_value 'HKCU\Environment' TEMP)
+    install_quietly 'C:\T1' no_temp && install_quietly 'C:\T2' no_temp
+    set_temp 'C:\no temp here'
+    before=$(cd "$drive_c" && find . -path ./users -prune -o -print | LC_ALL=C sort)
+    rc=$(run_unattended '/S /D=C:\T3')
+    [ "$rc" = 3 ] || fail "no_temp: the install ended with '$rc', not 3"
+    t1=$(snapshot "$drive_c/T1/$game")
+    rm -f "$work/removal-rc"
+    run_batch "$drive_c/T1/$game/Uninstall.bat"
+    rc=$?
+    [ "$rc" = 1 ] || fail "no_temp: the removal ended with $rc, not 1"
+    [ "$(snapshot "$drive_c/T1/$game")" = "$t1" ] || fail "no_temp: the removal changed T1's files"
+    after=$(cd "$drive_c" && find . -path ./users -prune -o -print | LC_ALL=C sort)
+    [ "$before" = "$after" ] || fail "no_temp: files changed: $(diff <(echo "$before") <(echo "$after") | head -4 | tr '\n' ' ')"
+    registered_to "$drive_c/T2/$game" || fail "no_temp: T2 is no longer registered"
+    set_temp "$old_temp"
+    pass "no_temp: install status 3 and nothing written; T1's removal status 1, nothing removed, T2 still registered"
+    run_batch "$drive_c/T1/$game/Uninstall.bat"
+    [ -n "$(left_in "$drive_c/T1/$game")" ] && fail "no_temp: T1's removal with a temporary folder left $(left_in "$drive_c/T1/$game")"
+    check_uninstall no_temp "$drive_c/T2" "$drive_c/T2/$game" entry
+fi
+
+if want config_held; then
+    # Config.bat is held by another program from the moment it is in place: the installer says
+    # so (status 4, a box in the dialog run) instead of reporting success, and nothing is
+    # registered for this root; the root registered before stays registered.
+    begin
+    install_quietly 'C:\H0' config_held
+    mkdir -p "$drive_c/H1"
+    for how in unattended dialog; do
+        # A fresh folder each time: the holder takes the first Config.bat it finds.
+        rm -rf "$drive_c/H1/$game" "$work/held"
+        (wine "$QIRN_HOLD_FILE" 'C:\H1\'"$game"'\Config.bat' 8000 >"$work/held" 2>/dev/null &)
+        if [ $how = unattended ]; then rc=$(run_unattended '/S /D=C:\H1'); else rc=$(run_installer 'C:\H1'); fi
+        [ "$rc" = 4 ] || fail "config_held ($how): status '$rc', not 4"
+        [ $how = dialog ] && { [ -s "$work/box" ] || fail "config_held: the dialog run showed no box"; }
+        grep -q held "$work/held" || fail "config_held ($how): the file was never held"
+        registered_to "$drive_c/H0/$game" || fail "config_held ($how): H0 is no longer registered"
+        check_tree "config_held ($how)" "$drive_c/H1/$game"
+        for _ in $(seq 100); do [ -z "$(prefix_pids 'hold_file')" ] && break; sleep 0.1; done
+    done
+    pass "config_held: status 4 in both runs, a box in the dialog's, H0 still registered"
+    # Config.bat, run by hand as the box says, finishes the installation.
+    run_batch "$drive_c/H1/$game/Config.bat"
+    check_integration config_held "$drive_c/H1/$game"
+    check_uninstall config_held "$drive_c/H1" "$drive_c/H1/$game" entry
+    run_batch "$drive_c/H0/$game/Uninstall.bat"
+fi
+
+if want staged_lock; then
+    # A scanner holds a staged file longer than the installer waits: the run fails with status 3
+    # and the next run clears what was left and installs.
+    begin
+    mkdir -p "$drive_c/L1"
+    (wine "$QIRN_HOLD_FILE" 'C:\L1\'"$game"'\other_image\bg.png.qirn-new' 6000 >"$work/held" 2>/dev/null &)
+    rc=$(run_unattended '/S /D=C:\L1')
+    grep -q held "$work/held" || fail "staged_lock: the staged file was never held"
+    [ "$rc" = 3 ] || fail "staged_lock: the held run ended with '$rc', not 3"
+    for _ in $(seq 100); do [ -z "$(prefix_pids 'hold_file')" ] && break; sleep 0.1; done
+    [ -f "$drive_c/L1/$game/$game.exe" ] && fail "staged_lock: the failed run put the game in place"
+    install_quietly 'C:\L1' staged_lock
+    left=$(find "$drive_c/L1" -name '*.qirn-new' -o -name '*.qirn-old')
+    [ -n "$left" ] && fail "staged_lock: left after the next run: $left"
+    check_tree staged_lock "$drive_c/L1/$game"
+    pass "staged_lock: status 3 while held; the next run installed and left no staged or old file"
+    check_uninstall staged_lock "$drive_c/L1" "$drive_c/L1/$game" entry
+fi
+
+if want read_only; then
+    # A game file made read-only is replaced by a reinstall and removed by the removal.
+    begin
+    install_quietly 'C:\R1' read_only
+    wine cmd /c attrib +r 'C:\R1\'"$game"'\Icon\logo.ico' >/dev/null 2>&1
+    install_quietly 'C:\R1' read_only
+    left=$(find "$drive_c/R1" -name '*.qirn-new' -o -name '*.qirn-old')
+    [ -n "$left" ] && fail "read_only: left after the reinstall: $left"
+    check_tree read_only "$drive_c/R1/$game"
+    wine cmd /c attrib +r 'C:\R1\'"$game"'\Icon\logo.ico' >/dev/null 2>&1
+    pass "read_only: the reinstall replaced the read-only file and left nothing beside it"
+    check_uninstall read_only "$drive_c/R1" "$drive_c/R1/$game" entry
+fi
+
+if want removal_killed; then
+    # A removal that ends after any of its steps (as if killed there) is run again and finishes:
+    # the entry that it needs to know the installation as its own goes last.
+    for after in 'removed the files of the game' 'removed the file type .mma' 'removed the links' \
+        'removed the entry in the list of programs'; do
+        begin
+        label="removal_killed after '$after'"
+        folder=$drive_c/K1/$game
+        install_quietly 'C:\K1' "$label" || continue
+        cp "$folder/Uninstall.bat" "$work/Uninstall.full"
+        # The script up to that step's log line, then an end as abrupt as a kill.
+        awk -v step="Uninstall.bat: $after" '{ print } index($0, step) { printf "exit /b 9\r\n"; exit }' \
+            "$work/Uninstall.full" >"$folder/Uninstall.bat"
+        run_batch "$folder/Uninstall.bat"
+        rc=$?
+        [ "$rc" = 9 ] || fail "$label: the cut removal ended with $rc"
+        cp "$work/Uninstall.full" "$folder/Uninstall.bat"
+        check_uninstall "$label" "$drive_c/K1" "$folder"
+    done
 fi
 
 if [ $failures -ne 0 ]; then

@@ -41,9 +41,14 @@ bool write_whole_file(const std::string& path, std::span<const unsigned char> by
 // Renames a file or folder; never replaces what is at `to`.
 bool move_path(const std::string& from, const std::string& to);
 
-// Whether an existing file could be opened for writing now: `in_use` when a running program
-// holds it (a running executable, or a file another program keeps open without sharing),
-// `refused` for every other reason (a folder, no rights).
+// Removes a file, read-only or not. A file that another program holds for a moment (a scanner)
+// is tried again for up to about two seconds.
+bool remove_file_patiently(const std::string& path);
+
+// Whether an existing file could be replaced now: `in_use` when a running program holds it (a
+// running executable, or a file another program keeps open without sharing), `refused` for
+// every other reason (a folder, no rights). A read-only file can be replaced: it is moved aside
+// and removed.
 enum class WriteAccess { possible, in_use, refused };
 WriteAccess write_access(const std::string& path);
 
@@ -58,6 +63,31 @@ bool create_desktop_folder();
 // this process, and returns without waiting for it. The pipe is closed when this process ends.
 // False when the command processor could not be started.
 bool start_shell_command(const std::string& command);
+
+// Starts the batch file `script` (a plain file name) of `folder` in a command processor of its
+// own (no window, no AutoRun, no delayed expansion) that goes on after this process ends. The
+// folder is the new process's working directory, so that no command line names it. Waits until
+// the script prints `started_line` on its standard output: true then; false when it ended or
+// fell silent for `limit_ms` before that (the script could not be read or run).
+bool start_batch(const std::string& folder, const std::string& script, const std::string& started_line,
+                 unsigned limit_ms);
+
+// Why the last file operation of this thread failed, as far as a message to the user goes.
+enum class FileError { none, disk_full, no_rights, in_use, other };
+FileError last_file_error();
+
+// Appends the bytes to the file, which is made when missing; other programs may read and append
+// to it meanwhile. False when they could not all be written.
+bool append_to_file(const std::string& path, std::span<const unsigned char> bytes);
+
+// The current user's own programs folder (%LOCALAPPDATA%\Programs), whether or not it exists;
+// "" when the system cannot tell.
+std::string user_programs_folder();
+
+// The folder for temporary files, as the system gives it to this user ("" when it gives none).
+std::string temp_folder();
+// Whether a file can be made and removed in the folder.
+bool folder_writable(const std::string& folder);
 
 // Message box buttons the installer asks with, beside those of system.h.
 inline constexpr unsigned MB_RETRYCANCEL = 0x05;
