@@ -11,6 +11,7 @@
 #include <installer_system.h>
 #include <system.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,7 @@ constexpr int status_unnameable_folder = 2;  // no batch script could name the f
 constexpr int status_write_failed = 3;       // a file could not be written or replaced; nothing changed
 constexpr int status_not_started = 4;        // files in place, but Config.bat could not be started
 constexpr int status_bad_argument = 5;       // a command line other than none or "/S /D=<folder>"
+constexpr int status_newer_installed = 6;    // a newer version is in this folder; nothing written
 
 constexpr std::string_view box_caption = "Qirn setup";
 constexpr std::string_view running_text = "Qirn is running from this folder. Close it and press Retry.";
@@ -256,6 +258,27 @@ int main()
                             ": the commands that open and remove the game cannot name this folder (it holds "
                             "\"%\" twice and has no short name without it). Please choose another one.");
 
+    // Other versions in this root, known by their own Uninstall.bat: an older one is replaced (its
+    // files go once this one is registered), a newer one is left alone.
+    std::vector<installer::OlderVersion> older;
+    const std::array<unsigned, 3> mine = *installer::parse_version(installer::version);
+    for (const std::string& name : sys::folder_names(installPath, "qirn-*")) {
+        const std::optional<std::array<unsigned, 3>> theirs = installer::parse_version(std::string_view(name).substr(5));
+        if (!theirs || *theirs == mine) continue;
+        const std::string there = installer::join_root(installPath, "\\" + name);
+        const sys::FileContent removal = sys::read_regular_file(there + "\\Uninstall.bat", 1 << 20);
+        if (removal.status != sys::FileContent::Status::read) continue;
+        std::optional<installer::OlderVersion> own = installer::own_files_of(removal.bytes);
+        if (!own) continue;
+        if (*theirs > mine)
+            return run.fail(status_newer_installed, "Qirn " + name.substr(5) + ", a newer version, is installed in " +
+                                                        installPath + ". Nothing was changed.");
+        own->version = name.substr(5);
+        own->folder = "\\" + name;
+        run.note("found Qirn " + own->version + " in " + there + ": it is replaced");
+        older.push_back(std::move(*own));
+    }
+
     const std::string configPath = installer::join_root(installPath, installer::config_suffix);
     std::vector<std::string> targets;
     for (const installer::PayloadItem& item : installer::payload_items())
@@ -303,6 +326,7 @@ int main()
     config.desktop = *scriptDesktop;
     config.game_folder = gameFolder;
     config.scope = scope;
+    config.older = older;
     // Config.bat adds its steps to the log, when the script can name it.
     std::optional<std::string> scriptLog;
     if (!run.log().empty()) scriptLog = scriptForm(run.log(), 0);

@@ -3,6 +3,7 @@
 #include "catalogue.h"
 
 #include <array>
+#include <cctype>
 #include <string>
 
 namespace installer {
@@ -229,16 +230,17 @@ std::string config_script(const ConfigInput& in)
           "\\\"" + join_root(unquoted_root, in_game_folder(uninstall_in_game_folder)) + "\\\"");
     note("entered the game in the list of programs");
     // Real shell links, made by Windows Script Host: one in the Start menu, which the script asks
-    // the shell for, and one on the desktop. The paths travel as arguments, so the script file
+    // the shell for (its folder 23, the all-users programs, or 2, the user's), and one on the
+    // desktop. The paths travel as arguments, so the script file
     // itself is plain ASCII whatever the folders are called. It ends with 10 only when it ran to
     // its last statement and both links are there.
     step("the links (the temporary folder cannot be written)");
     line("if not exist \"%TEMP%\\\" goto failed");
     line(std::string("echo On Error Resume Next : Set a = WScript.Arguments : Set w = CreateObject(\"WScript.Shell\") : "
                      "Set f = CreateObject(\"Scripting.FileSystemObject\") : e = False : "
-                     "For Each p In Array(w.SpecialFolders(\"") +
-         (user ? "Programs" : "AllUsersPrograms") +
-         "\") + \"\\Qirn.lnk\", a(0)) : Err.Clear : "
+                     "For Each p In Array(CreateObject(\"Shell.Application\").Namespace(") +
+         (user ? "2" : "23") +
+         ").Self.Path + \"\\Qirn.lnk\", a(0)) : Err.Clear : "
          "Set s = w.CreateShortcut(p) : s.TargetPath = a(1) : s.WorkingDirectory = a(2) : s.Save : "
          "e = e Or Not (Err.Number = 0) Or Not f.FileExists(p) : Next : WScript.Quit 10 + Abs(CInt(e)) "
          "> \"%TEMP%\\qirn-link.vbs\"");
@@ -251,6 +253,22 @@ std::string config_script(const ConfigInput& in)
     line("del \"%TEMP%\\qirn-link.vbs\"");
     note("made the links on the desktop and in the Start menu");
     line(association_notice_line());
+    // The older versions' files, now that this one is registered in their place. A file that
+    // cannot go (its game runs) stays; the new version works without it.
+    for (const OlderVersion& old : in.older) {
+        const std::string there = join_root(quoted_root, old.folder);
+        std::string files;
+        for (const std::string& f : old.files)
+            files += (files.empty() ? "" : " ") + f;
+        std::string folders;
+        for (const std::string& f : old.folders)
+            folders += (folders.empty() ? "" : " ") + f;
+        if (!files.empty()) line("for %%f in (" + files + ") do del /f /q \"" + there + "\\%%f\" >nul 2>&1");
+        if (!folders.empty()) line("for %%d in (" + folders + ") do rd \"" + there + "\\%%d\" >nul 2>&1");
+        line("del /f /q \"" + there + "\\Uninstall.bat\" >nul 2>&1");
+        line("rd \"" + there + "\" >nul 2>&1");
+        note("removed the files of Qirn " + old.version);
+    }
     note("done");
     line("exit /b 0");
     line(":failed");
@@ -259,6 +277,90 @@ std::string config_script(const ConfigInput& in)
     line("echo qirn: Config.bat failed: %qirn_step% 1>&2");
     line("exit /b 1");
     return text;
+}
+
+std::optional<std::array<unsigned, 3>> parse_version(std::string_view text)
+{
+    std::array<unsigned, 3> parts{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::size_t digits = 0;
+        unsigned value = 0;
+        while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9' && digits < 6)
+            value = value * 10 + static_cast<unsigned>(text[digits++] - '0');
+        if (digits == 0) return std::nullopt;
+        parts[i] = value;
+        text.remove_prefix(digits);
+        if (i < 2) {
+            if (text.empty() || text.front() != '.') return std::nullopt;
+            text.remove_prefix(1);
+        }
+    }
+    if (!text.empty()) return std::nullopt;
+    return parts;
+}
+
+namespace {
+
+// The words between "(" and ")" of the first line that starts with `head` and has `tail` after
+// the list.
+std::optional<std::vector<std::string>> listed(std::string_view text, std::string_view head, std::string_view tail)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view l = text.substr(at, end - at);
+        at = end + 1;
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        if (l.rfind(head, 0) != 0) continue;
+        l.remove_prefix(head.size());
+        const std::size_t close = l.find(')');
+        if (close == std::string_view::npos || l.substr(close + 1, tail.size()) != tail) return std::nullopt;
+        std::vector<std::string> words;
+        std::string_view list = l.substr(0, close);
+        while (!list.empty()) {
+            const std::size_t blank = list.find(' ');
+            const std::string_view word = list.substr(0, blank);
+            if (!word.empty()) words.emplace_back(word);
+            if (blank == std::string_view::npos) break;
+            list.remove_prefix(blank + 1);
+        }
+        return words;
+    }
+    return std::nullopt;
+}
+
+// A name below the game folder that stays below it: letters, digits, '.', '-', '_' and
+// separators, no empty, "." or ".." part.
+bool stays_below(std::string_view name)
+{
+    if (name.empty() || name.front() == '\\' || name.back() == '\\') return false;
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && std::string_view(".-_\\").find(c) == std::string_view::npos)
+            return false;
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = name.find('\\', start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<OlderVersion> own_files_of(std::string_view uninstall_text)
+{
+    auto files = listed(uninstall_text, "for %%f in (", " do del /f /q \"%~sdp0%%f\"");
+    auto folders = listed(uninstall_text, "for %%d in (", " do rd \"%~sdp0%%d\"");
+    if (!files || !folders || files->empty()) return std::nullopt;
+    for (const auto* list : {&*files, &*folders})
+        for (const std::string& name : *list)
+            if (!stays_below(name)) return std::nullopt;
+    OlderVersion old;
+    old.files = std::move(*files);
+    old.folders = std::move(*folders);
+    return old;
 }
 
 std::optional<std::string> command_line_form(const std::optional<std::string>& script_form,

@@ -5,11 +5,13 @@
 #include "catalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace installer {
 
@@ -41,6 +43,23 @@ inline constexpr std::string_view started_line = "qirn: Config.bat started";
 // unchanged. `game_folder` is the game folder in UTF-8, exactly: the elevation carries it to the
 // copy with administrator rights in a form that no parser reads. `size_kib` is the installed size
 // for the uninstall entry. An empty `log` writes no log.
+// An older version of the game beside the one being installed, in the same root: once the new
+// one is registered, Config.bat removes the files that the older one's Uninstall.bat names, as
+// its own removal would (what the player saved there stays, and so does its folder).
+struct OlderVersion {
+    std::string version;   // "3.0.4"
+    std::string folder;    // its game folder below the root, "\qirn-3.0.4"
+    std::vector<std::string> files;    // below that folder, as its Uninstall.bat lists them
+    std::vector<std::string> folders;  // deepest first
+};
+
+// A version as three numbers; nullopt for anything but "x.y.z" with each part a number.
+std::optional<std::array<unsigned, 3>> parse_version(std::string_view text);
+
+// What an Uninstall.bat of this game removes (its file and folder lists), when it is one:
+// nullopt for any other text, or for a list with a name that could leave the game folder.
+std::optional<OlderVersion> own_files_of(std::string_view uninstall_text);
+
 struct ConfigInput {
     std::string_view root;
     // The root as the two command lines that Config.bat registers name it (the open command and
@@ -52,6 +71,7 @@ struct ConfigInput {
     std::uint32_t size_kib = 0;
     Scope scope = Scope::machine;
     std::string_view log;
+    std::vector<OlderVersion> older;  // removed after the new version is registered
 };
 
 // The text of Config.bat, each line ended by CR LF. Every step is checked: the script ends with

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -341,8 +342,8 @@ TEST(ConfigScript, ForTheCurrentUserRegistersUnderTheUsersKeysWithoutElevating)
     EXPECT_NE(text.find("reg add \"HKCU\\Software\\Classes\\MmaFile\\shell\\open\\command\""), std::string::npos);
     EXPECT_NE(text.find("reg add \"" + std::string(installer::user_uninstall_key) + "\" /v UninstallString"),
               std::string::npos);
-    EXPECT_NE(text.find("w.SpecialFolders(\"Programs\")"), std::string::npos);
-    EXPECT_EQ(text.find("AllUsersPrograms"), std::string::npos);
+    EXPECT_NE(text.find("CreateObject(\"Shell.Application\").Namespace(2).Self.Path"), std::string::npos);
+    EXPECT_EQ(text.find(".Namespace(23)"), std::string::npos);
     EXPECT_EQ(config_for("C:\\G", "", "C:\\d").find(installer::user_scope_line), std::string::npos);
 }
 
@@ -533,7 +534,7 @@ TEST(UninstallScript, TakesTheCurrentUsersKeysWhenConfigSaysSo)
     ASSERT_LT(user + 4, lines.size());
     EXPECT_EQ(lines[user + 1], "set \"qirn_key=" + std::string(installer::user_uninstall_key) + "\"");
     EXPECT_EQ(lines[user + 2], "set \"qirn_classes=HKCU\\Software\\Classes\"");
-    EXPECT_EQ(lines[user + 3], "set \"qirn_programs=Programs\"");
+    EXPECT_EQ(lines[user + 3], "set \"qirn_programs=2\"");
     EXPECT_EQ(lines[user + 4], ":rights");
     EXPECT_EQ(lines[2], "set \"qirn_key=" + std::string(installer::uninstall_key) + "\"");
 }
@@ -542,7 +543,7 @@ TEST(UninstallScript, WithoutRightsStartsItsCopyInItsFolderAndReturnsItsStatus)
 {
     const std::vector<std::string> lines = uninstall_lines();
     const std::size_t net = index_of(lines, "net session >nul 2>&1");
-    ASSERT_LT(net + 5, lines.size());
+    ASSERT_LT(net + 6, lines.size());
     EXPECT_EQ(lines[net + 1], "if not errorlevel 1 goto rights");
     EXPECT_EQ(lines[net + 2], "set \"qirn_dir=%~sdp0\"");
     EXPECT_EQ(encoded_text(lines[net + 3]),
@@ -554,7 +555,72 @@ TEST(UninstallScript, WithoutRightsStartsItsCopyInItsFolderAndReturnsItsStatus)
               "'powershell.exe' -ArgumentList ('-NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand ' "
               "+ $e) -Verb RunAs -Wait -PassThru; exit $p.ExitCode");
     EXPECT_EQ(lines[net + 4], "if errorlevel 1 goto elevation");
-    EXPECT_EQ(lines[net + 5], "exit /b 0");
+    // A copy that ran to its end removed this script: a status 0 without that is no removal.
+    EXPECT_EQ(lines[net + 5], "if exist \"%~sdp0Uninstall.bat\" goto elevation");
+    EXPECT_EQ(lines[net + 6], "exit /b 0");
+}
+
+TEST(Versions, AreThreeNumbers)
+{
+    using V = std::optional<std::array<unsigned, 3>>;
+    EXPECT_EQ(installer::parse_version("3.0.5"), (V{{3, 0, 5}}));
+    EXPECT_EQ(installer::parse_version("12.10.0"), (V{{12, 10, 0}}));
+    EXPECT_LT(*installer::parse_version("3.0.10"), *installer::parse_version("3.1.0"));
+    EXPECT_LT(*installer::parse_version("3.0.4"), *installer::parse_version("3.0.10"));
+    for (const char* bad : {"", "3", "3.0", "3.0.5.1", "3.0.x", "3..5", "a.b.c", "3.0.5 ", "-1.0.0", "1234567.0.0"})
+        EXPECT_EQ(installer::parse_version(bad), std::nullopt) << bad;
+}
+
+TEST(OlderVersions, TheirOwnFilesAreReadFromTheirRemovalScript)
+{
+    // This build's own Uninstall.bat, as an older version's would be read.
+    std::ifstream in(QIRN_UNINSTALL_BAT, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<installer::OlderVersion> own = installer::own_files_of(text);
+    ASSERT_TRUE(own);
+    std::string files;
+    for (const std::string& f : own->files)
+        files += (files.empty() ? "" : " ") + f;
+    EXPECT_EQ(files, own_files());
+    EXPECT_EQ(own->folders,
+              (std::vector<std::string>{"role", "other_image\\wait", "other_image\\road", "other_image", "Icon"}));
+
+    // Anything else, or a list with a name that leaves the folder, is no removal script of ours.
+    const std::string folders = "for %%d in (role) do rd \"%~sdp0%%d\" 2>nul\r\n";
+    for (const std::string& files_line :
+         {std::string("for %%f in (..\\x a.png) do del /f /q \"%~sdp0%%f\" 2>nul\r\n"),
+          std::string("for %%f in (C:\\Windows\\x) do del /f /q \"%~sdp0%%f\" 2>nul\r\n"),
+          std::string("for %%f in (\\x) do del /f /q \"%~sdp0%%f\" 2>nul\r\n"),
+          std::string("for %%f in (a%%PATH%%) do del /f /q \"%~sdp0%%f\" 2>nul\r\n"),
+          std::string("for %%f in (a.png) do del /f /q \"C:\\%%f\" 2>nul\r\n"), std::string("echo hello\r\n")})
+        EXPECT_EQ(installer::own_files_of("@echo off\r\n" + files_line + folders), std::nullopt) << files_line;
+    EXPECT_TRUE(installer::own_files_of("for %%f in (a.png role\\b.png) do del /f /q \"%~sdp0%%f\" 2>nul\r\n" + folders));
+}
+
+TEST(OlderVersions, GoAfterTheNewVersionIsRegisteredAndItsLinksAreMade)
+{
+    installer::OlderVersion old;
+    old.version = "3.0.4";
+    old.folder = "\\qirn-3.0.4";
+    old.files = {"a.png", "role\\b.png", "qirn-3.0.4.exe"};
+    old.folders = {"role"};
+    installer::ConfigInput in;
+    in.root = "C:\\100% G";
+    in.desktop = "C:\\d";
+    in.game_folder = "C:\\100% G" GAME_DIR;
+    in.older = {old};
+    in.log = "C:\\l";
+    std::vector<std::string> lines = split_crlf(config_script(in));
+    const std::size_t del =
+        index_of(lines, "for %%f in (a.png role\\b.png qirn-3.0.4.exe) do del /f /q \"C:\\100%% G\\qirn-3.0.4\\%%f\" >nul 2>&1");
+    ASSERT_LT(del + 4, lines.size());
+    EXPECT_EQ(lines[del + 1], "for %%d in (role) do rd \"C:\\100%% G\\qirn-3.0.4\\%%d\" >nul 2>&1");
+    EXPECT_EQ(lines[del + 2], "del /f /q \"C:\\100%% G\\qirn-3.0.4\\Uninstall.bat\" >nul 2>&1");
+    // The folder only when empty: what the player saved there keeps it.
+    EXPECT_EQ(lines[del + 3], "rd \"C:\\100%% G\\qirn-3.0.4\" >nul 2>&1");
+    EXPECT_EQ(lines[del + 4], ">>\"C:\\l\" echo Config.bat: removed the files of Qirn 3.0.4");
+    EXPECT_GT(del, index_of(lines, ">>\"C:\\l\" echo Config.bat: made the links on the desktop and in the Start menu"));
+    EXPECT_LT(del, index_of(lines, "exit /b 0"));
 }
 
 struct FormCase {

@@ -15,7 +15,10 @@
 #   - without a folder for temporary files nothing is installed and a removal removes nothing;
 #     Config.bat held by another program gives status 4; a staged file held longer than the
 #     installer waits gives status 3 and is cleared by the next run; a read-only game file is
-#     replaced; a removal cut short after any step is run again and finishes.
+#     replaced; a removal cut short after any step is run again and finishes;
+#   - /CURRENTUSER installs and removes without rights under the user's keys; /LOG= records the
+#     steps and a failure's cause; a newer version replaces an older one beside it, and an older
+#     one installed beside a newer one changes nothing (status 6).
 #
 # usage: QIRN_VERSION=<the project's version> \
 #        wine_install_test.sh <qirn-setup.exe> <payload dir> <built game exe> <work dir>
@@ -73,11 +76,13 @@ xvfb_pid=""
 clip_pid=""
 small=""            # the mount point of the small drive while one is mounted
 cmd_moved=""        # the command processor's file while it is moved away
+net_moved=""        # "net" while it is moved away (no administrator rights)
 cleanup() {
     [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null
     wineserver -k 2>/dev/null
     [ -n "$small" ] && unmount_small
     [ -n "$cmd_moved" ] && mv "$cmd_moved.away" "$cmd_moved"
+    [ -n "$net_moved" ] && [ -e "$net_moved.away" ] && mv "$net_moved.away" "$net_moved"
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT
@@ -523,7 +528,7 @@ all_cases=()
 for entry in "${roots[@]}"; do all_cases+=("${entry%%|*}"); done
 all_cases+=(cancel second_install write_failure unattended bad_arguments from_console redirected_desktop)
 all_cases+=(small_drive running_game two_roots)
-all_cases+=(no_temp config_held staged_lock read_only removal_killed)
+all_cases+=(no_temp config_held staged_lock read_only removal_killed current_user log upgrade)
 
 # The cases asked for: all when none is named; with "--except" first, all but the ones named.
 except=""
@@ -647,6 +652,18 @@ wait_config_done() {
     return 1
 }
 
+# A copy of an installed game folder that names another version: its folder, its game and the
+# texts of its scripts, as a build of that version writes them.
+fake_version() {
+    local from=$1 to_version=$2 to=$3 f
+    mkdir -p "$to"
+    cp -a "$from/." "$to/"
+    mv "$to/$game.exe" "$to/qirn-$to_version.exe"
+    for f in Uninstall.bat Config.bat; do
+        sed -i "s/${version//./\\.}/$to_version/g" "$to/$f"
+    done
+}
+
 if [ "${cases[*]:-}" = bench ]; then
     # Wall time of an installation (with the dialog, and unattended) against the command processor
     # copying the same tree, all under wine in this prefix; the fastest of three runs of each.
@@ -705,6 +722,26 @@ if [ "${cases[*]:-}" = bench ]; then
             done
         done
         median() { printf '%s\n' "$@" | sort -g | sed -n 3p; }
+        # An upgrade: the same run into a root that holds an older version (this build's tree
+        # with a lower version in its names), to the installer's end and to Config.bat's.
+        up_base=() up_new=() up_base_done=() up_new_done=()
+        for i in 1 2 3 4 5; do
+            for which in baseline current; do
+                exe=$setup
+                [ $which = baseline ] && exe=$baseline
+                fake_version "$drive_c/Bench1/$game" 0.9.1 "$drive_c/Bench up $which $i/qirn-0.9.1"
+                t0=$(now)
+                rc=$(setup=$exe run_unattended "/S /D=C:\\Bench up $which $i")
+                t=$(echo "$(now) - $t0" | bc)
+                wait_config_done
+                td=$(echo "$(now) - $t0" | bc)
+                [ "$rc" = 0 ] || echo "note: $which upgrade run $i ended with '$rc'"
+                if [ $which = baseline ]; then up_base+=("$t") up_base_done+=("$td"); else up_new+=("$t") up_new_done+=("$td"); fi
+            done
+        done
+        echo "baseline upgrade, to its end: median $(median "${up_base[@]}") s; with Config.bat: $(median "${up_base_done[@]}") s"
+        echo "current upgrade, to its end:  median $(median "${up_new[@]}") s; with Config.bat: $(median "${up_new_done[@]}") s"
+        echo "old version's files left by the baseline: $(find "$drive_c/Bench up baseline 1/qirn-0.9.1" -type f | wc -l), by the current: $(find "$drive_c/Bench up current 1/qirn-0.9.1" -type f 2>/dev/null | wc -l)"
         tb=$(median "${base_runs[@]}") tn=$(median "${new_runs[@]}")
         echo "baseline unattended run: median ${tb} s (runs: ${base_runs[*]})"
         echo "current unattended run:  median ${tn} s (runs: ${new_runs[*]})"
@@ -775,7 +812,10 @@ if want write_failure; then
     [ -n "$(find "$folder" -type f)" ] && fail "write_failure: files written: $(find "$folder" -type f | head -3 | tr '\n' ' ')"
     [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && fail "write_failure: the file type was registered"
     listed && fail "write_failure: the game was entered in the program list"
-    pass "write_failure: status 3 after a box, no file written, nothing registered"
+    temp_log=$drive_c/users/$(ls "$drive_c/users" | grep -v Public | head -n1)/Temp/qirn-setup.log
+    grep -q '^qirn-setup: FAILED: Qirn could not be installed: the file .* cannot be replaced' "$temp_log" 2>/dev/null ||
+        fail "write_failure: the failed dialog run left no log saying why in the temporary folder"
+    pass "write_failure: status 3 after a box, no file written, nothing registered, a log in the temporary folder"
 fi
 
 if want unattended; then
@@ -931,6 +971,14 @@ if want small_drive; then
                 pass "$label (${size} KiB): status 3, the drive as it was"
             done
         done
+        # The log of a full drive says so.
+        begin
+        mount_small "$((pictures + game_kib / 2))"
+        rc=$(run_unattended '/LOG=C:\small-drive.log /S /D=E:\')
+        unmount_small
+        grep -qxF 'qirn-setup: FAILED: Qirn could not be installed: the drive is full. Nothing was changed.' \
+            <(tr -d '\r' <"$drive_c/small-drive.log") || fail "small_drive: the log does not name the full drive"
+        pass "small_drive: the log names the full drive"
         # The same drive with just enough room: the files fit. The command processor is moved
         # away for this run, so Config.bat cannot start: status 4 leaves the whole tree in place.
         begin
@@ -1193,6 +1241,139 @@ if want removal_killed; then
         cp "$work/Uninstall.full" "$folder/Uninstall.bat"
         check_uninstall "$label" "$drive_c/K1" "$folder"
     done
+fi
+
+if want current_user; then
+    # An install for the current user in a prefix where no administrator rights can be had
+    # ("net session" fails, as for a user without them, and wine has no PowerShell to elevate
+    # with): registered under the user's keys, removed without rights, each removal taking only
+    # its own hive's keys.
+    begin
+    install_quietly 'C:\Machine' current_user
+    user_dir=$drive_c/users/$(ls "$drive_c/users" | grep -v Public | head -n1)
+    folder=$user_dir/AppData/Local/Programs/$game
+    user_start="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+    user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Qirn'
+    net_moved=$WINEPREFIX/drive_c/windows/system32/net.exe
+    mv "$net_moved" "$net_moved.away"
+    rc=$(run_unattended "/CURRENTUSER /S")
+    [ "$rc" = 0 ] || fail "current_user: status '$rc'"
+    for _ in $(seq 120); do
+        [ -f "$user_start/Qirn.lnk" ] && [ -n "$(reg_value "$user_key" UninstallString)" ] && break
+        sleep 0.5
+    done
+    wait_config_done
+    check_tree current_user "$folder"
+    [ "$(reg_default 'HKCU\Software\Classes\.mma')" = MmaFile ] || fail "current_user: HKCU\\Software\\Classes\\.mma is not MmaFile"
+    command=$(reg_default 'HKCU\Software\Classes\MmaFile\shell\open\command')
+    exe=$(printf '%s' "$command" | sed -n 's/^"\([^"]*\)" "%1"$/\1/p')
+    same_file "$(unix_path "$exe")" "$folder/$game.exe" || fail "current_user: the user's open command is '$command'"
+    location=$(reg_value "$user_key" InstallLocation)
+    same_file "$(unix_path "$location")" "$folder" || fail "current_user: the user's entry names '$location'"
+    check_link current_user "$desktop/Qirn.lnk" "$folder"
+    check_link current_user "$user_start/Qirn.lnk" "$folder"
+    location=$(reg_value "$uninstall_key" InstallLocation)
+    same_file "$(unix_path "$location")" "$drive_c/Machine/$game" || fail "current_user: the machine's entry names '$location'"
+    [ -f "$start_menu/Qirn.lnk" ] || fail "current_user: the all-users link went"
+    pass "current_user: installed without rights into the user's programs folder, under the user's keys and links"
+
+    begin
+    run_batch "$folder/Uninstall.bat"
+    rc=$?
+    [ "$rc" = 0 ] || fail "current_user: the user's removal without rights ended with $rc"
+    [ -n "$(left_in "$folder")" ] && fail "current_user: the user's removal left $(left_in "$folder")"
+    wine reg query 'HKCU\Software\Classes\MmaFile' >/dev/null 2>&1 && fail "current_user: the user's file type stays"
+    wine reg query "$user_key" >/dev/null 2>&1 && fail "current_user: the user's entry stays"
+    [ -e "$user_start/Qirn.lnk" ] && fail "current_user: the user's Start menu link stays"
+    [ -n "$(reg_default 'HKLM\Software\Classes\MmaFile\shell\open\command')" ] || fail "current_user: the machine's file type went"
+    location=$(reg_value "$uninstall_key" InstallLocation)
+    same_file "$(unix_path "$location")" "$drive_c/Machine/$game" || fail "current_user: the machine's entry went"
+    [ -f "$start_menu/Qirn.lnk" ] || fail "current_user: the all-users link went"
+    # The machine's removal cannot get rights here: it says so and removes nothing.
+    before=$(snapshot "$drive_c/Machine/$game")
+    run_batch "$drive_c/Machine/$game/Uninstall.bat"
+    rc=$?
+    [ "$rc" != 0 ] || fail "current_user: the machine's removal without rights ended with 0"
+    [ "$(snapshot "$drive_c/Machine/$game")" = "$before" ] || fail "current_user: the machine's removal without rights removed files"
+    mv "$net_moved.away" "$net_moved"
+    pass "current_user: the user's removal took only the user's keys; the machine's, without rights, status $rc and nothing removed"
+    check_uninstall current_user "$drive_c/Machine" "$drive_c/Machine/$game" entry
+    wine reg query "$user_key" >/dev/null 2>&1 && fail "current_user: the machine's removal left a user's entry"
+fi
+
+if want log; then
+    # /LOG= records each step; Config.bat adds its own; a failed run says why in it.
+    begin
+    mkdir -p "$drive_c/logs"
+    rc=$(run_unattended '/LOG=C:\logs\setup.log /S /D=C:\Logged')
+    [ "$rc" = 0 ] && wait_for_integration && wait_config_done || fail "log: the install ended with '$rc'"
+    text=$(tr -d '\r' <"$drive_c/logs/setup.log" 2>/dev/null)
+    for line in "qirn-setup: installation folder: C:\\Logged" "qirn-setup: put every file in place: done" \
+        "qirn-setup: started Config.bat in C:\\Logged\\$game: done" "qirn-setup: ended with status 0" \
+        "Config.bat: started in \"C:\\Logged\\$game\"" "Config.bat: registered the file type .mma" \
+        "Config.bat: entered the game in the list of programs" \
+        "Config.bat: made the links on the desktop and in the Start menu" "Config.bat: done"; do
+        grep -qxF -- "$line" <<<"$text" || fail "log: no line '$line'"
+    done
+    [ "$(grep -c '^qirn-setup: staged .*: done$' <<<"$text")" = 16 ] || fail "log: $(grep -c '^qirn-setup: staged ' <<<"$text") files staged, not 16"
+    pass "log: every step of the install and of Config.bat, with its result"
+    begin
+    (wine "$drive_c/Logged/$game/$game.exe" >/dev/null 2>&1 &)
+    for _ in $(seq 300); do game_window_shown && break; sleep 0.2; done
+    rc=$(run_unattended '/LOG=C:\logs\running.log /S /D=C:\Logged')
+    for p in $(prefix_pids "$game\\.exe"); do kill "$p" 2>/dev/null; done
+    for _ in $(seq 100); do [ -z "$(prefix_pids "$game\\.exe")" ] && break; sleep 0.1; done
+    [ "$rc" = 3 ] || fail "log: over the running game, status '$rc'"
+    text=$(tr -d '\r' <"$drive_c/logs/running.log" 2>/dev/null)
+    grep -qxF "qirn-setup: FAILED: Qirn could not be installed: Qirn is running from this folder. Nothing was changed." <<<"$text" ||
+        fail "log: the running game is not the cause in the log: $text"
+    grep -qxF "qirn-setup: ended with status 3" <<<"$text" || fail "log: no status in the log"
+    cp "$drive_c/logs/running.log" "$work/failed-install.log"
+    pass "log: a failed install's log says why and with which status"
+    check_uninstall log "$drive_c/Logged" "$drive_c/Logged/$game" entry
+fi
+
+if want upgrade; then
+    # A newer version installed beside an older one (made from this build's tree with a lower
+    # version, registered by its own Config.bat) takes over its registrations and removes its
+    # files, but what the player saved there; one entry remains, naming the new version.
+    begin
+    up=$drive_c/Up
+    old=qirn-0.9.1
+    install_quietly 'C:\Up' upgrade
+    rm -rf "$work/tree"
+    cp -a "$up/$game" "$work/tree"
+    run_batch "$up/$game/Uninstall.bat"
+    rm -rf "$up/$game"
+    fake_version "$work/tree" 0.9.1 "$up/$old"
+    run_batch "$up/$old/Config.bat"
+    printf 'a saved labyrinth\r\n' >"$up/$old/mine.mma"
+    [ "$(reg_value "$uninstall_key" DisplayVersion)" = 0.9.1 ] || fail "upgrade: the older version is not registered"
+    rc=$(run_unattended '/S /D=C:\Up')
+    [ "$rc" = 0 ] || fail "upgrade: status '$rc'"
+    wait_config_done
+    check_tree upgrade "$up/$game"
+    registered_to "$up/$game" || fail "upgrade: the new version is not registered"
+    [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] || fail "upgrade: the entry names $(reg_value "$uninstall_key" DisplayVersion)"
+    [ "$(wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -c '^Qirn|')" = 1 ] || fail "upgrade: not one entry"
+    [ "$(cd "$up/$old" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ')" = "./mine.mma " ] ||
+        fail "upgrade: the older folder holds $(left_in "$up/$old")"
+    pass "upgrade: the older version's registrations and files replaced, the player's file kept, one entry"
+
+    # A newer version beside: nothing changes, with a status of its own and a box.
+    begin
+    fake_version "$up/$game" 9.0.0 "$up/qirn-9.0.0"
+    before=$(snapshot "$up")
+    rc=$(run_unattended '/S /D=C:\Up')
+    [ "$rc" = 6 ] || fail "upgrade: over a newer version, status '$rc'"
+    rc=$(run_installer 'C:\Up')
+    [ "$rc" = 6 ] || fail "upgrade: over a newer version with the dialog, status '$rc'"
+    [ -s "$work/box" ] || fail "upgrade: over a newer version, the dialog run showed no box"
+    [ "$(snapshot "$up")" = "$before" ] || fail "upgrade: over a newer version, files changed"
+    [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] || fail "upgrade: over a newer version, the entry changed"
+    pass "upgrade: over a newer version status 6 (a box with the dialog), nothing changed"
+    rm -rf "$up/qirn-9.0.0" "$up/$old"
+    check_uninstall upgrade "$up" "$up/$game" entry
 fi
 
 if [ $failures -ne 0 ]; then

@@ -91,6 +91,23 @@ std::optional<std::string> command_line()
     return text;
 }
 
+std::vector<std::string> folder_names(const std::string& folder, const std::string& pattern)
+{
+    std::vector<std::string> names;
+    std::string query = folder;
+    if (query.empty() || query.back() != '\\') query += '\\';
+    const std::wstring wide = plat::win::file_path(query + pattern);
+    if (wide.empty()) return names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) names.push_back(plat::win::narrow(found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
 bool folder_exists(const std::string& folder)
 {
     const std::wstring wide = plat::win::file_path(folder);

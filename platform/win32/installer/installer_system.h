@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace sys {
 
@@ -23,6 +24,10 @@ std::string short_path(const std::string& path);
 // The process's whole command line as it was given (the program first), read with the wide
 // call and turned into UTF-8; nullopt when it holds no valid text.
 std::optional<std::string> command_line();
+
+// The names of the folders in `folder` whose names match `pattern` ("qirn-*"); none when it
+// cannot be read.
+std::vector<std::string> folder_names(const std::string& folder, const std::string& pattern);
 
 // Whether the folder exists.
 bool folder_exists(const std::string& folder);
