@@ -82,7 +82,8 @@ enum class FileError { none, disk_full, no_rights, in_use, other };
 FileError last_file_error();
 
 // Appends the bytes to the file, which is made when missing; other programs may read and append
-// to it meanwhile. False when they could not all be written.
+// to it meanwhile (one that holds it alone for a moment is waited for). False when they could not
+// all be written.
 bool append_to_file(const std::string& path, std::span<const unsigned char> bytes);
 
 // The current user's own programs folder (%LOCALAPPDATA%\Programs), whether or not it exists;
