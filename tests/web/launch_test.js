@@ -3,14 +3,14 @@
 // opens a file the system hands the page, in the same window.
 //   node launch_test.js OUT_DIR CASE
 //
-// This chromium (Linux, headless) parses the shortcut and the launch handler of the manifest but
-// leaves file handlers out of what it parses, and cannot install the page to launch it with a
-// file: the file handler is checked in the manifest as chromium fetched it, and the page's
-// consumer of the launch queue is driven with launch parameters made in the page (a real file
-// handle of the page's private file system).
+// Chromium's parsed manifest (Page.getAppManifest) leaves file handlers out here; they are checked
+// as the installed app registers them (PWA.getOsAppState), and files are launched in the
+// installed app as the system launches them (PWA.launchFilesInApp).
 'use strict';
 
 const assert = require('assert/strict');
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { Browser, serve, until } = require('./browser.js');
 
@@ -25,18 +25,6 @@ function maze(rows) {
   return lines.join('');
 }
 
-// In the page, before its scripts: the consumer the page gives the launch queue is kept, so that
-// the test can hand it launch parameters as the browser would.
-const KEEP_CONSUMER = `(() => {
-  if (!window.launchQueue) return;
-  const proto = Object.getPrototypeOf(window.launchQueue);
-  const set = proto.setConsumer;
-  proto.setConsumer = function (consumer) {
-    window.qirnLaunchConsumer = consumer;
-    return set.call(this, consumer);
-  };
-})();`;
-
 // In the page: a browser without a launch queue.
 const NO_LAUNCH_QUEUE = `(() => {
   for (let o = window; o; o = Object.getPrototypeOf(o)) {
@@ -44,18 +32,6 @@ const NO_LAUNCH_QUEUE = `(() => {
   }
   window.qirnHadLaunchQueue = 'launchQueue' in window;
 })();`;
-
-// In the page: hands the consumer a file of the page's private file system, as a launch with
-// that file would.
-const launchWith = (name, text) => `(async () => {
-  const root = await navigator.storage.getDirectory();
-  const handle = await root.getFileHandle(${JSON.stringify(name)}, { create: true });
-  const w = await handle.createWritable();
-  await w.write(${JSON.stringify(text)});
-  await w.close();
-  await window.qirnLaunchConsumer({ targetURL: location.href, files: [handle] });
-  return true;
-})()`;
 
 const pixel = (x, y) => `Array.from(document.getElementById('qirn').getContext('2d').getImageData(${x}, ${y}, 1, 1).data.slice(0, 3)).join(' ')`;
 
@@ -68,6 +44,10 @@ class Page {
   }
   async openAt(url) {
     await this.b.goto(url);
+    await this.started();
+  }
+  // Waits for the canvas and the rules screen of a page that has loaded.
+  async started() {
     await until(() => this.b.eval(`(() => { const c = document.getElementById('qirn'); return c && !c.hidden && c.width === 900; })()`),
                 'the canvas never appeared', 30000);
     this.rect = await this.b.eval(`(() => { const r = document.getElementById('qirn').getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width }; })()`);
@@ -85,9 +65,9 @@ class Page {
   title() {
     return this.b.eval('document.title');
   }
-  async pages() {
+  async pageIds() {
     const { targetInfos } = await this.b.send('Target.getTargets', {}, true);
-    return targetInfos.filter((t) => t.type === 'page').length;
+    return targetInfos.filter((t) => t.type === 'page').map((t) => t.targetId).sort();
   }
 }
 
@@ -124,28 +104,48 @@ const cases = {
     assert.equal(await p.b.eval('location.search'), '?daily');
   },
 
-  // A file handed in at start (while the rules screen shows) opens once the board shows, in this
-  // window; a second one handed to the open window replaces it there.
-  async launch_file(p) {
-    await p.b.send('Page.addScriptToEvaluateOnNewDocument', { source: KEEP_CONSUMER });
+  // Installed, the page registers its file handler. With no window of the app open, a .mma file
+  // launched in the app opens in the window the launch opens (after the rules screen); a second
+  // one launched while that window runs goes to the same window and replaces the board.
+  async installed_launch(p) {
     await p.open();
-    assert.equal(await p.b.eval('typeof window.qirnLaunchConsumer'), 'function', 'the page gave the launch queue no consumer');
-    await p.b.eval(launchWith('first.mma', maze(['0++F'])));
-    await p.back();
-    await until(async () => (await p.title()) === `Qirn ${DASH} first.mma`,
-                `the launched file did not open (title ${await p.title()})`, 20000);
-    // The figure at (0, 0), the passage next to it: the file's board, not a generated one.
-    const walls = await p.b.eval(`(() => {
-      const g = document.getElementById('qirn').getContext('2d');
-      const at = (i, j) => Array.from(g.getImageData(25 + 15 * j + 7, 25 + 15 * i + 7, 1, 1).data.slice(0, 3)).join(' ');
-      return [at(0, 4), at(1, 0), at(49, 49)];
-    })()`);
-    assert.equal(new Set(walls).size, 1, `the board is not the launched file's (walls differ: ${walls})`);
+    const manifestId = (await p.b.send('Page.getAppManifest', {})).manifest.id;
+    await p.b.send('PWA.install', { manifestId });
+    const state = await p.b.send('PWA.getOsAppState', { manifestId }, true);
+    assert.deepEqual(state.fileHandlers.map((h) => [h.action, h.accepts]),
+                     [[p.server.url.replace(/\/?$/, '/'), [{ mediaType: 'application/x-qirn-labyrinth', fileExtensions: ['.mma'] }]]],
+                     `the app registers ${JSON.stringify(state.fileHandlers)}`);
+    // No window of the app left (installing moved the page into one).
+    for (const id of await p.pageIds()) await p.b.send('Target.closeTarget', { targetId: id }, true);
+    await until(async () => (await p.pageIds()).length === 0, 'the windows did not close', 10000);
 
-    await p.b.eval(launchWith('second labyrinth.mma', maze(['0+F'])));
-    await until(async () => (await p.title()) === `Qirn ${DASH} second labyrinth.mma`,
-                `the second launched file did not open (title ${await p.title()})`, 20000);
-    assert.equal(await p.pages(), 1, 'the launches opened another window');
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qirn-launch-'));
+    try {
+      const first = path.join(folder, 'first.mma'), second = path.join(folder, 'second labyrinth.mma');
+      fs.writeFileSync(first, maze(['0++F']));
+      fs.writeFileSync(second, maze(['0+F']));
+      await p.b.send('PWA.launchFilesInApp', { manifestId, files: [first] }, true);
+      const [app] = await until(async () => {
+        const ids = await p.pageIds();
+        return ids.length === 1 ? ids : null;
+      }, 'the launch opened no window of the app', 20000);
+      const { sessionId } = await p.b.send('Target.attachToTarget', { targetId: app, flatten: true }, true);
+      p.b.session = sessionId;
+      await p.b.send('Page.enable');
+      await p.b.send('Runtime.enable');
+      await p.b.viewport(1000, 1000);
+      await p.started();
+      await p.back();
+      await until(async () => (await p.title()) === `Qirn ${DASH} first.mma`,
+                  `the launched file did not open in the app (title ${await p.title()})`, 20000);
+
+      await p.b.send('PWA.launchFilesInApp', { manifestId, files: [second] }, true);
+      await until(async () => (await p.title()) === `Qirn ${DASH} second labyrinth.mma`,
+                  `the second launched file did not open (title ${await p.title()})`, 20000);
+      assert.deepEqual(await p.pageIds(), [app], 'the second launch opened another window');
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
   },
 
   // Without a launch queue the page starts and plays as before.
