@@ -20,9 +20,18 @@ poll "$win" '[ "$(pixel 120 730)" = "0 170 0" ]' "no rules screen"
 xdotool mousemove --window "$win" 100 750 click 1
 poll "$win" '[ "$(pixel 825 25)" = "170 0 0" ]' "no board after Back"
 
+# Clicks the side-bar button at height $1 once the game shows it under the pointer (light grey):
+# then its frame loop runs again after a box, and the click is not one made behind the box.
+press_button() {
+    local fill_y=$(($1 + 15))
+    xdotool mousemove --window "$win" 860 "$1"
+    poll "$win" "[ \"\$(pixel 826 $fill_y)\" = '170 170 170' ]" "the button at $1 is not highlighted under the pointer"
+    xdotool click 1 mousemove --window "$win" 400 400
+}
+
 # Save: choose the folder by typing its path, then the name.
 save_as() {
-    xdotool mousemove --window "$win" 860 75 click 1 mousemove --window "$win" 400 400
+    press_button 75
     picker=$(find_window "Select Folder")
     xdotool windowfocus --sync "$picker"
     sleep 0.3
@@ -47,7 +56,7 @@ answer_prompt() {
 }
 # Open: the file typed into the chooser.
 open_file() {
-    xdotool mousemove --window "$win" 860 125 click 1 mousemove --window "$win" 400 400
+    press_button 125
     chooser=$(find_window "Save As")
     xdotool windowfocus --sync "$chooser"
     sleep 0.3
