@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -58,7 +60,8 @@ struct Nothing {
 
 TEST(FinishTogether, TwoGamesFinishingAtOnceKeepBothBests)
 {
-    const fs::path root = fs::path(testing::TempDir()) / "qirn-together";
+    // A folder of this process's own: other test runs on the machine may run this test too.
+    const fs::path root = fs::path(testing::TempDir()) / ("qirn-together-" + std::to_string(::getpid()));
     fs::remove_all(root);
     const fs::path dir = root / "game";
     const fs::path data = root / "data";
@@ -112,6 +115,7 @@ TEST(FinishTogether, TwoGamesFinishingAtOnceKeepBothBests)
         EXPECT_EQ(found, 2 * (round + 1)) << "round " << round << ", bests lost:\n" << store;
     }
     testsupport::shared_free(gate, sizeof(Gate));
+    fs::remove_all(root);
 }
 
 }  // namespace

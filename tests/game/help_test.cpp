@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +67,8 @@ protected:
     void SetUp() override
     {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::path(testing::TempDir()) / "qirn-help" / info->name();
+        // Of this process's own: other test runs on the machine may run these tests too.
+        root = fs::path(testing::TempDir()) / ("qirn-help-" + std::to_string(::getpid())) / info->name();
         fs::remove_all(root);
         fs::create_directories(root / "game");
         fs::create_directories(root / "data");
@@ -103,6 +106,8 @@ protected:
         std::ifstream in(root / "data" / "qirn" / "bests.txt", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
+
+    void TearDown() override { fs::remove_all(root.parent_path()); }
 
     fs::path root;
 };

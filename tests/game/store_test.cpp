@@ -22,10 +22,23 @@ namespace fs = std::filesystem;
 constexpr long long DAY = 86400;
 constexpr long long D0 = 1765843200;  // 2025-12-16 00:00:00 UTC
 
+// Every test's folder lies in one of this process's own, taken away at its end.
+fs::path own_folder() { return fs::path(testing::TempDir()) / ("qirn-store-" + std::to_string(::getpid())); }
+class RemovedAtTheEnd : public testing::Environment {
+public:
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(own_folder(), ignored);
+    }
+};
+testing::Environment* const removed_at_the_end = testing::AddGlobalTestEnvironment(new RemovedAtTheEnd);
+
 fs::path fresh_data()
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = fs::path(testing::TempDir()) / "qirn-store" / info->name();
+    // Of this process's own: other test runs on the machine may run these tests too.
+    const fs::path dir = own_folder() / info->name();
     fs::remove_all(dir);
     fs::create_directories(dir);
     ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
