@@ -33,9 +33,9 @@ AtkObject* area_accessible()
     return area != nullptr ? gtk_widget_get_accessible(area) : nullptr;
 }
 
-// Toolkit thread. A screen reader speaks a description only when it differs from the one before,
-// so a text said twice in a row ("Wall." against a wall) is preceded by an empty description,
-// which says nothing.
+// Toolkit thread. Some screen readers speak a description only when it differs from the one
+// before, so a text said twice in a row ("Wall." against a wall) is preceded by an empty
+// description, which says nothing.
 void show_said(std::string text)
 {
     if (AtkObject* accessible = area_accessible()) {

@@ -4,8 +4,8 @@
     atspi_player.py listen OUT SECONDS
         Writes to OUT, a line each, as they come: "listening" once registered; "focus NAME|ROLE"
         when an object takes the focus; "heard TEXT" for a description change of the object that
-        has the focus, said only when it differs from the one before (as a screen reader speaks
-        it); "unfocused TEXT" for a description change of any other object. Ends after SECONDS.
+        has the focus, taken only when it differs from the one before (as the strictest screen
+        readers speak it); "unfocused TEXT" for a description change of any other object. Ends after SECONDS.
 
     atspi_player.py play OUT SECONDS
         The same lines, and a player that finishes the labyrinth in the focused window by what it

@@ -10,6 +10,9 @@
 #   walk   a player who hears only the AT-SPI events finishes short_way.mma (two junctions, a dead
 #          end on the side of the finish) with the arrow keys and P, pushing twice against a wall on the way; the game then
 #          counts down and ends with status 0
+#   orca   the desktop's screen reader itself (Orca, its speech as its debug log records it) speaks
+#          the rules as they show, the place of the new board, a step, where the finish lies (P)
+#          and each of two pushes against a wall
 #   number the same player finishes labyrinth number 75 (--labyrinth=75), one whose finish it reaches
 #          in about 150 presses
 set -u
@@ -45,7 +48,8 @@ start_listener() {
     listener_pid=$!
     wait_for_line "$work/heard" listening
 }
-trap '[ -n "${listener_pid:-}" ] && kill "$listener_pid" 2>/dev/null; cleanup' EXIT
+trap '[ -n "${listener_pid:-}" ] && kill "$listener_pid" 2>/dev/null
+      [ -n "${orca_pid:-}" ] && kill "$orca_pid" 2>/dev/null; cleanup' EXIT
 
 heard_so_far() { sed 's/^/  /' "$work/heard"; cat "$work/listener.err" >&2; }
 
@@ -99,6 +103,63 @@ $(heard_so_far)"
     wait_program_end 30 "the game did not end after its finish"
     [ "$status" = 0 ] || fail "the game ended with status $status after its finish"
     echo "heard $(grep -c '^heard ' "$work/heard") texts for $(grep -c '^moved ' "$work/heard") presses"
+    ;;
+orca)
+    command -v orca >/dev/null || fail "orca is missing"
+    # Its settings in a home of the test's own. Orca writes its log in blocks: it is read once
+    # Orca has ended.
+    mkdir -p "$work/home"
+    HOME=$work/home orca --replace --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
+    orca_pid=$!
+    # Ready once it is on the accessibility bus's desktop, and its scripts had a moment.
+    wait_until "\"$python\" -c 'import gi; gi.require_version(\"Atspi\", \"2.0\"); from gi.repository import Atspi
+d = Atspi.get_desktop(0)
+raise SystemExit(0 if any((d.get_child_at_index(i).get_name() or \"\").lower() == \"orca\" for i in range(d.get_child_count())) else 1)' 2>/dev/null" 60 0.5 ||
+        fail "Orca did not come onto the accessibility bus: $(tail -n 5 "$work/orca.out")"
+    sleep 3
+    "$game" "$mazes/short_way.mma" >"$work/stdout" 2>"$work/stderr" &
+    program_pid=$!
+    win=$(find_window Qirn)
+    poll "$win" '[ "$(pixel 120 730)" = "0 170 0" ]' "the game did not show its rules screen"
+    sleep 2
+    xdotool mousemove --window "$win" 100 750 click 1
+    poll "$win" '[ "$(pixel 825 25)" = "170 0 0" ]' "no board and side bar after Back"
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    # A player's pace: a press of 100 ms, then the time to listen.
+    for k in Right p Up Up; do
+        sleep 1.5
+        xdotool keydown "$k" sleep 0.1 keyup "$k"
+    done
+    sleep 2
+    kill "$orca_pid"
+    wait_until '! kill -0 "$orca_pid" 2>/dev/null' 30 || fail "Orca did not end"
+    orca_pid=
+    # What Orca spoke, in order: the text of each "SPEECH OUTPUT: 'text'" line of its log, with what
+    # it says of itself, its echo of typed keys and the window's title left out.
+    sed -nE "s/^.* - SPEECH OUTPUT: '(.*)'[{].*$/\1/p" "$work/orca.log" |
+        grep -vE '^(Screen reader (on|off)\.|p |Qirn frame\.|Qirn — .*)$' >"$work/spoken"
+    # Each line a pattern for one spoken text, in order.
+    cat >"$work/expected" <<'SPOKEN'
+Qirn drawing area.
+Game Rules. 1. The game is in English mode. *
+Row 1, column 1. Open: right. Dead end.
+Row 1, column 2. Open: left, right.
+Row 1, column 2. Open: left, right. The finish is 5 rows down.
+Wall.
+Wall.
+SPOKEN
+    spoke_as_expected() {
+        local want got
+        [ "$(wc -l <"$work/spoken")" = "$(wc -l <"$work/expected")" ] || return 1
+        while IFS= read -r want <&3 && IFS= read -r got <&4; do
+            # shellcheck disable=SC2053 # the expected line is a pattern
+            [[ "$got" == $want ]] || return 1
+        done 3<"$work/expected" 4<"$work/spoken"
+    }
+    spoke_as_expected || fail "Orca spoke:
+$(sed 's/^/  /' "$work/spoken")
+expected:
+$(sed 's/^/  /' "$work/expected")"
     ;;
 *) echo "unknown case $case" >&2; exit 2 ;;
 esac
