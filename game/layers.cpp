@@ -57,6 +57,7 @@ void layers_reset()
         for (unsigned char& cell : row)
             cell = 0;
     way_on = false;
+    trail_on = setting("trail") == "on";  // the player's choice, kept from game to game
 }
 
 void draw_layer_cell(int i, int j)
@@ -95,6 +96,8 @@ void show_way()
 void toggle_trail()
 {
     trail_on = !trail_on;
+    set_setting("trail", trail_on ? "on" : "off");
+    sys::say(trail_on ? "Trail shown." : "Trail hidden.");
     for (int i = 0; i < QIRN_SIZE; i++)
         for (int j = 0; j < QIRN_SIZE; j++) {
             if (!(layer[i][j] & LAYER_TRAIL) || !passable(arr[i][j])) continue;

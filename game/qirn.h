@@ -181,8 +181,8 @@ inline constexpr unsigned char LAYER_TRAIL = 1;  // the figure has left the cell
 inline constexpr unsigned char LAYER_WAY = 2;    // the cell lies on the way shown to 'F'
 extern unsigned char layer[QIRN_SIZE][QIRN_SIZE];
 extern bool way_on;    // the way is drawn (G)
-extern bool trail_on;  // the trail is drawn (T; kept in the settings)
-// A new labyrinth: no trail, no way.
+extern bool trail_on;  // the trail is drawn (T; the setting "trail", "on" or "off")
+// A new labyrinth: no trail, no way; the trail shown as the settings say.
 void layers_reset();
 // G: draws the shortest way from the figure to 'F' (the run then keeps no best and no streak),
 // or takes it off again.
@@ -403,7 +403,7 @@ extern long long number;
 extern bool daily;          // generated as the labyrinth of the day
 extern std::string opened;  // the file it was opened from, or ""
 extern bool way_shown;      // the way was shown in this run: it keeps no best and no streak
-extern bool times_shown;    // the finish's lines and share text tell the time
+extern bool times_shown;    // the finish's lines and share text tell the time (K; the setting "times")
 // K: the times hidden or shown again.
 void toggle_times();
 

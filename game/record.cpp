@@ -66,6 +66,7 @@ void name_number(unsigned seed, bool of_the_day)
     daily = of_the_day;
     opened.clear();
     way_shown = false;
+    times_shown = setting("times") != "hidden";
     layers_reset();
     key.assign(1, 'n');
     key += std::to_string(seed);
@@ -80,6 +81,7 @@ void name_file(const std::string& file)
     daily = false;
     opened = file;
     way_shown = false;
+    times_shown = setting("times") != "hidden";
     layers_reset();
     key.assign(1, 'f');
     key += grid_hash();
@@ -90,6 +92,7 @@ void name_file(const std::string& file)
 void toggle_times()
 {
     times_shown = !times_shown;
+    set_setting("times", times_shown ? "shown" : "hidden");
     sys::say(times_shown ? "Times shown." : "Times hidden.");
 }
 

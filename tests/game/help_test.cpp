@@ -152,9 +152,32 @@ TEST_F(Help, AWayShownKeepsNoBest)
     }
 }
 
-// T shows the cells left; K takes the time out of the finish's lines and its share text.
+// T shows the cells left; K takes the time out of the finish's lines and its share text. Both
+// choices are kept for the next game.
 TEST_F(Help, TheTrailAndTheTimes)
 {
+    for (const bool pressed : {true, false}) {
+        auto run = play({"0++++++F"}, [&](headless::Script& s, Left& l) {
+            if (pressed) {
+                s.hold_key('T', 400, 480);
+                s.hold_key('K', 500, 580);
+            }
+            for (int k = 0; k < 3; k++)
+                s.hold_key('D', 1000 + 200 * k, 1100 + 200 * k);
+            s.probe(1500, [&l] { l.look(); });
+            for (int k = 3; k < 7; k++)
+                s.hold_key('D', 1000 + 200 * k, 1100 + 200 * k);
+        });
+        const char* const game = pressed ? "T and K pressed" : "the next game";
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.data.y, 3);
+        for (int j = 0; j < 3; j++)
+            EXPECT_EQ(run.data.row0[j], GREY) << game << ": cell " << j << " left without a trail";
+        EXPECT_NE(run.data.row0[4], GREY) << game << ": a cell not yet walked is marked";
+        EXPECT_STREQ(run.data.line[0], "7 steps - the shortest way is 7 steps") << game;
+        EXPECT_EQ(std::string(run.data.share).find(':'), std::string::npos) << game << ": " << run.data.share;
+    }
+    // T and K again: both back as they were at first.
     auto run = play({"0++++++F"}, [](headless::Script& s, Left& l) {
         s.hold_key('T', 400, 480);
         s.hold_key('K', 500, 580);
@@ -165,12 +188,8 @@ TEST_F(Help, TheTrailAndTheTimes)
             s.hold_key('D', 1000 + 200 * k, 1100 + 200 * k);
     });
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.data.y, 3);
-    for (int j = 0; j < 3; j++)
-        EXPECT_EQ(run.data.row0[j], GREY) << "cell " << j << " left without a trail";
-    EXPECT_NE(run.data.row0[4], GREY) << "a cell not yet walked is marked";
-    EXPECT_STREQ(run.data.line[0], "7 steps - the shortest way is 7 steps");
-    EXPECT_EQ(std::string(run.data.share).find(':'), std::string::npos) << run.data.share;
+    EXPECT_NE(run.data.row0[1], GREY);
+    EXPECT_EQ(std::string(run.data.line[0]).rfind("7 steps in 0:0", 0), 0u) << run.data.line[0];
 }
 
 // Shift with a direction runs to the junction, and so does the Run action before a press.

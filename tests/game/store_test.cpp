@@ -358,9 +358,9 @@ TEST(Daily, TheShareTextAndTheFinishLines)
     ASSERT_EQ(f.lines.size(), 3u);
     EXPECT_EQ(f.lines[1], "Your best: 3 steps, 0:36");
 
-    times_shown = false;
+    set_setting("times", "hidden");  // as K leaves it
     f = play_daily(D0 + 2 * DAY + 6000, 4);
-    times_shown = true;
+    set_setting("times", "shown");
     EXPECT_EQ(f.share, "Qirn, labyrinth of 2025-12-18: 4 steps (shortest 3), day streak 1");
     EXPECT_EQ(f.lines[0], "4 steps - the shortest way is 3 steps");
     EXPECT_EQ(f.lines[1], "Your best: 3 steps");
