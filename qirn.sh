@@ -19,6 +19,7 @@ packages=(
   wine wine64
   xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick time libxtst-dev
   at-spi2-core dbus-bin dbus-daemon python3-gi gir1.2-atspi-2.0 orca
+  openbox
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   dpkg-dev file lintian appstream
   libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-noto-cjk

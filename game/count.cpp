@@ -45,7 +45,7 @@ void count_step()
     steps++;
     if (!counting) {
         counting = true;
-        clock_from = sys::clock_ms();
+        clock_from = sys::play_clock_ms();
         day_started();
     }
 }
@@ -53,11 +53,11 @@ void count_step()
 void clock_pause()
 {
     if (clock_from < 0) return;
-    play_ms += sys::clock_ms() - clock_from;
+    play_ms += sys::play_clock_ms() - clock_from;
     clock_from = -1;
 }
 
 void clock_resume()
 {
-    if (counting && clock_from < 0) clock_from = sys::clock_ms();
+    if (counting && clock_from < 0) clock_from = sys::play_clock_ms();
 }

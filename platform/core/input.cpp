@@ -550,6 +550,7 @@ void stop() { state().mutex.lock(); }  // never unlocked: the process ends
 
 void reset()
 {
+    reset_play_clock();
     State& s = state();
     std::lock_guard lock(s.mutex);
     for (auto& d : s.keys)

@@ -138,7 +138,18 @@ void wait_for_post(std::uint64_t since, std::int64_t max_us);
 // gone, so no thread delivers input into state that is going away. Called by sys::end_program.
 void stop();
 
-// Forgets every key, finger and pointer state, as at program start (for tests).
+// The window or page gained or lost the keyboard focus, or was shown or hidden (minimized, a
+// hidden tab), as the system tells it; from any thread. The playing time (sys::play_clock_ms)
+// runs only while the program is shown and has the focus or lost it less than focus_grace_us ago.
+// Until a backend says otherwise the program counts as shown and focused.
+void post_focus(bool focused);
+void post_shown(bool shown);
+inline constexpr std::int64_t focus_grace_us = 1'000'000;
+// Forgets the playing time and counts the program as shown and focused (part of reset).
+void reset_play_clock();
+
+// Forgets every key, finger and pointer state, and the playing time, as at program start (for
+// tests).
 void reset();
 
 }  // namespace plat::input

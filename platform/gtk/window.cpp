@@ -236,6 +236,20 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer)
 {
     // Releases arrive at the window that has the focus; without it a held key would stay down.
     input::release_all();
+    input::post_focus(false);
+    return FALSE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer)
+{
+    input::post_focus(true);
+    return FALSE;
+}
+
+// Minimized (or unmapped by whatever hides it), no one plays: the playing time stands.
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer)
+{
+    input::post_shown(!(e->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)));
     return FALSE;
 }
 
@@ -378,6 +392,8 @@ void create_window(int width, int height)
     g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(w.window, "key-release-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(w.window, "focus-out-event", G_CALLBACK(on_focus_out), nullptr);
+    g_signal_connect(w.window, "focus-in-event", G_CALLBACK(on_focus_in), nullptr);
+    g_signal_connect(w.window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
 
     w.area = gtk_drawing_area_new();
     gtk_widget_set_size_request(w.area, size.min_width, size.min_height);

@@ -125,6 +125,10 @@ std::int64_t unix_time();
 // A monotonic clock in milliseconds, for measuring spans (virtual on the headless backend).
 // One implementation for every backend, in platform/core.
 std::int64_t clock_ms();
+// The playing time in milliseconds: a monotonic clock like clock_ms that stands while no one can
+// play, that is while the window is minimized or the page hidden, and once the window has lost
+// the focus for more than a second; it runs on when they come back. Platform core.
+std::int64_t play_clock_ms();
 
 // Sets the window's title (UTF-8). Where the program has an address that can be shared (the
 // page), the address then names the labyrinth: ?labyrinth=<number>, ?daily, or neither (for a

@@ -423,6 +423,12 @@ var Qirn = (function () {
     document.addEventListener('visibilitychange', () => {
       if (document.hidden) release();
     });
+    // The playing time stands while the page is hidden, and once it has lost the focus a while.
+    window.addEventListener('blur', () => { if (running) Module['_qirn_web_focus'](0); });
+    window.addEventListener('focus', () => { if (running) Module['_qirn_web_focus'](1); });
+    document.addEventListener('visibilitychange', () => {
+      if (running) Module['_qirn_web_shown'](document.hidden ? 0 : 1);
+    });
   }
 
   // ---- files handed to the program ----
@@ -777,6 +783,7 @@ var Qirn = (function () {
     Module['preRun'] = [].concat(Module['preRun'] || [], unpackPictures);
     Module['onRuntimeInitialized'] = () => {
       running = true;
+      if (document.hidden) Module['_qirn_web_shown'](0);  // opened in a tab behind another
     };
     if (window.matchMedia) window.matchMedia('(pointer: coarse)').addEventListener('change', fit);
     Module['onExit'] = () => {

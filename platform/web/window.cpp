@@ -142,6 +142,10 @@ EMSCRIPTEN_KEEPALIVE void qirn_web_pad(int direction, int down) { plat::input::p
 // The page lost the focus: releases will not reach it, so every key counts as released.
 EMSCRIPTEN_KEEPALIVE void qirn_web_blur() { plat::input::release_all(); }
 
+// The page gained or lost the focus, or was shown or hidden: the playing time's input.
+EMSCRIPTEN_KEEPALIVE void qirn_web_focus(int focused) { plat::input::post_focus(focused != 0); }
+EMSCRIPTEN_KEEPALIVE void qirn_web_shown(int shown) { plat::input::post_shown(shown != 0); }
+
 // A file dropped on the page, kept among the program's files by the page: handed to the
 // program (sys::take_handed_file).
 EMSCRIPTEN_KEEPALIVE void qirn_web_hand_in()

@@ -215,6 +215,8 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_PAINT: paint(hwnd); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
+        // Minimized, no one plays: the playing time stands until the window comes back.
+        input::post_shown(wparam != SIZE_MINIMIZED);
         if (wparam != SIZE_MINIMIZED) resize_frame(hwnd, LOWORD(lparam), HIWORD(lparam));
         return 0;
     case WM_GETMINMAXINFO: {
@@ -261,7 +263,9 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_KILLFOCUS:
         // Releases go to the window with the focus: without it a held key would stay down.
         input::release_all();
+        input::post_focus(false);
         return 0;
+    case WM_SETFOCUS: input::post_focus(true); return 0;
     case WM_MOUSELEAVE: input::post_mouse(WM_MOUSEMOVE, std::nullopt); return 0;
     case WM_GETOBJECT: return win::answer_get_object(hwnd, wparam, lparam);
     case pointer_down:

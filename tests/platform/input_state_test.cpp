@@ -540,6 +540,56 @@ TEST_F(InputState, AHeldKeyEndsAWaitForInputWhenItsWalkIsDue)
     EXPECT_FALSE(plat::input::anything_waiting());
 }
 
+// The playing time on the virtual clock: it stands while the window or page is hidden, and once
+// the focus has been away for more than a second; it never goes back nor runs faster than time.
+struct Activity {
+    double at_ms;
+    char what;  // 'f' the focus, 's' shown
+    bool on;
+};
+
+struct PlayClockCase {
+    const char* name;
+    std::vector<Activity> events;
+    std::int64_t played_ms;  // after 5 s
+};
+
+TEST_F(InputState, ThePlayingTimeStandsWhileNoOneCanPlay)
+{
+    // clang-format off
+    const PlayClockCase cases[] = {
+        {"nobody leaves", {}, 5000},
+        {"the page hidden 2 s", {{1000, 's', false}, {3000, 's', true}}, 3000},
+        {"the focus away 0.5 s, within the grace", {{1000, 'f', false}, {1500, 'f', true}}, 5000},
+        {"the focus away 3 s: only its first second counts", {{1000, 'f', false}, {4000, 'f', true}}, 3000},
+        {"the focus lost for good", {{1000, 'f', false}}, 2000},
+        {"two short glances away, each within its grace",
+         {{1000, 'f', false}, {1800, 'f', true}, {2000, 'f', false}, {2900, 'f', true}}, 5000},
+        {"minimized, losing the focus with it, for 1.5 s",
+         {{1000, 'f', false}, {1000, 's', false}, {2500, 's', true}, {2500, 'f', true}}, 3500},
+        {"the focus lost while hidden: shown again, the grace is over",
+         {{1000, 's', false}, {1500, 'f', false}, {3000, 's', true}, {3200, 'f', true}}, 2800},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        headless::install({});
+        std::int64_t last = sys::play_clock_ms();
+        for (double t = 0; t < 5000; t += 50) {
+            for (const Activity& e : c.events) {
+                if (e.at_ms != t) continue;
+                if (e.what == 'f') plat::input::post_focus(e.on);
+                else plat::input::post_shown(e.on);
+            }
+            wait(50);
+            const std::int64_t now = sys::play_clock_ms();
+            EXPECT_GE(now, last) << c.name << " at " << t << " ms: the clock went back";
+            EXPECT_LE(now - last, 50) << c.name << " at " << t << " ms: faster than time";
+            last = now;
+        }
+        EXPECT_EQ(last, c.played_ms) << c.name;
+    }
+}
+
 // A wait for input ends once a rested finger's walk is due: the walk's start counts as input.
 TEST_F(InputState, AWaitForInputEndsWhenAWalkIsDue)
 {

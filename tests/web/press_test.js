@@ -1,5 +1,6 @@
 // Keys pressed in the page as people press them: the key held down for a real while between its
-// keydown and its keyup, as the browser reports them. One case a run:
+// keydown and its keyup, as the browser reports them; and the playing time while the page is
+// hidden. One case a run:
 //   node press_test.js OUTPUT_DIR CASE
 'use strict';
 
@@ -14,8 +15,8 @@ function maze(rows) {
   for (let i = 0; i < 50; i++) lines.push((rows[i] || '').padEnd(50, '*').slice(0, 50) + ' \r\n');
   return Buffer.from(lines.join(''), 'latin1');
 }
-// A long passage along the top row, the figure at its left end.
-const FIXTURES = { 'lane.mma': maze(['0' + '+'.repeat(49)]) };
+// A long passage along the top row, the figure at its left end; three steps to the finish.
+const FIXTURES = { 'lane.mma': maze(['0' + '+'.repeat(49)]), 'corridor.mma': maze(['0++F']) };
 
 // In the page: the time stamps of every keydown and keyup the page receives.
 const WATCH_KEYS = `(() => {
@@ -28,8 +29,8 @@ const WATCH_KEYS = `(() => {
 // on one more per 100 ms (10 ms allowed for the clocks' grain).
 const stepsFor = (held) => (held + 10 < 250 ? 1 : 2 + Math.floor((held + 10 - 250) / 100));
 
-async function openLane(b, server) {
-  await b.goto(server.url + '?open=fixtures/lane.mma');
+async function openBoard(b, server, file = 'lane.mma') {
+  await b.goto(server.url + `?open=fixtures/${file}`);
   const rect = await until(() => b.eval(`(() => {
     const c = document.getElementById('qirn');
     if (c.hidden) return null;
@@ -81,7 +82,7 @@ const CASES = {
   // Presses of 60 to 200 ms, right with D and back with the arrow, make one step each; D held
   // 700 ms walks: one step for the press, then one every 100 ms from 250 ms on.
   async presses(b, server) {
-    await openLane(b, server);
+    await openBoard(b, server);
     await b.eval(WATCH_KEYS);
     let column = 0;
     const seen = [];
@@ -101,6 +102,41 @@ const CASES = {
     const walked = (await restingColumn(b, 'd held 700 ms')) - column;
     console.log(`d held ${held.toFixed(0)} ms: ${walked} steps`);
     assert.ok(walked >= 4 && walked <= stepsFor(held), `d held ${held.toFixed(0)} ms made ${walked} steps`);
+  },
+
+  // The browser's window minimized for 4 s between the first step and the other two: the page is
+  // hidden meanwhile (visibilitychange), and the time kept for the finish leaves those seconds out.
+  async hidden_clock(b, server) {
+    await openBoard(b, server, 'corridor.mma');
+    await b.eval(WATCH_KEYS);
+    await b.eval(`window.qirnSeen = []; document.addEventListener('visibilitychange', () => qirnSeen.push(document.visibilityState)); true`);
+    const at = async (col, what) => until(async () => {
+      const f = await b.eval(FIGURE);
+      return f && f[0] === 0 && f[1] === col;
+    }, what);
+    await hold(b, 'd', 90);
+    await at(1, 'no first step');
+    const started = Date.now();
+    const { windowId } = await b.send('Browser.getWindowForTarget');
+    await b.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'minimized' } }, true);
+    await until(() => b.eval('document.hidden'), 'the page was not hidden');
+    await sleep(4000);
+    await b.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } }, true);
+    await until(() => b.eval('!document.hidden'), 'the page did not come back');
+    await hold(b, 'd', 90);
+    await at(2, 'no second step');
+    await hold(b, 'd', 90);
+    const elapsed = Date.now() - started;
+    await until(() => b.eval(`!document.getElementById('over').hidden`), 'no game over after the finish', 20000);
+    assert.deepEqual(await b.eval('qirnSeen'), ['hidden', 'visible']);
+    const store = await b.eval(`Object.keys(localStorage).filter((k) => k.endsWith('bests.txt')).map((k) => localStorage.getItem(k)).join('')`);
+    const line = store.split(/\r?\n/).find((l) => /^f[0-9a-f]{16} 3 \d+$/.test(l));
+    assert.ok(line, `no best of 3 steps in the store: ${JSON.stringify(store)}`);
+    const played = Number(line.split(' ')[2]);
+    const summary = await b.eval(`document.querySelector('#summary div').textContent`);
+    console.log(`played ${played} ms of the ${elapsed} ms from the first step to the finish; "${summary}"`);
+    assert.ok(played < elapsed - 3000, `the 4 s hidden were counted: ${played} ms of ${elapsed} ms`);
+    assert.match(summary, /^3 steps in 0:0[0-2] /);
   },
 };
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -461,6 +462,81 @@ TEST_F(GameWindow, APressAsPeoplePressIsOneStepAndAHoldWalks)
     std::printf("d held %ld ms: %d steps\n", held, walked);
     EXPECT_GE(walked, 4) << "d held " << held << " ms did not walk";
     EXPECT_LE(walked, steps_for(held)) << "d held " << held << " ms";
+}
+
+// The time the game kept for a finish in three steps, from the bests file in the prefix's
+// application data folder; -1 when there is none.
+long kept_ms()
+{
+    const char* prefix = getenv("WINEPREFIX");
+    if (!prefix) return -1;
+    const std::string found = run("find " + quote(std::string(prefix) + "/drive_c/users") +
+                                  " -name bests.txt -path '*qirn*' 2>/dev/null | head -n1");
+    std::ifstream in(found.substr(0, found.find('\n')));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        long steps = 0, ms = -1;
+        if (fields >> name >> steps >> ms && name[0] == 'f' && steps == 3) return ms;
+    }
+    return -1;
+}
+
+// After the first step of three to the finish the player turns to another window for 4 s and
+// comes back with a click: the time kept for the finish counts only the first second away.
+TEST_F(GameWindow, ThePlayingTimeStandsWhileTheWindowIsAway)
+{
+    Scratch scratch;
+    const fs::path file = scratch.root() / "corridor.mma";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int row = 0; row < 50; ++row)
+            out << (row == 0 ? "0++F" + std::string(46, '*') : std::string(50, '*')) << " \r\n";
+    }
+    run("xmessage -name other -title Other 'another window' >/dev/null 2>&1 &");
+    const auto other = find_window("Other", 30s);
+    ASSERT_TRUE(other) << "no other window to take the focus";
+    KeyWatcher keys;
+    ASSERT_TRUE(keys.ok()) << "the key watcher did not start";
+    using clock = std::chrono::steady_clock;
+    const auto ms = [](clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    {
+        const std::string how = "focus";
+        ASSERT_NO_FATAL_FAILURE(start(game_folder, scratch.root(), "", {windows_path(file)}));
+        leave_rules();
+        ASSERT_TRUE(
+            wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 0); }).matched);
+        ASSERT_TRUE(xdo("windowfocus --sync " + window_));
+        ASSERT_GE(keys.hold("d", 90), 0);
+        ASSERT_TRUE(
+            wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 1); }).matched)
+            << how << ": no first step";
+        const auto first = clock::now() - std::chrono::milliseconds(90);  // the step came at the press
+        ASSERT_TRUE(xdo("windowfocus --sync " + *other));
+        const auto away = clock::now();
+        std::this_thread::sleep_for(4s);
+        // Back as a person comes back: the focus, and a click on the board (a wall).
+        ASSERT_TRUE(xdo("windowfocus --sync " + window_));
+        ASSERT_TRUE(xdo("mousemove --window " + window_ + " 400 400 click 1"));
+        const auto back = clock::now();
+        std::this_thread::sleep_for(300ms);
+        ASSERT_GE(keys.hold("d", 90), 0);
+        ASSERT_TRUE(
+            wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 2); }).matched)
+            << how << ": no step after the window came back; last screenshot: " << last_screenshot_path;
+        ASSERT_GE(keys.hold("d", 90), 0);
+        const auto finished = clock::now() - std::chrono::milliseconds(90);
+        long kept = -1;
+        EXPECT_TRUE(poll([&] { return (kept = kept_ms()) >= 0; }, 20s)) << how << ": no best of 3 steps kept";
+        const long in_sight = static_cast<long>(ms(away - first) + ms(finished - back));
+        const long counted = in_sight + 1000;
+        std::printf("%s: %ld ms kept, %ld ms in sight and 4 s away\n", how.c_str(), kept, in_sight);
+        // 600 ms for the events' way through the X server and wine.
+        EXPECT_GE(kept, counted - 600) << how;
+        EXPECT_LE(kept, counted + 600) << how;
+        EXPECT_TRUE(game_->wait(30s)) << how << ": the game did not end after its finish";
+    }
 }
 #endif
 
