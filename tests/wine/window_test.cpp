@@ -266,6 +266,43 @@ bool figure_only_at(const plat::Picture& p, int row, int column)
     return figure_cells(p) == std::vector<std::pair<int, int>>{{row, column}};
 }
 
+// G draws the way to F in magenta over the cells; Shift with D runs along the first row to its
+// junction at column 10 and stops there.
+TEST_F(GameWindow, GShowsTheWayAndShiftRunsToTheJunction)
+{
+    Scratch scratch;
+    const fs::path file = scratch.root() / "junction.mma";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int row = 0; row < 50; ++row) {
+            std::string cells(50, '*');
+            if (row == 0) cells.replace(0, 16, "0" + std::string(15, '+'));
+            if (row > 0) cells[10] = '+';
+            if (row == 49) cells.replace(10, 40, std::string(39, '+') + "F");
+            out << cells << " \r\n";
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(start(game_folder, scratch.root(), "", {windows_path(file)}));
+    leave_rules();
+    constexpr std::uint32_t magenta = 0xFF00FF;
+    ASSERT_TRUE(xdo("windowfocus --sync " + window_));
+    ASSERT_TRUE(xdo("keydown g sleep 0.09 keyup g"));
+    EXPECT_TRUE(wait_for_screen(window_, [&](const plat::Picture& p) {
+                    return cell_centre(p, 0, 5) == magenta && cell_centre(p, 30, 10) == magenta &&
+                           cell_centre(p, 49, 48) == magenta && cell_centre(p, 0, 12) != magenta;
+                }).matched)
+        << "G did not draw the way; last screenshot: " << last_screenshot_path;
+    ASSERT_TRUE(xdo("keydown shift keydown d sleep 0.1 keyup d keyup shift"));
+    EXPECT_TRUE(wait_for_screen(window_, [&](const plat::Picture& p) {
+                    return figure_only_at(p, 0, 10) && cell_centre(p, 0, 5) != magenta;
+                }, 30s).matched)
+        << "Shift+D did not run to the junction; last screenshot: " << last_screenshot_path;
+    poll([] { return false; }, 600ms);
+    auto later = screenshot(window_);
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(figure_only_at(*later, 0, 10)) << "the run went on past the junction";
+}
+
 // The X keyboard set to a layout for the length of a test; the US one again afterwards.
 class KeyboardLayout {
 public:
