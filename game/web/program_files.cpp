@@ -8,6 +8,13 @@ const char* const program_file = QIRN_WEB_FOLDER "/qirn";
 
 const char* const unnamed_file = "labyrinth.mma";
 
+// The board with the "S" and "F" labels; the side bar stays out.
+const Rect phone_view{0, 0, 800, 800};
+// The rules and about texts and the finish's lines are above the screens' "Back" (y 720 and on).
+const Rect screen_text_area{0, 0, 800, 710};
+// The middle of the screens' "Back" (50 ... 150, 720 ... 780).
+const Point screen_back{100, 750};
+
 // Saving writes "<folder>/<name>.mma" into the folder that pick_folder gave, the game's own: such
 // a file becomes a download named "<name>.mma" (a name with separators too: the browser makes
 // them part of the file's name). The browser drops blanks and dots at the front of a name, so an

@@ -49,13 +49,15 @@ void do_spare_work(std::uint64_t posted)
 // A batch begun again without a flush since the last: the frame before ended early and showed
 // nothing (a held key against a wall), and the next one would do the same at once. It waits for
 // input, and in any case until a sixtieth of a second after the last began, so that the loop
-// neither spins nor runs more than 60 such frames a second.
+// neither spins nor runs more than 60 such frames a second. A frame that cleared the window
+// began a screen of its own instead (the rules, opened by an action that came with no further
+// input): that batch goes on at once.
 constexpr std::int64_t unflushed_interval_us = (1'000'000 + 59) / 60;
 
 void pace_unflushed_batch()
 {
     Canvas& c = canvas();
-    if (c.open && c.batch && !c.batch_flushed && pacing()) {
+    if (c.open && c.batch && !c.batch_flushed && !c.cleared_in_batch && pacing()) {
         const std::int64_t due = c.batch_begun_us + unflushed_interval_us;
         const std::int64_t now = backend::now_us();
         if (due > now && input::posted_count() == c.posted_at_batch)
@@ -66,6 +68,7 @@ void pace_unflushed_batch()
     c.batch_begun_us = backend::now_us();
     c.posted_at_batch = input::posted_count();
     c.batch_flushed = false;
+    c.cleared_in_batch = false;
 }
 
 }  // namespace

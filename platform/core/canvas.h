@@ -52,6 +52,7 @@ struct Canvas {
     std::int64_t batch_begun_us = 0;
     std::uint64_t posted_at_batch = 0;
     bool batch_flushed = true;
+    bool cleared_in_batch = false;  // the window was cleared since the batch began: a new screen
     COLORREF text_colour = WHITE;
     COLORREF fill_colour = WHITE;
     int bk_mode = OPAQUE;

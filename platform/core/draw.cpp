@@ -83,6 +83,7 @@ void cleardevice()
     if (!c.open) return;
     plat::drop_cover();
     plat::fill_rect(Rect{0, 0, c.width, c.height}, 0);
+    c.cleared_in_batch = true;
     plat::after_draw();
 }
 

@@ -67,6 +67,9 @@ struct State {
     std::array<int, 256> pressed{};                // by virtual-key code: presses not yet seen by key_pressed
     std::deque<int> actions;                       // actions asked for, not yet taken
     bool asked = false;  // key_down, key_pressed or take_action was called since the last frame
+    std::uint64_t actions_asked = 0;  // take_action calls so far
+    bool actions_asked_in_frame = false;  // take_action was called since the last frame
+    bool taking_actions = false;          // ... and in the frame before that
 
     bool pointer_inside = false;
     Finger finger;
@@ -328,6 +331,8 @@ void frame_shown()
         s.actions.clear();
     }
     s.asked = false;
+    s.taking_actions = s.actions_asked_in_frame;
+    s.actions_asked_in_frame = false;
 }
 
 void post_mouse(unsigned short kind, std::optional<Point> at, int wheel)
@@ -467,10 +472,26 @@ int take_action()
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.asked = true;
+    ++s.actions_asked;
+    s.actions_asked_in_frame = true;
     if (s.actions.empty()) return -1;
     const int index = s.actions.front();
     s.actions.pop_front();
     return index;
+}
+
+std::uint64_t actions_asked()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.actions_asked;
+}
+
+bool taking_actions()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.taking_actions;
 }
 
 bool key_pressed(int vk)
@@ -560,6 +581,9 @@ void reset()
     s.pressed.fill(0);
     s.actions.clear();
     s.asked = false;
+    s.actions_asked = 0;
+    s.actions_asked_in_frame = false;
+    s.taking_actions = false;
     s.pointer_inside = false;
     s.finger = Finger{};
     s.other_fingers = 0;

@@ -103,6 +103,12 @@ void post_action(int index);
 inline constexpr int max_waiting_actions = 4;
 // The next waiting action's index, or -1.
 int take_action();
+// How often the program has asked for an action (take_action) so far, and whether it asked in the
+// frame shown last: while it asks none it is on a screen of its own (the rules, a countdown),
+// which a front end may show in its own way. Texts said since the count last changed belong to
+// what shows now.
+std::uint64_t actions_asked();
+bool taking_actions();
 
 // True once for each press of the key with this virtual-key code not yet seen this way. Counted
 // for every key that has a virtual-key code, at most max_waiting_presses of one key.

@@ -11,7 +11,7 @@ var Qirn = (function () {
   const WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_MOUSEWHEEL = 0x020A;
   const IDOK = 1, IDCANCEL = 2;
 
-  let canvas = null, ctx = null;
+  let canvas = null, ctx = null, view = null;
   let running = false;   // the program has started and not ended
   let choosers = 0;      // file choosers open
   // A page dialog or a file chooser is open: keys and drops wait. A dialog counts as closed as
@@ -124,59 +124,126 @@ var Qirn = (function () {
   // controls sit in the room it leaves.
   const coarse = () => !!window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
 
+  // The part of the picture that shows, in canvas pixels: on a touch screen once the program runs,
+  // the part it names for a phone (its own buttons are the page's there); else all of it.
+  function shownPart() {
+    if (coarse() && running) return shared().phoneView;
+    return { left: 0, top: 0, right: canvas.width, bottom: canvas.height };
+  }
+
   // The page's own fit, not the desktop windows' rule (plat::window_size): the picture follows
   // the browser's visible area, which changes with its bars and the on-screen keyboard, so it has
   // no start size and no minimum; the canvas keeps its pixels and the browser scales it. With a
   // mouse, at a whole number of device pixels per canvas pixel where it can be (sharp); on a touch
-  // screen as large as the short side, smoothly scaled.
+  // screen as large as the short side leaves room for the controls, smoothly scaled.
   function fit() {
     if (!canvas) return;
     const dpr = window.devicePixelRatio || 1;
     const r = room();
-    const side = Math.min(r.width, r.height);
     const touchScreen = coarse();
-    const factor = (side * dpr) / canvas.width;
+    const part = shownPart();
+    const partWidth = part.right - part.left, partHeight = part.bottom - part.top;
+    let side = Math.min(r.width, r.height);
+    const factor = (side * dpr) / partWidth;
     let size, sharp;
     if (factor >= 1 && !touchScreen) {
-      size = (Math.floor(factor) * canvas.width) / dpr;  // whole device pixels per canvas pixel
+      size = (Math.floor(factor) * partWidth) / dpr;  // whole device pixels per canvas pixel
       sharp = true;
     } else {
-      size = Math.floor(side * dpr) / dpr;  // never wider than the screen
-      sharp = Number.isInteger(factor);
+      const upright = r.height >= r.width;
+      const long = upright ? r.height : r.width;
+      // The controls need a strip beside or below the picture: the picture gives way where the
+      // screen is too square for both.
+      if (touchScreen && running && shown) side = Math.min(side, long - controlsThickness(upright, upright ? r.width : r.height));
+      size = Math.floor(Math.max(side, 1) * dpr) / dpr;  // never wider than the screen
+      sharp = Number.isInteger((size * dpr) / partWidth);
     }
     const snap = (v) => Math.round(v * dpr) / dpr;
     let left = r.left + snap((r.width - size) / 2), top = r.top + snap((r.height - size) / 2);
-    if (touchScreen && placeControls(r, size)) {
+    if (!touchScreen) asideControls();
+    else if (placeControls(r, size)) {
       // The picture at the top (upright) or the left (on its side), the controls after it.
       if (r.height >= r.width) top = r.top;
       else left = r.left;
     }
-    canvas.style.width = size + 'px';
-    canvas.style.height = size + 'px';
-    canvas.style.left = left + 'px';
-    canvas.style.top = top + 'px';
-    canvas.style.imageRendering = sharp ? 'pixelated' : 'auto';
+    const scale = size / partWidth;
+    Object.assign(view.style, { left: left + 'px', top: top + 'px', width: size + 'px', height: (partHeight * scale) + 'px' });
+    Object.assign(canvas.style, { left: (-part.left * scale) + 'px', top: (-part.top * scale) + 'px',
+                                  width: (canvas.width * scale) + 'px', height: (canvas.height * scale) + 'px',
+                                  imageRendering: sharp ? 'pixelated' : 'auto' });
+    placeCaption();
+  }
+
+  // ---- the touch controls: the pad and the program's actions, laid out in the strip the
+  // picture leaves; targets of 44 CSS px or more ----
+
+  const GAP = 6, PAD_GAP = 4, EDGE = 4, LEAST = 44;
+  // Sizes to try, the roomiest first: the pad's cells and the actions' height, the actions' least
+  // width and their labels' size (CSS px).
+  const SIZES = [[64, 76, 14], [56, 76, 14], [48, 72, 14], [LEAST, 64, 13], [LEAST, 52, 12]];
+
+  // The pad and the actions in a strip `width` across and `height` along the picture's side:
+  // beside each other, or the actions below the pad; null when they do not fit.
+  function arrange(width, height, [cell, wide, font]) {
+    const count = Math.max(actionButtons.length, 1);
+    const pad = 3 * cell + 2 * PAD_GAP;
+    const grid = (room) => {
+      const columns = Math.min(count, Math.floor((room + GAP) / (wide + GAP)));
+      if (columns < 1) return null;
+      const rows = Math.ceil(count / columns);
+      const buttonWidth = Math.min(2 * wide, Math.floor((room - (columns - 1) * GAP) / columns));
+      return { columns, rows, buttonWidth, cell, font, height: rows * cell + (rows - 1) * GAP };
+    };
+    const inside = { width: width - 2 * EDGE, height: height - 2 * EDGE };
+    const beside = grid(inside.width - pad - GAP);
+    if (beside && pad <= inside.height && beside.height <= inside.height) return Object.assign(beside, { stacked: false });
+    const below = grid(inside.width);
+    if (below && pad <= inside.width && pad + GAP + below.height <= inside.height) return Object.assign(below, { stacked: true });
+    return null;
+  }
+
+  // The strip the controls need along the screen's long side when the short side is `across`:
+  // below the picture upright, beside it on its side.
+  function controlsThickness(upright, across) {
+    const least = SIZES[SIZES.length - 1];
+    for (let t = 3 * LEAST + 2 * PAD_GAP + 2 * EDGE; t < 4000; t += 4) {
+      if (upright ? arrange(across, t, least) : arrange(t, across, least)) return t;
+    }
+    return 0;
   }
 
   // Shows the touch controls in the room beside or below a picture of `size` at the start of
-  // `r`, when the game runs and they fit there; returns whether they show.
+  // `r`, when the game runs; returns whether they show.
   function placeControls(r, size) {
     const box = $('controls');
     if (!box) return false;
+    box.classList.remove('aside');
     const upright = r.height >= r.width;
     const free = upright ? { left: r.left, top: r.top + size, width: r.width, height: r.height - size }
                          : { left: r.left + size, top: r.top, width: r.width - size, height: r.height };
-    if (!running || !shown || free.width < 44 || free.height < 44) {
+    const plan = running && shown ? SIZES.map((size) => arrange(free.width, free.height, size)).find((a) => a) : null;
+    if (!plan) {
       box.hidden = true;
       return false;
     }
-    Object.assign(box.style, { left: free.left + 'px', top: free.top + 'px', width: free.width + 'px', height: free.height + 'px' });
+    Object.assign(box.style, { left: free.left + 'px', top: free.top + 'px', width: free.width + 'px', height: free.height + 'px',
+                               flexDirection: plan.stacked ? 'column' : 'row' });
+    box.style.setProperty('--cell', plan.cell + 'px');
+    box.style.setProperty('--columns', String(plan.columns));
+    box.style.setProperty('--button-width', plan.buttonWidth + 'px');
+    box.style.setProperty('--label', plan.font + 'px');
     box.hidden = false;
-    if (box.scrollWidth > box.clientWidth + 1 || box.scrollHeight > box.clientHeight + 1) {
-      box.hidden = true;  // no room for them: the picture alone, centred
-      return false;
-    }
     return true;
+  }
+
+  // With a mouse the actions stay in the page, out of sight until one of them has the focus
+  // (the side bar on the picture is their place there); the pad is for touch only.
+  function asideControls() {
+    const box = $('controls');
+    if (!box) return;
+    box.classList.add('aside');
+    for (const p of ['left', 'top', 'width', 'height', 'flexDirection']) box.style[p] = '';
+    box.hidden = !running;
   }
 
   function listenLayout() {
@@ -205,7 +272,8 @@ var Qirn = (function () {
     }, 0));
     canvas.hidden = false;
     fit();
-    canvas.focus();
+    // The keys go to the picture, unless a screen's Back took the focus already.
+    if (!document.activeElement || document.activeElement === document.body) canvas.focus();
     if (!registered && 'serviceWorker' in navigator && window.isSecureContext) {
       registered = true;
       navigator.serviceWorker.register('sw.js').catch(() => {});
@@ -226,8 +294,10 @@ var Qirn = (function () {
     return exact ? { x, y } : { x: Math.floor(x), y: Math.floor(y) };
   }
 
+  // On the part of the picture that shows.
   function inside(p) {
-    return p.x >= 0 && p.y >= 0 && p.x < canvas.width && p.y < canvas.height;
+    const part = shownPart();
+    return p.x >= part.left && p.y >= part.top && p.x < part.right && p.y < part.bottom;
   }
 
   // A modal dialog makes the canvas inert, so pointer input needs no check for dialogs here.
@@ -264,14 +334,17 @@ var Qirn = (function () {
 
   // A finger swipes and taps (the program's shared gestures); it is no mouse. A swipe may start
   // anywhere on the page but on a control or a box; one beside the picture never taps.
-  const fingers = new Set();  // touches followed, by pointer id
+  // The program's gestures count their distances in the units it is given: a finger is posted
+  // where it went down on the picture, and from there by the CSS pixels it moved, so that a flick
+  // is as long on the screen whatever the picture's size. (A tap is where the finger went down.)
+  const fingers = new Map();  // touches followed, by pointer id: where each went down
   // `phase`: 'begin', 'move', 'end' or 'cancel'.
   function touch(phase, e) {
     if (!running) return;
-    const p = toCanvas(e, true);
+    let p = toCanvas(e, true);
     if (phase === 'begin') {
-      if (blocked() || (e.target.closest && e.target.closest('dialog, button, #over'))) return;
-      fingers.add(e.pointerId);
+      if (blocked() || (e.target.closest && e.target.closest('dialog, button, #over, #caption'))) return;
+      fingers.set(e.pointerId, { canvas: p, x: e.clientX, y: e.clientY });
       canvas.focus();
       // Moves and the lift reach the canvas wherever the finger goes.
       try {
@@ -281,11 +354,12 @@ var Qirn = (function () {
       }
     } else if (!fingers.has(e.pointerId)) {
       return;
-    } else if (phase !== 'move') {
-      fingers.delete(e.pointerId);
     }
     e.preventDefault();
     const onPicture = inside({ x: Math.floor(p.x), y: Math.floor(p.y) });
+    const down = fingers.get(e.pointerId);
+    if (phase !== 'begin') p = { x: down.canvas.x + e.clientX - down.x, y: down.canvas.y + e.clientY - down.y };
+    if (phase === 'end' || phase === 'cancel') fingers.delete(e.pointerId);
     Module['_qirn_web_touch'](shared().touch[phase], e.pointerId, p.x, p.y, onPicture ? 1 : 0);
     wakeUp();
   }
@@ -330,10 +404,8 @@ var Qirn = (function () {
     });
   }
 
-  // The touch controls: the pad presses a direction as a finger's flick and rest do (a press is
-  // a step, held it walks); each action button is a tap on its side-bar button, after which the
-  // pointer is over no button, as when a mouse leaves the picture.
-  const BAR_X = 860, BAR_CENTRE = (i) => 25 + 50 * i;
+  // The touch controls' pad presses a direction as a finger's flick and rest do (a press is a
+  // step, held it walks).
   function listenControls() {
     const box = $('controls');
     if (!box) return;
@@ -364,18 +436,113 @@ var Qirn = (function () {
       b.addEventListener('pointercancel', release);
       b.addEventListener('contextmenu', (e) => e.preventDefault());
     }
-    for (const b of box.querySelectorAll('[data-bar]')) {
-      const y = BAR_CENTRE(Number(b.dataset.bar));
+  }
+
+  // ---- what the program offers and says ----
+
+  // The program's actions (sys::declare_actions) as the page's own buttons, in their order, each
+  // with its label and fill; a button asks for its action by its index.
+  let actionButtons = [];
+  function declareActions(list) {
+    const group = $('actions');
+    if (!group) return;
+    group.textContent = '';
+    actionButtons = list.map((action, index) => {
+      const b = element('button', '', action.label);
+      b.type = 'button';
+      const bgr = action.fill >>> 0;
+      const rgb = ((bgr & 0xff) << 16) | (bgr & 0xff00) | ((bgr >> 16) & 0xff);
+      b.style.background = '#' + rgb.toString(16).padStart(6, '0');
       b.addEventListener('click', () => {
         if (!running || blocked()) return;
-        const post = (kind, x, py, within) => Module['_qirn_web_pointer'](kind, x, py, 0, within);
-        post(WM_MOUSEMOVE, BAR_X, y, 1);
-        post(WM_LBUTTONDOWN, BAR_X, y, 1);
-        post(WM_LBUTTONUP, BAR_X, y, 1);
-        post(WM_MOUSEMOVE, -1, -1, 0);
+        Module['_qirn_web_action'](index);
         wakeUp();
       });
+      b.addEventListener('contextmenu', (e) => e.preventDefault());
+      group.appendChild(b);
+      return b;
+    });
+    fit();
+  }
+
+  // Each text said becomes a new line of the page's live region, which screen readers speak as it
+  // comes; the last few stay.
+  const KEEP_SAID = 12;
+  function say(text) {
+    const region = $('said');
+    if (!region) return;
+    region.appendChild(element('p', '', text));
+    while (region.childElementCount > KEEP_SAID) region.firstElementChild.remove();
+  }
+
+  // The texts of a screen of the program's own (null: none shows). On a touch screen they stand
+  // over the picture where the screen writes them, in a readable size; the screen's own buttons
+  // stay clear of them.
+  let screenTexts = null;
+  function screen(texts, back) {
+    const opened = texts !== null && screenTexts === null;
+    screenTexts = texts;
+    const caption = $('caption');
+    if (caption) {
+      caption.textContent = '';
+      for (const t of screenTexts || []) caption.appendChild(element('p', '', t));
+      caption.scrollTop = 0;
+      placeCaption();
     }
+    // The screen's own Back as a button of the page's: it takes the focus as the screen opens,
+    // as a box does, unless a box or another control has it.
+    const button = $('screen-back');
+    if (!button) return;
+    const open = texts !== null && back;
+    if (!open && document.activeElement === button && canvas) canvas.focus();
+    button.hidden = !open;
+    const idle = !document.activeElement || document.activeElement === document.body || document.activeElement === canvas ||
+                 (document.activeElement.closest && document.activeElement.closest('#actions'));
+    if (open && opened && idle) button.focus();
+  }
+
+  // The page's Back clicks the screen's own, where the program says it is.
+  function listenScreenBack() {
+    const button = $('screen-back');
+    if (!button) return;
+    button.addEventListener('click', () => {
+      if (!running || blocked()) return;
+      const at = shared().screenBack;
+      const post = (kind, x, y, within) => Module['_qirn_web_pointer'](kind, x, y, 0, within);
+      post(WM_MOUSEMOVE, at.x, at.y, 1);
+      post(WM_LBUTTONDOWN, at.x, at.y, 1);
+      post(WM_LBUTTONUP, at.x, at.y, 1);
+      post(WM_MOUSEMOVE, -1, -1, 0);
+      wakeUp();
+    });
+  }
+
+  function placeCaption() {
+    const caption = $('caption');
+    if (!caption) return;
+    if (!screenTexts || !coarse() || !running || !shown || canvas.hidden) {
+      caption.hidden = true;
+      return;
+    }
+    const area = shared().screenText;
+    const c = canvas.getBoundingClientRect(), v = view.getBoundingClientRect();
+    const f = c.width / canvas.width;
+    const left = Math.max(c.left + area.left * f, v.left), top = Math.max(c.top + area.top * f, v.top);
+    const right = Math.min(c.left + area.right * f, v.right), bottom = Math.min(c.top + area.bottom * f, v.bottom);
+    Object.assign(caption.style, { left: left + 'px', top: top + 'px', width: Math.max(right - left, 0) + 'px',
+                                   height: Math.max(bottom - top, 0) + 'px' });
+    caption.hidden = false;
+    // As large as fits, down to 14 CSS px; beyond that it scrolls.
+    for (const px of [18, 17, 16, 15, 14]) {
+      caption.style.fontSize = px + 'px';
+      if (caption.scrollHeight <= caption.clientHeight + 1) break;
+    }
+  }
+
+  // The platform's wish for more contrast: the page's media queries.
+  function highContrast() {
+    if (!window.matchMedia) return false;
+    return window.matchMedia('(prefers-contrast: more)').matches || window.matchMedia('(forced-colors: active)').matches;
   }
 
   // Keys the browser keeps for itself: Tab, F1 to F12, and any chord with Ctrl, Alt or Meta.
@@ -406,15 +573,18 @@ var Qirn = (function () {
     wakeUp();
   }
 
+  // Enter and Space on one of the page's buttons press it, as they do on any button.
+  const buttonKey = (e) => (e.key === 'Enter' || e.key === ' ') && e.target && e.target.closest && e.target.closest('button');
+
   function listenKeys() {
     window.addEventListener('keydown', (e) => {
-      if (!running || blocked()) return;
+      if (!running || blocked() || buttonKey(e)) return;
       if (!browserKey(e)) e.preventDefault();
       if (!e.repeat) sendKey(e, true);
     });
     // A release always counts, also one that ends in a dialog, so that no key stays held.
     window.addEventListener('keyup', (e) => {
-      if (running) sendKey(e, false);
+      if (running && !buttonKey(e)) sendKey(e, false);
     });
     const release = () => {
       if (running) Module['_qirn_web_blur']();
@@ -729,6 +899,7 @@ var Qirn = (function () {
     running = false;
     if (canvas) canvas.hidden = true;
     if ($('controls')) $('controls').hidden = true;
+    placeCaption();
     status('');
     const over = $('over');
     if (over) {
@@ -772,9 +943,11 @@ var Qirn = (function () {
     const shareButton = $('share');
     if (shareButton) shareButton.addEventListener('click', share);
     canvas = $('qirn');
+    view = $('view');
     listenLayout();
     listenPointer();
     listenControls();
+    listenScreenBack();
     listenKeys();
     listenDrop();
     listenLaunch();
@@ -814,6 +987,7 @@ var Qirn = (function () {
     Module['onAbort'] = () => {
       running = false;
       if ($('controls')) $('controls').hidden = true;
+      placeCaption();
       status(stopText);
     };
     Module['print'] = (text) => console.log(text);
@@ -919,5 +1093,9 @@ var Qirn = (function () {
     touchScreen() {
       return !!window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches;
     },
+    declareActions,
+    say,
+    screen,
+    highContrast,
   };
 })();

@@ -224,6 +224,7 @@ void set_summary(const std::vector<std::string>& lines, const std::string& share
     for (const std::string& line : lines)
         joined += line + "\n";
     js_set_summary(joined.c_str(), share.c_str());
+    plat::web::finish_shown();
 }
 
 // The page's local storage, kept by the browser for this site (glue.js): its files have no
@@ -279,17 +280,5 @@ bool input_box(std::string& text, int /*maxcount*/, std::string_view prompt, std
     text = take(answer);
     return true;
 }
-
-}  // namespace plat::backend
-
-// Not yet handed to the platform: the actions are offered by the window itself, the texts are not
-// passed on, and the platform's contrast setting is not read.
-namespace plat::backend {
-
-void declare_actions(const std::vector<sys::Action>&) {}
-
-void say(std::string_view) {}
-
-bool high_contrast_preferred() { return false; }
 
 }  // namespace plat::backend

@@ -5,6 +5,8 @@
 // Owned by: the program. Read by the browser backend on the page's one thread.
 #pragma once
 
+#include "geometry.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,5 +25,15 @@ std::optional<std::string> download_name(std::string_view path);
 // The name of a file that has none the browser would keep (an empty one, or one the browser
 // drops): a save's download, and a file handed to the page (glue.js asks for it).
 extern const char* const unnamed_file;
+
+// The part of the picture a phone shows (the page leaves the rest out, where the program's actions
+// are the page's own buttons instead), and the part of it where a screen of the program's own
+// writes its texts: on a touch screen the page covers that with the texts said, in a readable
+// size, leaving the screen's own buttons outside it to be tapped. Canvas pixels.
+extern const Rect phone_view;
+extern const Rect screen_text_area;
+// Where such a screen has its "Back" button: the page's own Back, a button in its accessibility
+// tree for the keyboard and screen readers, clicks there.
+extern const Point screen_back;
 
 }  // namespace plat::web

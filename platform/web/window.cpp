@@ -12,6 +12,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -36,12 +37,18 @@ EM_JS(char*, js_take_handed, (), {
 });
 // What the page must agree on with the program: the touch phases and key places it posts, by the
 // KeyboardEvent code of each place, and the name of a file without one.
+// The rectangles are left, top, right, bottom in canvas pixels (web_program.h).
 EM_JS(void, js_agree, (int begin, int move, int end, int cancel, int w, int a, int s, int d, int up,
-                       int left, int down, int right, const char* unnamed), {
+                       int left, int down, int right, const char* unnamed, const int* view, const int* text,
+                       int back_x, int back_y), {
+    const rect = (p) => ({ left: HEAP32[p >> 2], top: HEAP32[(p >> 2) + 1], right: HEAP32[(p >> 2) + 2], bottom: HEAP32[(p >> 2) + 3] });
     Qirn.agree({
         touch: { begin, move, end, cancel },
         places: { KeyW: w, KeyA: a, KeyS: s, KeyD: d, ArrowUp: up, ArrowLeft: left, ArrowDown: down, ArrowRight: right },
         unnamed: UTF8ToString(unnamed),
+        phoneView: rect(view),
+        screenText: rect(text),
+        screenBack: { x: back_x, y: back_y },
     });
 });
 // clang-format on
@@ -90,6 +97,7 @@ std::optional<std::uint32_t> uniform(const std::uint32_t* pixels, int width, con
 
 void wait_ms(double milliseconds)
 {
+    show_screen();
     js_wait(std::max(0.0, milliseconds), 0);
     state().last_yield_ms = emscripten_get_now();
 }
@@ -115,10 +123,12 @@ EMSCRIPTEN_KEEPALIVE void qirn_web_agree()
     using plat::input::Place;
     using plat::input::TouchPhase;
     const auto value = [](auto e) { return static_cast<int>(e); };
+    const auto corners = [](const plat::Rect& r) { return std::array<int, 4>{r.left, r.top, r.right, r.bottom}; };
+    const auto view = corners(plat::web::phone_view), text = corners(plat::web::screen_text_area);
     js_agree(value(TouchPhase::begin), value(TouchPhase::move), value(TouchPhase::end),
              value(TouchPhase::cancel), value(Place::w), value(Place::a), value(Place::s), value(Place::d),
              value(Place::up), value(Place::left), value(Place::down), value(Place::right),
-             plat::web::unnamed_file);
+             plat::web::unnamed_file, view.data(), text.data(), plat::web::screen_back.x, plat::web::screen_back.y);
 }
 
 // A key: `id` names the physical key, `place` is a plat::input::Place, `label` what it types.
@@ -258,6 +268,7 @@ std::int64_t now_us() { return static_cast<std::int64_t>(emscripten_get_now() * 
 
 void wait_us(std::int64_t microseconds)
 {
+    web::show_screen();
     js_wait(static_cast<double>(std::max<std::int64_t>(microseconds, 0)) / 1000.0, 0);
     web::state().last_yield_ms = emscripten_get_now();
 }
@@ -266,6 +277,7 @@ void wait_us(std::int64_t microseconds)
 // page wakes the wait when it posts anything. A finger or pad about to walk ends it on time.
 void idle_wait(std::uint64_t, std::int64_t)
 {
+    web::show_screen();
     const auto hold = input::next_hold_us();
     js_wait(hold ? std::max(1.0, static_cast<double>(*hold) / 1000.0) : 0, 1);
     web::state().last_yield_ms = emscripten_get_now();

@@ -133,6 +133,30 @@ TEST_F(Presenting, RowsLitAndDarkenedAgainReachTheScreen)
     }
 }
 
+// A frame that ends without a flush (a key held against a wall) makes the next batch wait for
+// input; one that cleared the window began a screen of its own (the rules, opened by an action
+// with no further input), and that screen's batch goes on at once.
+TEST_F(Presenting, AScreenBegunInAnUnflushedFrameIsNotHeldBack)
+{
+    BeginBatchDraw();
+    draw_buttons();
+    FlushBatchDraw();
+    BeginBatchDraw();
+    draw_buttons();
+    double t = headless::now_ms();
+    BeginBatchDraw();
+    EXPECT_GE(headless::now_ms() - t, 10.0) << "a frame that showed nothing ran again at once";
+    draw_buttons();
+    cleardevice();
+    outtextxy(50, 50, "   Game Rules");
+    t = headless::now_ms();
+    BeginBatchDraw();
+    EXPECT_EQ(headless::now_ms(), t) << "the screen waited before its first frame";
+    FlushBatchDraw();
+    EXPECT_TRUE(screen_matches_framebuffer());
+    EndBatchDraw();
+}
+
 TEST_F(Presenting, OutsideBatchDrawingReachesTheWindowWithoutAFlush)
 {
     // The first present after an interval shows everything pending, without waiting.

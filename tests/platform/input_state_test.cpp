@@ -355,6 +355,32 @@ double schedule(headless::Script& script, const GestureCase& c, double t0)
 
 // Flicks as fingers make them, against a loop that walks as the game does: the keys polled in
 // its order, each step followed by its 100 ms pause, an idle frame otherwise.
+// A front end learns from the frames whether the program is on its board (it asks for actions) or
+// on a screen of its own, and which texts were said since it last asked.
+TEST_F(InputState, FramesTellWhetherTheProgramTakesActions)
+{
+    initgraph(900, 900);
+    FlushBatchDraw();
+    EXPECT_FALSE(plat::input::taking_actions()) << "no frame has asked yet";
+    EXPECT_EQ(plat::input::actions_asked(), 0u);
+    sys::take_action();
+    EXPECT_EQ(plat::input::actions_asked(), 1u);
+    EXPECT_FALSE(plat::input::taking_actions()) << "told once the frame shows";
+    FlushBatchDraw();
+    EXPECT_TRUE(plat::input::taking_actions());
+    sys::take_action();
+    sys::take_action();
+    FlushBatchDraw();  // a screen opened by an action: its first frame still follows the ask
+    EXPECT_TRUE(plat::input::taking_actions());
+    FlushBatchDraw();
+    EXPECT_FALSE(plat::input::taking_actions());
+    EXPECT_EQ(plat::input::actions_asked(), 3u);
+    sys::key_down('W');  // keys read on a screen do not make it the board
+    FlushBatchDraw();
+    EXPECT_FALSE(plat::input::taking_actions());
+    closegraph();
+}
+
 TEST_F(InputState, AFlickIsOneStepAndARestAfterItWalks)
 {
     // clang-format off

@@ -159,6 +159,15 @@ class Page {
     await this.b.click(...centre, HOLD_MS);
   }
 
+  // Waits for a screen with its Back button, green or, under the pointer where a finger last
+  // tapped, red.
+  async waitScreen(what) {
+    await until(async () => {
+      const v = await this.b.eval(`Array.from(document.getElementById('qirn').getContext('2d').getImageData(120, 730, 1, 1).data)`);
+      return same(v, GREEN) || same(v, RED);
+    }, `${what}: no Back at (120, 730)`);
+  }
+
   async back() {
     await this.click(100, 750);
     return this.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after Back');
@@ -395,17 +404,24 @@ const DIRECTION_KEYS = [
   ['the Z place typing w (a W from elsewhere: up)', { code: 'KeyZ', key: 'w', vk: 87, text: 'w' }, [0, 0]],
 ];
 
-// In the page: the picture's rectangle and the touch controls' buttons shown (CSS pixels).
+// In the page: the shown part of the picture and the touch controls' buttons that a finger can
+// reach (the button itself is at its centre), in CSS pixels.
 const LAYOUT = `(() => {
   const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height }; };
   const k = document.getElementById('controls');
+  const reachable = (b) => {
+    const r = b.getBoundingClientRect(), at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return r.width > 0 && at !== null && b.contains(at);
+  };
   return { view: { width: window.innerWidth, height: window.innerHeight },
-           picture: box(document.getElementById('qirn')),
-           controls: !k || k.hidden ? [] : [...k.querySelectorAll('button')].map((b) => ({ label: b.getAttribute('aria-label') || b.textContent, ...box(b) })) };
+           picture: box(document.getElementById('view')), canvas: box(document.getElementById('qirn')),
+           controls: !k || k.hidden ? [] : [...k.querySelectorAll('button')].filter(reachable)
+             .map((b) => ({ label: b.getAttribute('aria-label') || b.textContent, ...box(b) })) };
 })()`;
 
-// The visible screen of a touch device of w x h CSS pixels holds the whole square picture,
-// filling at least 95 % of the short side and centred across it, and centred along the long side
+// The visible screen of a touch device of w x h CSS pixels holds the square picture that shows,
+// filling at least 95 % of the short side (or, where the screen is too square for it and the
+// controls, all the long side leaves them) and centred across it, and centred along the long side
 // too when no controls show; waits for the page to fit it there, and returns the layout. The
 // layout counts only once the page sees the new screen and two frames have passed since, so that
 // its resize handlers have run: the last screen's layout can fit the new one too (360 x 640 and
@@ -418,7 +434,12 @@ async function fitted(p, w, h) {
       if (last.view.width !== w || last.view.height !== h) return null;
       const r = last.picture;
       const centredX = Math.abs(r.x - (w - r.x - r.width)) <= 1, centredY = Math.abs(r.y - (h - r.y - r.height)) <= 1;
-      const fits = r.width === r.height && r.width >= 0.95 * Math.min(w, h) &&
+      const upright = h >= w;
+      const strip = upright ? h - r.y - r.height : w - r.x - r.width;
+      const extent = (lo, hi) => (last.controls.length ? Math.max(...last.controls.map(hi)) - Math.min(...last.controls.map(lo)) : 0);
+      const thickness = upright ? extent((c) => c.y, (c) => c.y + c.height) : extent((c) => c.x, (c) => c.x + c.width);
+      const large = r.width >= 0.95 * Math.min(w, h) || (last.controls.length > 0 && strip <= thickness + 24);
+      const fits = r.width === r.height && large &&
         r.x >= 0 && r.y >= 0 && r.x + r.width <= w + 0.01 && r.y + r.height <= h + 0.01 &&
         (h >= w ? centredX : centredY) && (last.controls.length > 0 || (centredX && centredY));
       return fits ? last : null;
@@ -461,7 +482,7 @@ async function openPhone(p, file) {
   await p.b.phone(390, 844);
   p.phone = true;
   await p.open(`?open=fixtures/${file}`);
-  p.rect = (await fitted(p, 390, 844)).picture;
+  p.rect = (await fitted(p, 390, 844)).canvas;
 }
 
 // The same, with Back tapped: the board of the file.
@@ -880,7 +901,7 @@ const CASES = {
   async phone_layout(p) {
     await openPhone(p, 'ell.mma');
     const DEVICES = [[390, 844, 3, true], [844, 390, 3, true], [820, 1180, 2, true], [1180, 820, 2, true],
-                     [360, 640, 2, true], [640, 360, 2, false], [600, 620, 2, false], [390, 844, 3, true]];
+                     [360, 640, 2, true], [640, 360, 2, true], [600, 620, 2, true], [390, 844, 3, true]];
     for (const [w, h, scale, controls] of DEVICES) {
       await p.b.phone(w, h, scale);
       const layout = await fitted(p, w, h);
@@ -894,7 +915,7 @@ const CASES = {
         assert.ok(!overlap(c, r), `${w} x ${h}: ${c.label} over the picture`);
         for (const o of layout.controls) assert.ok(o === c || !overlap(c, o), `${w} x ${h}: ${c.label} touches ${o.label}`);
       }
-      p.rect = r;
+      p.rect = layout.canvas;
     }
     await p.tap(100, 750);
     await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after tapping Back');
@@ -932,7 +953,7 @@ const CASES = {
 
     // A flick down, then the finger rests 1 s: one step, then walking after the hold delay.
     let f = await p.finger(450, 300);
-    await f.move(0, 60, 6);
+    await f.move(0, 90, 6);
     await sleep(1000);
     await f.lift();
     const [row, col] = await p.figureStill('a flick then a rest of 1 s');
@@ -941,7 +962,7 @@ const CASES = {
 
     // A swipe right that starts below the picture, where no control is.
     const start = await p.b.eval(`(() => {
-      const c = document.getElementById('qirn').getBoundingClientRect();
+      const c = document.getElementById('view').getBoundingClientRect();
       for (let y = Math.ceil(c.bottom) + 2; y < innerHeight; y += 4)
         for (let x = 2; x < innerWidth; x += 4)
           if (!document.elementFromPoint(x, y).closest('button')) return [x, y];
@@ -998,7 +1019,7 @@ const CASES = {
 
     // Rules and About: their screens, with Back.
     await press(p, await controlAt(p, 'Rules'), 90);
-    await p.waitPixel(120, 730, GREEN, 'no rules screen from the Rules control');
+    await p.waitScreen('no rules screen from the Rules control');
     const touchLine = await p.b.eval(`(() => {
       const d = document.getElementById('qirn').getContext('2d').getImageData(50, 298, 500, 22).data;
       let white = 0;
@@ -1009,12 +1030,12 @@ const CASES = {
     await p.tap(100, 750);
     await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after the rules');
     await press(p, await controlAt(p, 'About'), 90);
-    await p.waitPixel(120, 730, GREEN, 'no about screen from the About control');
+    await p.waitScreen('no about screen from the About control');
     await p.tap(100, 750);
     await p.waitPixel(BAR[0].x, BAR[0].y, RED, 'no board after the about screen');
 
     // The boxes: each answered Cancel by a tap, and the game plays on.
-    for (const [label, text] of [['Exit', /Are you sure you want to exit\?/], ['Restart EXE', /Are you sure you want to restart the EXE\?/],
+    for (const [label, text] of [['>>>', /Are you sure you want to exit\?/], ['Restart EXE', /Are you sure you want to restart the EXE\?/],
                                  ['Save', /Please enter a username/]]) {
       await press(p, await controlAt(p, label), 90);
       assert.match(await p.waitDialog(label), text);
@@ -1041,11 +1062,20 @@ const CASES = {
   async phone_finish(p) {
     await openPhoneBoard(p, 'hook.mma');
     let f = await p.finger(300, 400);
-    await f.move(60, 0);
+    await f.move(90, 0);
     await p.figureAt([0, 49], 'a swipe right held', 15000);
     await f.lift();
     f = await p.finger(300, 300);
-    await f.move(0, 60);
+    await f.move(0, 90);
+    // The finish's lines stand over the picture as the page's own text while it counts down.
+    const lines = await until(() => p.b.eval(`(() => {
+      const c = document.getElementById('caption');
+      if (c.hidden || document.getElementById('qirn').hidden) return null;
+      const shown = [...c.querySelectorAll('p')];
+      return shown.length ? { text: c.innerText, px: Math.min(...shown.map((e) => parseFloat(getComputedStyle(e).fontSize))) } : null;
+    })()`), 'the finish showed no text of the page', 25000);
+    assert.match(lines.text, /steps in/, 'the finish text');
+    assert.ok(lines.px >= 14, `the finish text is ${lines.px} CSS px`);
     await until(() => p.gameOverShown(), 'no game-over screen after a swipe down held', 25000);
     await f.lift();
     await p.assertNotMoved('at the game-over screen');
