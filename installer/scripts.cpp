@@ -202,6 +202,12 @@ std::string config_script(const ConfigInput& in)
         line(std::string(powershell) + encoded_command(elevation_command(in.game_folder, "Config.bat")) +
              " >nul 2>&1");
         line("set \"qirn_status=%errorlevel%\"");
+        // Its status 0 counts once the entry names this folder: a copy that never ran (no rights
+        // given, a PowerShell that did nothing) leaves the entry as it was.
+        line("if not \"%qirn_status%\"==\"0\" goto elevated");
+        line("reg query \"" + key + "\" /v InstallLocation 2>nul | find /i \"" + folder + "\" >nul");
+        line("if errorlevel 1 set \"qirn_status=1\"");
+        line(":elevated");
         note("the copy with administrator rights ended with status %qirn_status%");
         line("if not \"%qirn_status%\"==\"0\" echo qirn: Config.bat did not finish with administrator rights "
              "(status %qirn_status%) 1>&2");

@@ -324,8 +324,13 @@ TEST(ConfigScript, ElevatesByStartingItsCopyInTheGameFolderWhateverItIsCalled)
                      "$i.Arguments = '/d /v:off /c Config.bat'; $i.WorkingDirectory = 'C:\\it''s 100% \xc3\xbc "
                      "\xf0\x9f\x8e\xae" GAME_DIR "'; $i.UseShellExecute = $false; "
                      "$p = [System.Diagnostics.Process]::Start($i); $p.WaitForExit(); exit $p.ExitCode");
-    // Its status is the script's: the copy without rights ends with it.
-    EXPECT_NE(text.find("set \"qirn_status=%errorlevel%\"\r\n"), std::string::npos);
+    // Its status is the script's: the copy without rights ends with it, and a 0 counts only
+    // when the entry names this folder afterwards.
+    EXPECT_NE(text.find("set \"qirn_status=%errorlevel%\"\r\nif not \"%qirn_status%\"==\"0\" goto elevated\r\n"
+                        "reg query \"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qirn\" /v "
+                        "InstallLocation 2>nul | find /i \"C:\\ITS10~1" GAME_DIR "\" >nul\r\n"
+                        "if errorlevel 1 set \"qirn_status=1\"\r\n:elevated\r\n"),
+              std::string::npos);
     EXPECT_NE(text.find("exit /b %qirn_status%\r\n:rights\r\n"), std::string::npos);
 }
 

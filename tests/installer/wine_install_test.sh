@@ -1116,6 +1116,14 @@ set_temp() {
     wine reg add 'HKCU\Environment' /v TMP /d "$1" /f >/dev/null 2>&1
 }
 
+# Starts the holder of a file (qirn_hold_file) for some milliseconds, and waits until it watches.
+start_holder() {
+    rm -f "$work/held"
+    (wine "$QIRN_HOLD_FILE" "$1" "$2" >"$work/held" 2>/dev/null &)
+    for _ in $(seq 300); do grep -q waiting "$work/held" 2>/dev/null && return 0; sleep 0.1; done
+    fail "the holder of $1 did not start"
+}
+
 # Installs unattended into a root and waits until Config.bat has done its work.
 install_quietly() {
     local rc
@@ -1171,8 +1179,8 @@ if want config_held; then
     mkdir -p "$drive_c/H1"
     for how in unattended dialog; do
         # A fresh folder each time: the holder takes the first Config.bat it finds.
-        rm -rf "$drive_c/H1/$game" "$work/held"
-        (wine "$QIRN_HOLD_FILE" 'C:\H1\'"$game"'\Config.bat' 8000 >"$work/held" 2>/dev/null &)
+        rm -rf "$drive_c/H1/$game"
+        start_holder 'C:\H1\'"$game"'\Config.bat' 8000
         if [ $how = unattended ]; then rc=$(run_unattended '/S /D=C:\H1'); else rc=$(run_installer 'C:\H1'); fi
         [ "$rc" = 4 ] || fail "config_held ($how): status '$rc', not 4"
         [ $how = dialog ] && { [ -s "$work/box" ] || fail "config_held: the dialog run showed no box"; }
@@ -1194,7 +1202,7 @@ if want staged_lock; then
     # and the next run clears what was left and installs.
     begin
     mkdir -p "$drive_c/L1"
-    (wine "$QIRN_HOLD_FILE" 'C:\L1\'"$game"'\other_image\bg.png.qirn-new' 6000 >"$work/held" 2>/dev/null &)
+    start_holder 'C:\L1\'"$game"'\other_image\bg.png.qirn-new' 6000
     rc=$(run_unattended '/S /D=C:\L1')
     grep -q held "$work/held" || fail "staged_lock: the staged file was never held"
     [ "$rc" = 3 ] || fail "staged_lock: the held run ended with '$rc', not 3"
@@ -1292,11 +1300,22 @@ if want current_user; then
     # The machine's removal cannot get rights here: it says so and removes nothing.
     before=$(snapshot "$drive_c/Machine/$game")
     run_batch "$drive_c/Machine/$game/Uninstall.bat"
-    rc=$?
-    [ "$rc" != 0 ] || fail "current_user: the machine's removal without rights ended with 0"
+    removal_rc=$?
+    [ "$removal_rc" != 0 ] || fail "current_user: the machine's removal without rights ended with 0"
     [ "$(snapshot "$drive_c/Machine/$game")" = "$before" ] || fail "current_user: the machine's removal without rights removed files"
+    # An install for every user cannot get rights here either: Config.bat says so in the log and
+    # registers nothing.
+    mkdir -p "$drive_c/logs"
+    rc=$(run_unattended '/LOG=C:\logs\no-rights.log /S /D=C:\No rights')
+    [ "$rc" = 0 ] || fail "current_user: the install for every user without rights ended with '$rc'"
+    wait_config_done
+    grep -qxF 'Config.bat: the copy with administrator rights ended with status 1' \
+        <(tr -d '\r' <"$drive_c/logs/no-rights.log") || fail "current_user: the log does not say that no rights were had"
+    location=$(reg_value "$uninstall_key" InstallLocation)
+    same_file "$(unix_path "$location")" "$drive_c/Machine/$game" || fail "current_user: without rights the entry changed to '$location'"
     mv "$net_moved.away" "$net_moved"
-    pass "current_user: the user's removal took only the user's keys; the machine's, without rights, status $rc and nothing removed"
+    run_batch "$drive_c/No rights/$game/Uninstall.bat"
+    pass "current_user: the user's removal took only the user's keys; without rights the machine's removal ended with $removal_rc and removed nothing, and an install for every user registered nothing"
     check_uninstall current_user "$drive_c/Machine" "$drive_c/Machine/$game" entry
     wine reg query "$user_key" >/dev/null 2>&1 && fail "current_user: the machine's removal left a user's entry"
 fi
