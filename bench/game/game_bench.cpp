@@ -98,8 +98,10 @@ void BM_KeepBestIn1000(benchmark::State& state)
     best_ now;
     now.steps = 398;
     now.ms = 140000;
-    for (auto _ : state)
+    for (auto _ : state) {
+        now.ms -= 1;  // always a better time: the store is written each time
         benchmark::DoNotOptimize(keep_best("n1765872000", now, before));
+    }
     state.counters["store_bytes"] = static_cast<double>(std::filesystem::file_size(bests_file()));
     std::filesystem::remove_all(data);
 }
