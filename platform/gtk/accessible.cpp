@@ -3,7 +3,6 @@
 
 #include "backend.h"
 #include "ui_thread.h"
-#include "window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,13 +24,15 @@ std::string& last_said()
     return *text;
 }
 
-AtkObject* area_accessible()
+// The described drawing area while it lives, toolkit thread only.
+GtkWidget* described = nullptr;
+
+void on_area_destroyed(GtkWidget* area, gpointer)
 {
-    GtkWindow* window = game_window();
-    if (window == nullptr) return nullptr;
-    GtkWidget* area = gtk_bin_get_child(GTK_BIN(window));
-    return area != nullptr ? gtk_widget_get_accessible(area) : nullptr;
+    if (described == area) described = nullptr;
 }
+
+AtkObject* area_accessible() { return described != nullptr ? gtk_widget_get_accessible(described) : nullptr; }
 
 // Toolkit thread. Some screen readers speak a description only when it differs from the one
 // before, so a text said twice in a row ("Wall." against a wall) is preceded by an empty
@@ -84,6 +85,8 @@ void watch_theme()
 
 void describe_area(GtkWidget* area)
 {
+    described = area;
+    g_signal_connect(area, "destroy", G_CALLBACK(on_area_destroyed), nullptr);
     AtkObject* accessible = gtk_widget_get_accessible(area);
     atk_object_set_name(accessible, area_name);
     atk_object_set_role(accessible, ATK_ROLE_DRAWING_AREA);

@@ -136,8 +136,11 @@ raise SystemExit(0 if any((d.get_child_at_index(i).get_name() or \"\").lower() =
     orca_pid=
     # What Orca spoke, in order: the text of each "SPEECH OUTPUT: 'text'" line of its log, with what
     # it says of itself, its echo of typed keys and the window's title left out.
+    # When Orca comes to the window's focus after the rules were said (a slow machine), it reads
+    # them with the focused area and then hears them said: they count once.
     sed -nE "s/^.* - SPEECH OUTPUT: '(.*)'[{].*$/\1/p" "$work/orca.log" |
-        grep -vE '^(Screen reader (on|off)\.|p |Qirn frame\.|Qirn — .*)$' >"$work/spoken"
+        grep -vE '^(Screen reader (on|off)\.|p |Qirn frame\.|Qirn — .*)$' |
+        awk '!(/^Game Rules\. / && $0 == last) { print } { last = $0 }' >"$work/spoken"
     # Each line a pattern for one spoken text, in order.
     cat >"$work/expected" <<'SPOKEN'
 Qirn drawing area.
