@@ -134,6 +134,8 @@ std::vector<std::pair<int, int>> figure_cells(const plat::Picture& p)
 }
 
 class GameWindow : public ::testing::Test {
+    friend void expect_time_away_left_out(GameWindow& test, bool minimize);
+
 protected:
     void SetUp() override
     {
@@ -520,9 +522,11 @@ long kept_ms()
     return -1;
 }
 
-// After the first step of three to the finish the player turns to another window for 4 s and
-// comes back with a click: the time kept for the finish counts only the first second away.
-TEST_F(GameWindow, ThePlayingTimeStandsWhileTheWindowIsAway)
+// After the first step of three to the finish the player turns away for 4 s and comes back: to
+// another window (`minimize` false: only the first second away counts) or by minimizing the window
+// under a window manager (none counts). The time kept for the finish leaves out what no one could
+// play.
+void expect_time_away_left_out(GameWindow& test, bool minimize)
 {
     Scratch scratch;
     const fs::path file = scratch.root() / "corridor.mma";
@@ -531,49 +535,72 @@ TEST_F(GameWindow, ThePlayingTimeStandsWhileTheWindowIsAway)
         for (int row = 0; row < 50; ++row)
             out << (row == 0 ? "0++F" + std::string(46, '*') : std::string(50, '*')) << " \r\n";
     }
-    run("xmessage -name other -title Other 'another window' >/dev/null 2>&1 &");
-    const auto other = find_window("Other", 30s);
-    ASSERT_TRUE(other) << "no other window to take the focus";
+    std::optional<std::string> other;
+    std::string manager;
+    if (minimize) {
+        manager = run("openbox --sm-disable >/dev/null 2>&1 & echo $!");
+        ASSERT_TRUE(poll([] { return run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window") != std::string::npos; }, 20s))
+            << "the window manager did not start";
+    } else {
+        run("xmessage -name other -title Other 'another window' >/dev/null 2>&1 &");
+        other = find_window("Other", 30s);
+        ASSERT_TRUE(other) << "no other window to take the focus";
+    }
     KeyWatcher keys;
     ASSERT_TRUE(keys.ok()) << "the key watcher did not start";
+    ASSERT_NO_FATAL_FAILURE(test.start(game_folder, scratch.root(), "", {windows_path(file)}));
+    const std::string& window = test.window_;
+    test.leave_rules();
+    ASSERT_TRUE(wait_for_screen(window, [](const plat::Picture& p) { return figure_only_at(p, 0, 0); }).matched);
+    ASSERT_TRUE(minimize ? xdo("windowactivate " + window) : xdo("windowfocus --sync " + window));
     using clock = std::chrono::steady_clock;
     const auto ms = [](clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-    {
-        const std::string how = "focus";
-        ASSERT_NO_FATAL_FAILURE(start(game_folder, scratch.root(), "", {windows_path(file)}));
-        leave_rules();
-        ASSERT_TRUE(
-            wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 0); }).matched);
-        ASSERT_TRUE(xdo("windowfocus --sync " + window_));
-        ASSERT_GE(keys.hold("d", 90), 0);
-        ASSERT_TRUE(
-            wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 1); }).matched)
-            << how << ": no first step";
-        const auto first = clock::now() - std::chrono::milliseconds(90);  // the step came at the press
-        ASSERT_TRUE(xdo("windowfocus --sync " + *other));
-        const auto away = clock::now();
-        std::this_thread::sleep_for(4s);
-        // Back as a person comes back: the focus, and a click on the board (a wall).
-        ASSERT_TRUE(xdo("windowfocus --sync " + window_));
-        ASSERT_TRUE(xdo("mousemove --window " + window_ + " 400 400 click 1"));
-        const auto back = clock::now();
-        std::this_thread::sleep_for(300ms);
-        ASSERT_GE(keys.hold("d", 90), 0);
-        ASSERT_TRUE(
-            wait_for_screen(window_, [](const plat::Picture& p) { return figure_only_at(p, 0, 2); }).matched)
-            << how << ": no step after the window came back; last screenshot: " << last_screenshot_path;
-        ASSERT_GE(keys.hold("d", 90), 0);
-        const auto finished = clock::now() - std::chrono::milliseconds(90);
-        long kept = -1;
-        EXPECT_TRUE(poll([&] { return (kept = kept_ms()) >= 0; }, 20s)) << how << ": no best of 3 steps kept";
-        const long in_sight = static_cast<long>(ms(away - first) + ms(finished - back));
-        const long counted = in_sight + 1000;
-        std::printf("%s: %ld ms kept, %ld ms in sight and 4 s away\n", how.c_str(), kept, in_sight);
-        // 600 ms for the events' way through the X server and wine.
-        EXPECT_GE(kept, counted - 600) << how;
-        EXPECT_LE(kept, counted + 600) << how;
-        EXPECT_TRUE(game_->wait(30s)) << how << ": the game did not end after its finish";
+    ASSERT_GE(keys.hold("d", 90), 0);
+    const auto first = clock::now() - 90ms;  // the step came at the press, and started the clock
+    ASSERT_TRUE(wait_for_screen(window, [](const plat::Picture& p) { return figure_only_at(p, 0, 1); }).matched)
+        << "no first step";
+    const auto away_from = clock::now();
+    ASSERT_TRUE(minimize ? xdo("windowminimize --sync " + window) : xdo("windowfocus --sync " + *other));
+    std::this_thread::sleep_for(4s);
+    // Back as a person comes back: the window brought back (wine takes the focus back from another
+    // window only with a click, here on the board: a wall).
+    if (minimize) {
+        ASSERT_TRUE(xdo("windowactivate " + window));
+    } else {
+        ASSERT_TRUE(xdo("windowfocus --sync " + window));
+        ASSERT_TRUE(xdo("mousemove --window " + window + " 400 400 click 1"));
     }
+    const auto back = clock::now();
+    ASSERT_TRUE(poll([&] { return shown(window); }, 10s));
+    std::this_thread::sleep_for(800ms);
+    ASSERT_GE(keys.hold("d", 90), 0);
+    ASSERT_TRUE(wait_for_screen(window, [](const plat::Picture& p) { return figure_only_at(p, 0, 2); }).matched)
+        << "no step after the window came back; last screenshot: " << last_screenshot_path;
+    ASSERT_GE(keys.hold("d", 90), 0);
+    const auto finished = clock::now() - 90ms;
+    long kept = -1;
+    EXPECT_TRUE(poll([&] { return (kept = kept_ms()) >= 0; }, 20s)) << "no best of 3 steps kept";
+    // In sight: from the first step until the turn away began, and from the return to the finish.
+    const long in_sight = static_cast<long>(ms(away_from - first) + ms(finished - back));
+    const long counted = in_sight + (minimize ? 0 : 1000);
+    std::printf("%s: %ld ms kept, %ld ms in sight and 4 s away\n", minimize ? "minimized" : "focus elsewhere",
+                kept, in_sight);
+    // 600 ms for the events' way through the X server and wine.
+    EXPECT_GE(kept, counted - 600);
+    EXPECT_LE(kept, counted + 600);
+    EXPECT_TRUE(test.game_->wait(30s)) << "the game did not end after its finish";
+    if (!manager.empty()) run("kill " + manager);
+}
+
+TEST_F(GameWindow, ThePlayingTimeCountsOnlyTheFirstSecondOfALostFocus)
+{
+    expect_time_away_left_out(*this, false);
+}
+
+TEST_F(GameWindow, ThePlayingTimeStandsWhileTheWindowIsMinimized)
+{
+    if (run("command -v openbox").empty()) GTEST_SKIP() << "no window manager here (openbox)";
+    expect_time_away_left_out(*this, true);
 }
 #endif
 
