@@ -180,7 +180,7 @@ var Qirn = (function () {
   const GAP = 6, PAD_GAP = 4, EDGE = 4, LEAST = 44;
   // Sizes to try, the roomiest first: the pad's cells and the actions' height, the actions' least
   // width and their labels' size (CSS px).
-  const SIZES = [[64, 76, 14], [56, 76, 14], [48, 72, 14], [LEAST, 64, 13], [LEAST, 52, 12]];
+  const SIZES = [[64, 76, 14], [56, 76, 14], [48, 72, 14], [LEAST, 64, 13], [LEAST, 52, 12], [LEAST, 50, 11]];
 
   // The pad and the actions in a strip `width` across and `height` along the picture's side:
   // beside each other, or the actions below the pad; null when they do not fit.
@@ -496,6 +496,7 @@ var Qirn = (function () {
     const open = texts !== null && back;
     if (!open && document.activeElement === button && canvas) canvas.focus();
     button.hidden = !open;
+    placeScreenBack();
     const idle = !document.activeElement || document.activeElement === document.body || document.activeElement === canvas ||
                  (document.activeElement.closest && document.activeElement.closest('#actions'));
     if (open && opened && idle) button.focus();
@@ -517,7 +518,26 @@ var Qirn = (function () {
     });
   }
 
+  // On a touch screen the screen's Back, small on a phone, gets a finger's size from the page's
+  // own Back over it.
+  function placeScreenBack() {
+    const button = $('screen-back');
+    if (!button) return;
+    const touchBack = !button.hidden && coarse() && running && shown && !canvas.hidden;
+    button.classList.toggle('touch', touchBack);
+    if (!touchBack) {
+      button.style.left = button.style.top = '';
+      return;
+    }
+    const at = shared().screenBack;
+    const c = canvas.getBoundingClientRect(), f = c.width / canvas.width;
+    const r = button.getBoundingClientRect();
+    button.style.left = (c.left + at.x * f - r.width / 2) + 'px';
+    button.style.top = (c.top + at.y * f - r.height / 2) + 'px';
+  }
+
   function placeCaption() {
+    placeScreenBack();
     const caption = $('caption');
     if (!caption) return;
     if (!screenTexts || !coarse() || !running || !shown || canvas.hidden) {

@@ -155,7 +155,8 @@ const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.
 
 // In the page, as a person sees it: the shown part of the picture, the canvas (for mapping its
 // pixels), the controls a finger can reach, the screen's text box (its lines, font size, whether
-// it overflows) and whether the screen's Back (canvas pixel 100, 750) can be tapped.
+// it overflows) and whether the screen's Back (canvas pixel 100, 750) can be tapped there: the
+// canvas's own, or the page's Back over it.
 const PHONE = `(() => {
   const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height }; };
   const reachable = (e) => {
@@ -175,7 +176,8 @@ const PHONE = `(() => {
     caption: shown ? { ...box(caption), lines: [...caption.querySelectorAll('p')].map((p) => p.textContent),
                        fontPx: Math.min(...[...caption.querySelectorAll('p')].map((p) => parseFloat(getComputedStyle(p).fontSize))),
                        clipped: caption.scrollHeight > caption.clientHeight + 1 } : null,
-    backFree: back === canvas, loaded: document.getElementById('status').hidden,
+    backFree: back === canvas || (back !== null && back.id === 'screen-back'),
+    back: back ? box(back) : null, loaded: document.getElementById('status').hidden,
   };
 })()`;
 
@@ -435,6 +437,7 @@ const CASES = {
         await until(() => b.eval(`document.getElementById('caption').scrollTop > 0`), `${what}: the rules text does not fit and does not scroll`, 3000);
       }
       assert.equal(layout.backFree, true, `${what}: the rules text covers the screen's Back`);
+      assert.ok(layout.back.width >= 44 && layout.back.height >= 44, `${what}: the screen's Back is ${layout.back.width} x ${layout.back.height}`);
 
       // Back, tapped on the picture: the board, and the rules text gone.
       await tapCanvas(b, layout, 100, 750);
