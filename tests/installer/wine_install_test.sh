@@ -652,6 +652,39 @@ wait_config_done() {
     return 1
 }
 
+# The user's folder for temporary files as wine gives it to every new program (from the registry).
+set_temp() {
+    wine reg add 'HKCU\Environment' /v TEMP /d "$1" /f >/dev/null 2>&1
+    wine reg add 'HKCU\Environment' /v TMP /d "$1" /f >/dev/null 2>&1
+}
+
+# Starts the holder of a file (qirn_hold_file) for some milliseconds, and waits until it watches.
+start_holder() {
+    rm -f "$work/held"
+    (wine "$QIRN_HOLD_FILE" "$1" "$2" >"$work/held" 2>/dev/null &)
+    for _ in $(seq 300); do grep -q waiting "$work/held" 2>/dev/null && return 0; sleep 0.1; done
+    fail "the holder of $1 did not start"
+}
+
+# Installs unattended into a root and waits until Config.bat has done its work.
+install_quietly() {
+    local rc
+    rc=$(run_unattended "/S /D=$1")
+    [ "$rc" = 0 ] && wait_for_integration && wait_config_done || { fail "$2: installing into $1 ended with '$rc'"; return 1; }
+}
+
+# Whether the type, the entry and both links name the game folder.
+registered_to() {
+    local type command exe location
+    type=$(reg_tree 'HKCR\MmaFile' 'HKEY_CLASSES_ROOT\MmaFile')
+    command=$(tree_value "$type" 'shell\open\command' "(Default)")
+    exe=$(printf '%s' "$command" | sed -n 's/^"\([^"]*\)" "%1"$/\1/p')
+    same_file "$(unix_path "$exe")" "$1/$game.exe" || return 1
+    location=$(reg_value "$uninstall_key" InstallLocation)
+    same_file "$(unix_path "$location")" "$1" || return 1
+    [ -f "$desktop/Qirn.lnk" ] && [ -f "$start_menu/Qirn.lnk" ]
+}
+
 # A copy of an installed game folder that names another version: its folder, its game and the
 # texts of its scripts, as a build of that version writes them.
 fake_version() {
@@ -995,6 +1028,27 @@ if want small_drive; then
         [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && fail "small_drive: the file type was registered"
         listed && fail "small_drive: the game was entered in the program list"
         pass "small_drive: with room, status 4 without the command processor, the whole tree; nothing registered"
+        # A full folder for temporary files: no install, and a removal that cannot write its checks
+        # removes nothing and keeps the entry.
+        begin
+        install_quietly 'C:\Full temp' small_drive
+        mount_small 64
+        dd if=/dev/zero of="$small/filler" bs=1k count=256 >/dev/null 2>&1
+        old_temp=$(reg_value 'HKCU\Environment' TEMP)
+        set_temp 'E:\'
+        rc=$(run_unattended '/S /D=C:\Not with a full temp')
+        [ "$rc" = 3 ] || fail "small_drive: with a full folder for temporary files the install ended with '$rc'"
+        [ -e "$drive_c/Not with a full temp" ] && fail "small_drive: with a full folder for temporary files the install made its folder"
+        before=$(snapshot "$drive_c/Full temp/$game")
+        run_batch "$drive_c/Full temp/$game/Uninstall.bat"
+        rc=$?
+        [ "$rc" = 1 ] || fail "small_drive: with a full folder for temporary files the removal ended with $rc"
+        [ "$(snapshot "$drive_c/Full temp/$game")" = "$before" ] || fail "small_drive: the removal with a full folder for temporary files removed files"
+        registered_to "$drive_c/Full temp/$game" || fail "small_drive: the removal with a full folder for temporary files took the registrations"
+        set_temp "$old_temp"
+        unmount_small
+        pass "small_drive: with a full folder for temporary files, install status 3 and a removal status 1 that removed nothing"
+        check_uninstall small_drive "$drive_c/Full temp" "$drive_c/Full temp/$game" entry
     fi
 fi
 
@@ -1109,39 +1163,6 @@ if want two_roots; then
     pass "two_roots: G1's Uninstall.bat removed G1's files and left G2 whole and registered"
     check_uninstall two_roots "$drive_c/G2" "$g2" entry
 fi
-
-# The user's folder for temporary files as wine gives it to every new program (from the registry).
-set_temp() {
-    wine reg add 'HKCU\Environment' /v TEMP /d "$1" /f >/dev/null 2>&1
-    wine reg add 'HKCU\Environment' /v TMP /d "$1" /f >/dev/null 2>&1
-}
-
-# Starts the holder of a file (qirn_hold_file) for some milliseconds, and waits until it watches.
-start_holder() {
-    rm -f "$work/held"
-    (wine "$QIRN_HOLD_FILE" "$1" "$2" >"$work/held" 2>/dev/null &)
-    for _ in $(seq 300); do grep -q waiting "$work/held" 2>/dev/null && return 0; sleep 0.1; done
-    fail "the holder of $1 did not start"
-}
-
-# Installs unattended into a root and waits until Config.bat has done its work.
-install_quietly() {
-    local rc
-    rc=$(run_unattended "/S /D=$1")
-    [ "$rc" = 0 ] && wait_for_integration && wait_config_done || { fail "$2: installing into $1 ended with '$rc'"; return 1; }
-}
-
-# Whether the type, the entry and both links name the game folder.
-registered_to() {
-    local type command exe location
-    type=$(reg_tree 'HKCR\MmaFile' 'HKEY_CLASSES_ROOT\MmaFile')
-    command=$(tree_value "$type" 'shell\open\command' "(Default)")
-    exe=$(printf '%s' "$command" | sed -n 's/^"\([^"]*\)" "%1"$/\1/p')
-    same_file "$(unix_path "$exe")" "$1/$game.exe" || return 1
-    location=$(reg_value "$uninstall_key" InstallLocation)
-    same_file "$(unix_path "$location")" "$1" || return 1
-    [ -f "$desktop/Qirn.lnk" ] && [ -f "$start_menu/Qirn.lnk" ]
-}
 
 if want no_temp; then
     # A folder for temporary files that does not exist: the installer refuses before it writes
@@ -1349,7 +1370,16 @@ if want log; then
     grep -qxF "qirn-setup: ended with status 3" <<<"$text" || fail "log: no status in the log"
     cp "$drive_c/logs/running.log" "$work/failed-install.log"
     pass "log: a failed install's log says why and with which status"
+    temp_dir=$drive_c/users/$(ls "$drive_c/users" | grep -v Public | head -n1)/Temp
+    rm -f "$temp_dir/qirn-uninstall.log"
     check_uninstall log "$drive_c/Logged" "$drive_c/Logged/$game" entry
+    begin
+    text=$(tr -d '\r' <"$temp_dir/qirn-uninstall.log" 2>/dev/null)
+    for line in "Uninstall.bat: removed the files of the game" "Uninstall.bat: removed the file type .mma" \
+        "Uninstall.bat: removed the links" "Uninstall.bat: removed the entry in the list of programs" "Uninstall.bat: done"; do
+        grep -qxF -- "$line" <<<"$text" || fail "log: the removal's log has no line '$line'"
+    done
+    pass "log: the removal's steps in %TEMP%\\qirn-uninstall.log"
 fi
 
 if want upgrade; then
