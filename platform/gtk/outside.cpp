@@ -98,9 +98,8 @@ void watch_outside_destroys()
 // gets on_x_error, which passes every error on to the handler asked for, but the errors of a
 // window that another program destroyed. The toolkit sets its handler again each time it traps
 // errors around a request (and back when done), so a handler set once after it would miss the
-// errors that arrive meanwhile. Such a trap then sees no error for a window that is gone; the
-// toolkit reads those only for requests to other programs' windows (dragging and dropping), and
-// the request failed in any case.
+// errors that arrive meanwhile. Such a trap then sees no error for a window that is gone: an event
+// the toolkit sends under a trap to another program's window that is gone counts as sent.
 extern "C" XErrorHandler XSetErrorHandler(XErrorHandler handler)
 {
     using Set = XErrorHandler (*)(XErrorHandler);
