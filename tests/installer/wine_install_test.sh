@@ -321,6 +321,14 @@ wait_for_integration() {
     return 1
 }
 
+# What of Config.bat still runs, for a failure's message.
+config_still_running() {
+    local p
+    for p in $(prefix_pids 'Config\.bat|cscript|reg\.exe|powershell'); do
+        printf '[%s] ' "$({ tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null | cut -c1-120)"
+    done
+}
+
 same_file() { [ -e "$1" ] && [ -e "$2" ] && [ "$(realpath "$1")" = "$(realpath "$2")" ]; }
 
 # The local target path that a shell link records in its link information block.
@@ -388,7 +396,7 @@ check_integration() {
     begin
     local label=$1 folder=$2
     if ! wait_for_integration; then
-        fail "$label: Config.bat did not register the type and make the link"
+        fail "$label: Config.bat did not register the type and make the link; still running: $(config_still_running)"
         return 1
     fi
     local v icon command exe type
@@ -861,7 +869,7 @@ if want unattended; then
     mkdir -p "$root_unix"
     rc=$(run_installer "$root")
     if [ "$rc" != 0 ] || ! wait_for_integration; then
-        fail "unattended: the dialog install ended with '$rc'"
+        fail "unattended: the dialog install ended with '$rc' (Config.bat's work not seen; still running: $(config_still_running))"
     else
         rm -rf "$work/dialog-tree"
         cp -a "$folder" "$work/dialog-tree"
