@@ -265,6 +265,8 @@ var Qirn = (function () {
   function reveal() {
     if (shown || !ctx) return;
     shown = true;
+    // Until it goes, the loading screen lets every press through to the picture.
+    if ($('status')) $('status').style.pointerEvents = 'none';
     // The loading screen goes once it has been painted at least once, so that a page that starts
     // quickly still has painted its content (what a measure of the page's paint counts).
     requestAnimationFrame(() => setTimeout(() => {

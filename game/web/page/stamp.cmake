@@ -52,6 +52,15 @@ file(SIZE ${PROGRAM}/qirn.data QIRN_DATA_SIZE)
 file(SIZE ${PROGRAM}/qirn.wasm QIRN_WASM_SIZE)
 
 configure_file(${PAGE}/index.html.in ${OUT}/index.html @ONLY)
+# Made smaller where node and terser are there (-DNODE, -DTERSER_PATH, -DMINIFY_PAGE): before the
+# service worker's version is taken from it.
+if(MINIFY_PAGE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${TERSER_PATH} ${NODE} ${MINIFY_PAGE} ${OUT}/index.html
+                  RESULT_VARIABLE minified)
+  if(NOT minified EQUAL 0)
+    message(FATAL_ERROR "index.html could not be made smaller")
+  endif()
+endif()
 configure_file(${PAGE}/manifest.webmanifest ${OUT}/manifest.webmanifest COPYONLY)
 
 # The service worker caches every file of the page; its cache is named after all of them, so a
