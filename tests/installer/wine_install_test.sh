@@ -149,7 +149,8 @@ run_installer_once() {
     local folder=$1 rcfile=$work/rc
     rm -f "$rcfile" "$work/box"
     # Its output is not the caller's: a command substitution would wait for it otherwise.
-    (wine "$setup" >/dev/null 2>&1; echo $? >"$rcfile") >/dev/null 2>&1 &
+    # shellcheck disable=SC2086 # switches for the dialog run, words without blanks
+    (wine "$setup" ${dialog_switches:-} >/dev/null 2>&1; echo $? >"$rcfile") >/dev/null 2>&1 &
     local dialog
     dialog=$(timeout 60 xdotool search --sync --name "^Select Folder$" 2>/dev/null | head -n1)
     if [ -z "$dialog" ]; then
@@ -1342,6 +1343,17 @@ if want current_user; then
         <(tr -d '\r' <"$drive_c/logs/no-rights.log") || fail "current_user: the log does not say that no rights were had"
     location=$(reg_value "$uninstall_key" InstallLocation)
     same_file "$(unix_path "$location")" "$drive_c/Machine/$game" || fail "current_user: without rights the entry changed to '$location'"
+    # The dialog run for the current user, into the folder chosen.
+    mkdir -p "$drive_c/Mine"
+    rc=$(dialog_switches=/CURRENTUSER run_installer 'C:\Mine')
+    [ "$rc" = 0 ] || fail "current_user: the dialog run ended with '$rc'"
+    wait_config_done
+    location=$(reg_value "$user_key" InstallLocation)
+    same_file "$(unix_path "$location")" "$drive_c/Mine/$game" || fail "current_user: after the dialog run the user's entry names '$location'"
+    run_batch "$drive_c/Mine/$game/Uninstall.bat"
+    rc=$?
+    [ "$rc" = 0 ] || fail "current_user: the removal of the dialog run's install ended with $rc"
+    wine reg query "$user_key" >/dev/null 2>&1 && fail "current_user: the dialog run's entry stays"
     mv "$net_moved.away" "$net_moved"
     run_batch "$drive_c/No rights/$game/Uninstall.bat"
     pass "current_user: the user's removal took only the user's keys; without rights the machine's removal ended with $removal_rc and removed nothing, and an install for every user registered nothing"
