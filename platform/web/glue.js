@@ -980,7 +980,11 @@ var Qirn = (function () {
       running = true;
       if (document.hidden) Module['_qirn_web_shown'](0);  // opened in a tab behind another
     };
-    if (window.matchMedia) window.matchMedia('(pointer: coarse)').addEventListener('change', fit);
+    if (window.matchMedia) {
+      window.matchMedia('(pointer: coarse)').addEventListener('change', fit);
+      // A program that waits for input looks at the contrast wish again at once.
+      for (const q of ['(prefers-contrast: more)', '(forced-colors: active)']) window.matchMedia(q).addEventListener('change', wakeUp);
+    }
     Module['onExit'] = () => {
       if (restart) startAgain();
       else gameOver();

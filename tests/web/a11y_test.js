@@ -378,8 +378,9 @@ const CASES = {
   },
 
   // The look follows the browser's contrast setting (chromium's emulation of prefers-contrast
-  // and forced-colors), until the player chooses: with either, walls and passages differ by 3 : 1
-  // or more and stay red and green; without, the default look is back.
+  // and forced-colors), until the player chooses, at the start and while the board shows: with
+  // either, walls and passages differ by 3 : 1 or more and stay red and green; without, the
+  // default look is back.
   async contrast(b, server) {
     const ear = new Hearing(b);
     const tiles = async () => {
@@ -400,7 +401,13 @@ const CASES = {
       console.log(`${what}: walls ${t.wall.map(Math.round)}, passages ${t.passage.map(Math.round)}, ${ratio.toFixed(2)} : 1 ` +
                   `(default look ${contrastRatio(plain.wall, plain.passage).toFixed(2)} : 1)`);
     }
-    await b.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-contrast', value: '' }, { name: 'forced-colors', value: '' }] });
+    // The wish changed while the board shows: the look follows.
+    const none = [{ name: 'prefers-contrast', value: '' }, { name: 'forced-colors', value: '' }];
+    await b.send('Emulation.setEmulatedMedia', { features: none });
+    await until(async () => JSON.stringify(await b.eval(TILES)) === JSON.stringify(plain), 'the look stayed when the wish went', 5000);
+    await b.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-contrast', value: 'more' }] });
+    await until(async () => contrastRatio((await b.eval(TILES)).wall, (await b.eval(TILES)).passage) >= 3, 'the look did not follow a new wish', 5000);
+    await b.send('Emulation.setEmulatedMedia', { features: none });
     const again = await tiles();
     assert.deepEqual(again, plain, `the default look did not come back: ${JSON.stringify(again)} against ${JSON.stringify(plain)}`);
   },
