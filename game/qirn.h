@@ -253,7 +253,8 @@ inline constexpr int VK_SHIFT_ = 0x10;
 // ---- run.cpp: the run to the next junction ---------------------------------------------------
 
 // Steps in direction k, then on along the corridor round its bends, one cell every 40 ms, each
-// shown and counted, until a junction, a dead end or 'F'; any key, button or touch stops it.
+// shown and counted, until a junction, a dead end or 'F'; any key, button or tap stops it (a
+// flick, which posts no message, does not).
 int run(int k);
 // The finish screen: five one-second countdown texts over the finish picture.
 void fif_();

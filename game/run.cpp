@@ -18,7 +18,7 @@ bool open_cell(int i, int j) { return i >= 0 && i < QIRN_SIZE && j >= 0 && j < Q
 // may come after the run began, and is no new press.
 std::array<bool, 256> starting{};
 
-// Any key pressed, or a button or a touch, stops a run. A pointer move is only taken in; a press
+// Any key pressed, or a button or a tap, stops a run. A pointer move is only taken in; a press
 // of a button stays the last message, for the frame to act on.
 bool stop_asked()
 {
