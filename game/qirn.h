@@ -261,7 +261,8 @@ void fif_();
 
 // ---- screens.cpp: rules and about ----------------------------------------------------------
 
-// Each saves the window, shows its screen until "Back" is clicked and puts the window back.
+// Each saves the window, shows its screen until "Back" is clicked or Return, Escape or Space is
+// pressed, and puts the window back.
 void rule();
 void about_();
 

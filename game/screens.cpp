@@ -1,6 +1,7 @@
 #include "qirn.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -11,9 +12,28 @@ bool on_back() { return mou.x >= 50 && mou.x <= 150 && mou.y >= 720 && mou.y <= 
 
 void back_button(COLORREF fill) { button(50, 720, 150, 780, "R", 30, 55, 745, "Back", fill); }
 
-// Runs the screen's loop until "Back" is clicked, then puts the saved window back.
+// The keys that act as "Back", so that a screen can be left without a mouse: Return, Escape, Space.
+constexpr int BACK_KEYS[] = {0x0D, 0x1B, 0x20};
+// Said last on each screen; not drawn, the window keeps its lines and shows its "Back" button.
+const char* const BACK_SAID = "Press Return, Escape or Space to go back.";
+
+// Whether one of the keys acting as "Back" was pressed since the last look.
+bool back_key_pressed()
+{
+    bool pressed = false;
+    for (int vk : BACK_KEYS)
+        pressed = sys::key_pressed(vk) || pressed;
+    return pressed;
+}
+
+// Runs the screen's loop until "Back" is clicked or a key acting as it is pressed, then puts the
+// saved window back.
 void wait_for_back(IMAGE& first)
 {
+    // Presses of these keys kept from the board (which does not use them) must not close the
+    // screen at once.
+    while (back_key_pressed()) {
+    }
     back_button(GREEN);
     while (true) {
         BeginBatchDraw();
@@ -27,7 +47,7 @@ void wait_for_back(IMAGE& first)
             }
             back = on_back() && Mou_N.message == WM_LBUTTONDOWN;
         } while (!back && taken && (taken = peekmessage(&Mou_N, EX_ALL, true)));
-        if (back) break;
+        if (back || back_key_pressed()) break;
         back_button(on_back() ? RED : GREEN);
         FlushBatchDraw();
     }
@@ -75,7 +95,9 @@ void rule()
         outtextxy(y == 250 ? 50 : 68, y, rest.substr(0, cut).c_str());
         rest.erase(0, cut < rest.size() ? cut + 1 : cut);
     }
-    say_lines(line, lines);
+    std::vector<const char*> said(line, line + lines);
+    said.push_back(BACK_SAID);
+    say_lines(said.data(), static_cast<int>(said.size()));
     wait_for_back(first);
 }
 
@@ -95,6 +117,7 @@ void about_()
         "Records of version 2.0 should not be opened in this version: its labyrinth was 25 by 50, "
         "this one's is 50 by 50",
         "Have fun, everyone!",
+        BACK_SAID,
     };
     say_lines(said, static_cast<int>(sizeof said / sizeof said[0]));
     wait_for_back(first);

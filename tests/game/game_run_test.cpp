@@ -593,6 +593,73 @@ TEST_P(ScreenRestore, BackRestoresEveryPixel)
 
 INSTANTIATE_TEST_SUITE_P(RulesAndAbout, ScreenRestore, testing::Values(275, 325));
 
+// Return, Escape and Space each end the rules screen at the start and the screen of a side-bar
+// button, as a click on "Back" does. A press of the key made on the board before the screen opened
+// does not end it at once, and a direction pressed while it is open does not walk after it.
+struct BackKeyRecord {
+    std::uint32_t start_closed = 0;  // a board pixel once the key was pressed on the start's rules
+    std::int64_t open_after_stale = -1;  // pixels unlike the board after the screen opened
+    std::int64_t open_before_key = -1;
+    std::uint32_t board_after_key = 0;
+    int col_after = -1, col_after_walk = -1;
+    int screens_said = -1;  // how often the screen's text was said: once for each time it showed
+};
+
+struct BackKeyCase {
+    const char* name;
+    int vk;
+    int button_y;  // the side-bar button that opens the screen: Rules or About
+};
+
+class BackKey : public testing::TestWithParam<BackKeyCase> {};
+
+TEST_P(BackKey, EndsTheScreenAsBackDoes)
+{
+    const BackKeyCase c = GetParam();
+    const fs::path dir = game_folder();
+    write_corridor(dir / "corridor.mma");
+    auto run = play<BackKeyRecord>(dir, {"corridor.mma"}, [c](headless::Script& s, BackKeyRecord& r) {
+        s.hold_key(c.vk, 300, 400);  // the start's rules screen, left without a mouse
+        s.probe(600, [&r] { r.start_closed = headless::screen()[32 * W + 32]; });
+        s.hold_key(c.vk, 700, 800);  // on the board, where the key does nothing
+        s.mouse_move(900, 850, c.button_y);
+        s.probe(950, [] { keep(0); });
+        s.left_down(1000, 850, c.button_y);
+        s.left_up(1090, 850, c.button_y);
+        s.probe(1300, [&r] { r.open_after_stale = differing(kept(0), headless::screen()); });
+        s.hold_key('D', 1400, 1500);
+        s.probe(1700, [&r] { r.open_before_key = differing(kept(0), headless::screen()); });
+        s.hold_key(c.vk, 1800, 1900);
+        s.probe(2200, [&r, c] {
+            r.board_after_key = headless::screen()[32 * W + 32];
+            r.col_after = role.y;
+            const std::string heading = c.button_y == 275 ? "Game Rules." : "Qirn. Labyrinth game";
+            const std::vector<std::string> said = headless::said_texts();
+            r.screens_said = static_cast<int>(std::count_if(
+                said.begin(), said.end(), [&heading](const std::string& t) { return t.rfind(heading, 0) == 0; }));
+        });
+        s.hold_key('D', 2400, 2500);
+        s.probe(2800, [&r] { r.col_after_walk = role.y; });
+        s.close_window(2900);
+    });
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.data.start_closed, 0u) << "the key did not end the rules screen at the start";
+    // A screen that closed at once on the stale press would show again for the click's press
+    // that the next frame still sees: said once more.
+    EXPECT_EQ(run.data.screens_said, c.button_y == 275 ? 2 : 1) << "the screen closed on the press made before it opened";
+    EXPECT_GT(run.data.open_after_stale, 100000) << "the screen did not open";
+    EXPECT_GT(run.data.open_before_key, 100000) << "the screen closed on D";
+    EXPECT_NE(run.data.board_after_key, 0u) << "the key did not end the screen";
+    EXPECT_EQ(run.data.col_after, 0) << "D pressed on the screen walked after it";
+    EXPECT_EQ(run.data.col_after_walk, 1) << "the board does not take keys after the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(ReturnEscapeSpace, BackKey,
+                         testing::Values(BackKeyCase{"ReturnOnRules", 0x0D, 275}, BackKeyCase{"EscapeOnRules", 0x1B, 275},
+                                         BackKeyCase{"SpaceOnRules", 0x20, 275}, BackKeyCase{"ReturnOnAbout", 0x0D, 325},
+                                         BackKeyCase{"EscapeOnAbout", 0x1B, 325}, BackKeyCase{"SpaceOnAbout", 0x20, 325}),
+                         [](const testing::TestParamInfo<BackKeyCase>& i) { return std::string(i.param.name); });
+
 // The about picture comes from the game itself, from the bytes it carries: the game writes no
 // file for it (so a start-up killed at any moment leaves none), an "about" file that an earlier
 // version left behind is removed, and the picture shown is the carried one.

@@ -251,7 +251,13 @@ TEST_F(Said, TheScreensAndTheFinishAreSaidAsTheyShow)
     const std::string about = headless::said()[1].text;
     EXPECT_EQ(about.rfind("Qirn. Labyrinth game, version " QIRN_VERSION_TEXT ".", 0), 0u) << about;
     EXPECT_NE(about.find("25 by 50"), std::string::npos) << about;
-    EXPECT_EQ(about.substr(about.size() - 19), "Have fun, everyone!");
+    // Both screens end by saying how to leave them without a mouse.
+    const std::string back = "Have fun, everyone! Press Return, Escape or Space to go back.";
+    ASSERT_GE(about.size(), back.size());
+    EXPECT_EQ(about.substr(about.size() - back.size()), back);
+    const std::string rules_back = " Press Return, Escape or Space to go back.";
+    ASSERT_GE(rules.size(), rules_back.size());
+    EXPECT_EQ(rules.substr(rules.size() - rules_back.size()), rules_back);
 
     // The finish: its word, how it went and the countdown, once, as the countdown starts.
     solid(fif, WINDOW_WIDTH, 0x204060);

@@ -9,7 +9,9 @@
 
     atspi_player.py play OUT SECONDS
         The same lines, and a player that finishes the labyrinth in the focused window by what it
-        hears: it asks where it is and where the finish lies (P), pushes twice against a wall there
+        hears: it reads the rules screen (the focused object's description, as a screen reader
+        reads the object it comes to), presses the key they name to go back and hears the board's
+        place; it asks where it is and where the finish lies (P), pushes twice against a wall there
         (each push is said "Wall.", the second one too), then walks the open ways it is told
         (arrow keys held 60-200 ms, as people press them), keeping a map of what it heard and
         going to the nearest place not yet heard, the one nearest the finish first. Writes "moved KEY" for each press, and at the end "finished" (it
@@ -35,6 +37,34 @@ POSITION = re.compile(r"^Row (\d+), column (\d+)\. Open: ([a-z, ]+)\.( Dead end\
 FINISH = re.compile(r"The finish is (?:(\d+) rows? (up|down))?(?: and )?(?:(\d+) columns? (left|right))?\.")
 WAYS = {"up": (-1, 0, "Up"), "down": (1, 0, "Down"), "left": (0, -1, "Left"), "right": (0, 1, "Right")}
 BACK = {"up": "down", "down": "up", "left": "right", "right": "left"}
+# How the rules say to leave them: "Press Return, Escape or Space to go back."
+GO_BACK = re.compile(r"Press (\w+)(?:, \w+)*(?: or \w+)? to go back\.$")
+KEYS = {"Return": "Return", "Escape": "Escape", "Space": "space"}
+
+
+def focused_description():
+    """The description of the focused object of any application on the desktop, or None."""
+
+    def search(node, depth):
+        if node is None or depth > 12:
+            return None
+        try:
+            if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                return node.get_description() or ""
+            for i in range(node.get_child_count()):
+                found = search(node.get_child_at_index(i), depth + 1)
+                if found is not None:
+                    return found
+        except GLib.Error:  # the object went away meanwhile
+            return None
+        return None
+
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        found = search(desktop.get_child_at_index(i), 0)
+        if found is not None:
+            return found
+    return None
 
 
 class Ear:
@@ -224,9 +254,30 @@ class Player:
                 return "a push %s against the wall at %s was said as %r" % (walls[0], self.here, texts)
         return None
 
+    def leave_rules(self):
+        """The rules screen, read where the focus is, left by the key it names; the new board's
+        place is said then."""
+        rules = None
+        until = time.monotonic() + 30
+        while time.monotonic() < until and rules is None:
+            for how, text in (("heard", self.next_text(0.5)), ("read", focused_description())):
+                if rules is None and (text or "").startswith("Game Rules."):
+                    rules = text
+                    self.ear.write("%s rules where the focus is" % how)
+        if rules is None:
+            return "no rules where the focus is"
+        m = GO_BACK.search(rules)
+        if m is None or m.group(1) not in KEYS:
+            return "the rules do not say how to go back: %r" % (rules,)
+        self.press(KEYS[m.group(1)])
+        texts = [t for t in self.hear() if not t.startswith("Game Rules.")]
+        if not texts or not self.hear_position(texts[-1]):
+            return "after %s on the rules: %r" % (m.group(1), texts)
+        return None
+
     def play(self, deadline):
         time.sleep(1)  # the game's bridge learns of the new listener over the bus
-        problem = self.ask_where() or self.bump()
+        problem = self.leave_rules() or self.ask_where() or self.bump()
         if problem:
             return problem
         while time.monotonic() < deadline:

@@ -7,12 +7,13 @@
 #   case   what is checked
 #   names  the drawing area takes the focus named "Qirn" with the drawing-area role, and the exit
 #          box's text reaches the bus as the area's description when the box shows
-#   walk   a player who hears only the AT-SPI events finishes short_way.mma (two junctions, a dead
-#          end on the side of the finish) with the arrow keys and P, pushing twice against a wall on the way; the game then
-#          counts down and ends with status 0
+#   walk   a player who hears only the AT-SPI events leaves the rules screen by the key they name
+#          and finishes short_way.mma (two junctions, a dead end on the side of the finish) with
+#          the arrow keys and P, pushing twice against a wall on the way; the game then counts
+#          down and ends with status 0
 #   orca   the desktop's screen reader itself (Orca, its speech as its debug log records it) speaks
-#          the rules as they show, the place of the new board, a step, where the finish lies (P)
-#          and each of two pushes against a wall
+#          the rules as they show (how to leave them by a key too), the place of the new board
+#          after Return, a step, where the finish lies (P) and each of two pushes against a wall
 #   number the same player finishes labyrinth number 75 (--labyrinth=75), one whose finish it reaches
 #          in about 150 presses
 set -u
@@ -80,10 +81,8 @@ walk | number)
     fi
     program_pid=$!
     win=$(find_window Qirn)
-    # The rules screen is left with a click on Back: it has no key of its own.
+    # The player reads the rules where the focus is and leaves them by the key they name.
     poll "$win" '[ "$(pixel 120 730)" = "0 170 0" ]' "the game did not show its rules screen"
-    xdotool mousemove --window "$win" 100 750 click 1
-    poll "$win" '[ "$(pixel 825 25)" = "170 0 0" ]' "no board and side bar after Back"
     xdotool windowfocus --sync "$win"
     start_listener play 360
     wait "$listener_pid"
@@ -91,6 +90,9 @@ walk | number)
     listener_pid=
     grep -qx finished "$work/heard" && [ "$played" = 0 ] ||
         fail "the player did not finish (status $played); it heard and did:
+$(heard_so_far)"
+    # It left the rules by a key, never with the mouse.
+    grep -qxE 'moved (Return|Escape|space)' "$work/heard" || fail "the rules were not left by a key:
 $(heard_so_far)"
     # What the fixture makes it hear on the way: its junctions and dead ends. (The player itself
     # checks that both pushes against the wall were heard.)
@@ -122,9 +124,10 @@ raise SystemExit(0 if any((d.get_child_at_index(i).get_name() or \"\").lower() =
     win=$(find_window Qirn)
     poll "$win" '[ "$(pixel 120 730)" = "0 170 0" ]' "the game did not show its rules screen"
     sleep 2
-    xdotool mousemove --window "$win" 100 750 click 1
-    poll "$win" '[ "$(pixel 825 25)" = "170 0 0" ]' "no board and side bar after Back"
+    # The rules are left as they say, by Return, without a mouse.
     xdotool windowfocus --sync "$win" 2>/dev/null
+    xdotool keydown Return sleep 0.1 keyup Return
+    poll "$win" '[ "$(pixel 825 25)" = "170 0 0" ]' "no board and side bar after Return"
     # A player's pace: a press of 100 ms, then the time to listen.
     for k in Right p Up Up; do
         sleep 1.5
@@ -144,7 +147,7 @@ raise SystemExit(0 if any((d.get_child_at_index(i).get_name() or \"\").lower() =
     # Each line a pattern for one spoken text, in order.
     cat >"$work/expected" <<'SPOKEN'
 Qirn drawing area.
-Game Rules. 1. The game is in English mode. *
+Game Rules. 1. The game is in English mode. * Press Return, Escape or Space to go back.
 Row 1, column 1. Open: right. Dead end.
 Row 1, column 2. Open: left, right.
 Row 1, column 2. Open: left, right. The finish is 5 rows down.

@@ -166,10 +166,12 @@ protected:
             << "not heard: " << text << "\nheard:\n" << joined(lines_of(heard_file_));
     }
 
-    void leave_rules()
+    // Leaves the rules screen as a player who cannot see does, by a key (pressed 70 ms) and no
+    // mouse: the pointer stays where it is, away from "Back".
+    void leave_rules(const std::string& key)
     {
-        ASSERT_TRUE(xdo("mousemove --window " + window_ + " 100 750 click 1"));
-        ASSERT_TRUE(wait_for_screen(window_, is_board_screen).matched) << "no board after Back";
+        ASSERT_TRUE(xdo("windowfocus --sync " + window_) && xdo("keydown " + key + " sleep 0.07 keyup " + key));
+        ASSERT_TRUE(wait_for_screen(window_, is_board_screen).matched) << "no board after " << key;
     }
 
     fs::path folder_;
@@ -193,7 +195,7 @@ TEST_F(SpokenWindow, TheExitBoxIsHeardAsItShowsAndNamesTheClientObject)
     ASSERT_NO_FATAL_FAILURE(start(corridor()));
     const std::vector<std::string> first = look();
     EXPECT_TRUE(std::find(first.begin(), first.end(), role_client) != first.end()) << joined(first);
-    ASSERT_NO_FATAL_FAILURE(leave_rules());
+    ASSERT_NO_FATAL_FAILURE(leave_rules("Escape"));
 
     ASSERT_NO_FATAL_FAILURE(listen(1));
     ASSERT_TRUE(xdo("mousemove --window " + window_ + " 860 25 click 1"));  // Exit
@@ -215,9 +217,14 @@ TEST_F(SpokenWindow, TheRulesAStepAndEachPushAgainstAWallAreHeardAndNameTheClien
     const std::vector<std::string> rules = look();
     ASSERT_FALSE(rules.empty());
     EXPECT_EQ(rules.front().rfind("name Game Rules. 1. The game is in English mode. ", 0), 0u) << joined(rules);
+    // The rules say how to leave them without a mouse, and the key they name does.
+    const std::string back = " Press Return, Escape or Space to go back.";
+    EXPECT_TRUE(rules.front().size() > back.size() &&
+                rules.front().compare(rules.front().size() - back.size(), back.size(), back) == 0)
+        << joined(rules);
 
     ASSERT_NO_FATAL_FAILURE(listen(4));
-    ASSERT_NO_FATAL_FAILURE(leave_rules());
+    ASSERT_NO_FATAL_FAILURE(leave_rules("Return"));
     // The new board says where the figure stands.
     expect_heard("Row 1, column 1. Open: right. Dead end.");
     ASSERT_TRUE(press(window_, "Right"));
