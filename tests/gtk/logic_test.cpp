@@ -121,6 +121,7 @@ TEST(Keys, SymbolsMapToVirtualKeys)
     const Case cases[] = {
         {'w', 'W'},     {'a', 'A'},     {'s', 'S'},     {'d', 'D'},     {'D', 'D'},
         {'z', 'Z'},     {'0', '0'},     {'9', '9'},     {0xff0d, 0x0D},  // Return
+        {0xff8d, 0x0D},                                                  // keypad Enter
         {0xff1b, 0x1B},                                                  // Escape
         {0x20, 0x20},                                                    // space
         {0xff51, 0x25}, {0xff52, 0x26}, {0xff53, 0x27}, {0xff54, 0x28},  // arrows
