@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -54,10 +54,6 @@ std::string slurp(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct Nothing {
-    int unused = 0;
-};
-
 TEST(FinishTogether, TwoGamesFinishingAtOnceKeepBothBests)
 {
     // A folder of this process's own: other test runs on the machine may run this test too.
@@ -77,32 +73,30 @@ TEST(FinishTogether, TwoGamesFinishingAtOnceKeepBothBests)
     for (int round = 0; round < ROUNDS; round++) {
         new (gate) Gate{};
         gate->arrived.store(0);
-        testsupport::ChildRun<Nothing> runs[2];
-        std::vector<std::thread> games;
+        // Both children are forked from this thread, one after the other: they meet at the gate.
+        std::vector<std::unique_ptr<testsupport::StartedChild>> games;
         for (int g = 0; g < 2; g++) {
             const int mark = 2 * round + g;
             const fs::path file = dir / ("near" + std::to_string(mark) + ".mma");
             std::ofstream(file, std::ios::binary) << near_finish(mark);
-            games.emplace_back([&, g, file] {
-                runs[g] = testsupport::run_in_child<Nothing>(headless::Script{}, [&](Nothing&) {
-                    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-                    headless::Script script;
-                    script.mouse_move(100, 100, 750);  // "Back" on the rules screen
-                    script.left_down(120, 100, 750);
-                    script.probe(900, [gate] { pass(*gate); });
-                    script.hold_key('S', 1000, 1100);
-                    headless::install(std::move(script));
-                    headless::set_program_path(exe);
-                    std::string args[2] = {exe, file.string()};
-                    char* argv[3] = {args[0].data(), args[1].data(), nullptr};
-                    return qirn_main(2, argv);
-                });
-            });
+            games.push_back(std::make_unique<testsupport::StartedChild>([&, file] {
+                ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+                headless::Script script;
+                script.mouse_move(100, 100, 750);  // "Back" on the rules screen
+                script.left_down(120, 100, 750);
+                script.probe(900, [gate] { pass(*gate); });
+                script.hold_key('S', 1000, 1100);
+                headless::install(std::move(script));
+                headless::set_program_path(exe);
+                std::string args[2] = {exe, file.string()};
+                char* argv[3] = {args[0].data(), args[1].data(), nullptr};
+                return qirn_main(2, argv);
+            }));
         }
-        for (auto& t : games)
-            t.join();
-        for (int g = 0; g < 2; g++)
-            ASSERT_EQ(runs[g].exit_status, 0) << "round " << round << ", game " << g << ": " << runs[g].err;
+        for (int g = 0; g < 2; g++) {
+            const testsupport::ChildResult run = games[g]->finish(std::chrono::seconds(20));
+            ASSERT_EQ(run.exit_status, 0) << "round " << round << ", game " << g << ": " << run.err;
+        }
         ASSERT_EQ(gate->arrived.load(), 2) << "round " << round << ": a game never reached its last step";
         // Each game's labyrinth is in the store with its one step, after every round so far.
         const std::string store = slurp(data / "qirn" / "bests.txt");

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -29,6 +30,25 @@ struct ChildRun : ChildResult {
 
 // Runs body in a forked child; kills it when it has not ended after `timeout` of real time.
 ChildResult run_child(const std::function<int()>& body, std::chrono::milliseconds timeout);
+
+// A child forked at once that runs while the caller goes on, for tests that run several at the
+// same moment. Start them all from one thread: a child forked while another thread of the test
+// holds a lock (the allocator's, a sanitizer's) waits for that lock for good.
+class StartedChild {
+public:
+    explicit StartedChild(const std::function<int()>& body);
+    ~StartedChild();  // a child not yet finished is killed
+    StartedChild(const StartedChild&) = delete;
+    StartedChild& operator=(const StartedChild&) = delete;
+    // Waits for the child, killing it when it has not ended after `timeout` from now.
+    ChildResult finish(std::chrono::milliseconds timeout);
+
+private:
+    struct Capture;
+    std::unique_ptr<Capture> out_, err_;
+    int pid_ = -1;
+    std::string failure_;
+};
 
 // Anonymous shared memory that survives fork.
 void* shared_alloc(std::size_t bytes);
