@@ -258,6 +258,12 @@ std::string config_script(const ConfigInput& in)
     line("if not errorlevel 10 goto failed");
     line("del \"%TEMP%\\qirn-link.vbs\"");
     note("made the links on the desktop and in the Start menu");
+    // Who made the desktop link, for the removals: both scopes share it.
+    step("the record of the desktop link's owner");
+    must("reg add \"" + std::string(user ? user_link_record_key : link_record_key) + "\" /v " +
+         std::string(link_record_value) + " /d \"" + folder + "\" /f");
+    if (!user) line("reg delete \"" + std::string(user_link_record_key) + "\" /f >nul 2>&1");
+    note("recorded \"" + folder + "\" as the owner of the desktop link");
     line(association_notice_line());
     // The older versions' files, now that this one is registered in their place. A file that
     // cannot go (its game runs) stays; the new version works without it.

@@ -32,6 +32,13 @@ inline constexpr std::string_view user_uninstall_key =
 // Where the file type is registered, for each scope.
 inline constexpr std::string_view classes_key = "HKCR";
 inline constexpr std::string_view user_classes_key = "HKCU\\Software\\Classes";
+// Where an installation records that it made the desktop link Qirn.lnk (the value names its game
+// folder), for each scope. Both scopes put the link on the same desktop: the user's record, when
+// there is one, names the link's owner, else the machine's; a removal deletes the link only when
+// that owner is its own folder. A machine install clears the user's record when it makes the link.
+inline constexpr std::string_view link_record_key = "HKLM\\Software\\Qirn";
+inline constexpr std::string_view user_link_record_key = "HKCU\\Software\\Qirn";
+inline constexpr std::string_view link_record_value = "DesktopLink";
 
 // The line of Config.bat that tells Uninstall.bat that the installation is the current user's.
 inline constexpr std::string_view user_scope_line = "rem qirn scope: current user";

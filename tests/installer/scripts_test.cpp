@@ -250,7 +250,7 @@ TEST(ConfigScript, ChecksEveryStepOnALineOfItsOwn)
                 EXPECT_FALSE(operator_before_redirection(lines[i])) << lines[i];
             }
         }
-        EXPECT_EQ(checked, 13u) << "four keys of the type, nine values of the entry";
+        EXPECT_EQ(checked, 14u) << "four keys of the type, nine values of the entry, the link's owner";
         // The link helper: written, checked, run, and its status taken only when it reached its end.
         const std::size_t run = at(link_line("C:\\d\\Qirn.lnk", "C:\\a & b" GAME_EXE, "C:\\a & b" GAME_DIR));
         ASSERT_LT(run + 2, lines.size());
@@ -498,7 +498,8 @@ TEST(UninstallScript, PassesNoCheckThatDidNotRunAndRemovesTheEntryLast)
             expected = {"if errorlevel 13 goto cannot", "if errorlevel 12 goto removed",
                         "if not errorlevel 10 goto cannot"};
         else if (mode == "link")
-            expected = {"if errorlevel 11 goto cannot", "if not errorlevel 10 goto cannot"};
+            expected = {"if errorlevel 15 goto cannot", "if errorlevel 14 goto record", "if errorlevel 11 goto cannot",
+                        "if not errorlevel 10 goto cannot"};
         else
             expected = {"if errorlevel 12 goto cannot", "if errorlevel 11 goto refused",
                         "if not errorlevel 10 goto cannot"};
@@ -510,7 +511,7 @@ TEST(UninstallScript, PassesNoCheckThatDidNotRunAndRemovesTheEntryLast)
     const std::size_t owner = index_of(lines, "cscript //nologo \"%qirn_check%\" owner \"%qirn_key%\" \"%~sdp0.\"");
     const std::size_t type = index_of(lines, "reg delete \"%qirn_classes%\\MmaFile\" /f >nul 2>&1");
     const std::size_t links =
-        index_of(lines, "cscript //nologo \"%qirn_check%\" links \"%qirn_key%\" \"%~sdp0.\" %qirn_programs%");
+        index_of(lines, "cscript //nologo \"%qirn_check%\" links \"%qirn_key%\" \"%~sdp0.\" %qirn_programs% \"%qirn_record%\"");
     const std::size_t entry = index_of(lines, "reg delete \"%qirn_key%\" /f >nul 2>&1");
     const std::size_t removed = index_of(lines, ":removed");
     EXPECT_LT(owner, type);
@@ -523,6 +524,14 @@ TEST(UninstallScript, PassesNoCheckThatDidNotRunAndRemovesTheEntryLast)
     EXPECT_EQ(lines[type + 2], "if not errorlevel 1 goto cannot");
     EXPECT_EQ(lines[entry + 1], "reg query \"%qirn_key%\" >nul 2>&1");
     EXPECT_EQ(lines[entry + 2], "if not errorlevel 1 goto cannot");
+    // Its own record of the desktop link's owner, when the helper says so, before the entry.
+    const std::size_t record = index_of(lines, ":record");
+    EXPECT_LT(links, record);
+    EXPECT_LT(record, entry);
+    ASSERT_LT(record + 3, lines.size());
+    EXPECT_EQ(lines[record + 1], "reg delete \"%qirn_record%\" /f >nul 2>&1");
+    EXPECT_EQ(lines[record + 2], "reg query \"%qirn_record%\" >nul 2>&1");
+    EXPECT_EQ(lines[record + 3], "if not errorlevel 1 goto cannot");
     EXPECT_LT(index_of(lines, ":cannot"), lines.size());
     EXPECT_EQ(lines.back(), "exit /b 1");
 }
@@ -536,12 +545,14 @@ TEST(UninstallScript, TakesTheCurrentUsersKeysWhenConfigSaysSo)
     EXPECT_EQ(lines[find + 1], "if not errorlevel 1 goto user");
     EXPECT_LT(find, index_of(lines, "net session >nul 2>&1")) << "a user's removal never asks for rights";
     const std::size_t user = index_of(lines, ":user");
-    ASSERT_LT(user + 4, lines.size());
+    ASSERT_LT(user + 5, lines.size());
     EXPECT_EQ(lines[user + 1], "set \"qirn_key=" + std::string(installer::user_uninstall_key) + "\"");
     EXPECT_EQ(lines[user + 2], "set \"qirn_classes=HKCU\\Software\\Classes\"");
     EXPECT_EQ(lines[user + 3], "set \"qirn_programs=2\"");
-    EXPECT_EQ(lines[user + 4], ":rights");
+    EXPECT_EQ(lines[user + 4], "set \"qirn_record=" + std::string(installer::user_link_record_key) + "\"");
+    EXPECT_EQ(lines[user + 5], ":rights");
     EXPECT_EQ(lines[2], "set \"qirn_key=" + std::string(installer::uninstall_key) + "\"");
+    EXPECT_EQ(lines[5], "set \"qirn_record=" + std::string(installer::link_record_key) + "\"");
 }
 
 TEST(UninstallScript, WithoutRightsStartsItsCopyInItsFolderAndReturnsItsStatus)

@@ -493,6 +493,7 @@ check_uninstall() {
     listed && fail "$label: wine's program list still shows Qirn"
     [ -e "$desktop/Qirn.lnk" ] && fail "$label: Qirn.lnk still on the desktop"
     [ -e "$start_menu/Qirn.lnk" ] && fail "$label: Qirn.lnk still in the Start menu"
+    wine reg query 'HKLM\Software\Qirn' >/dev/null 2>&1 && fail "$label: the record of the desktop link's owner is still there"
     # Wine's command processor keeps the running script open, so the emptied folder itself may
     # stay there; no file may.
     local left
@@ -536,7 +537,7 @@ roots=(
 all_cases=()
 for entry in "${roots[@]}"; do all_cases+=("${entry%%|*}"); done
 all_cases+=(cancel second_install write_failure unattended bad_arguments from_console redirected_desktop)
-all_cases+=(small_drive running_game two_roots)
+all_cases+=(small_drive running_game two_roots link_owner)
 all_cases+=(no_temp config_held staged_lock read_only removal_killed current_user log upgrade)
 
 # The cases asked for: all when none is named; with "--except" first, all but the ones named.
@@ -1171,6 +1172,71 @@ if want two_roots; then
     check_tree "two_roots: G2" "$g2"
     pass "two_roots: G1's Uninstall.bat removed G1's files and left G2 whole and registered"
     check_uninstall two_roots "$drive_c/G2" "$g2" entry
+fi
+
+if want link_owner; then
+    # A machine install and an install for the current user share the desktop link: whichever made
+    # it last owns it, and the other's removal leaves it. Both orders of installing; each time the
+    # install that does not own the link is removed first, then the owner.
+    user_dir=$drive_c/users/$(ls "$drive_c/users" | grep -v Public | head -n1)
+    user_start="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+    install_scoped() {  # machine|user root label
+        local rc switches="/S"
+        [ "$1" = user ] && switches="/CURRENTUSER /S"
+        rc=$(run_unattended "$switches /D=$2")
+        [ "$rc" = 0 ] && wait_config_done || fail "$3: the $1 install into $2 ended with '$rc'"
+    }
+    records_gone() {
+        wine reg query 'HKLM\Software\Qirn' >/dev/null 2>&1 && fail "$1: the machine's record of the link's owner stays"
+        wine reg query 'HKCU\Software\Qirn' >/dev/null 2>&1 && fail "$1: the user's record of the link's owner stays"
+    }
+    for order in "machine user" "user machine"; do
+        begin
+        read -r first second <<<"$order"
+        label="link_owner ($first, then $second)"
+        rm -rf "$drive_c/LM" "$drive_c/LU"
+        mkdir -p "$drive_c/LM" "$drive_c/LU"
+        declare -A root_of=([machine]='C:\LM' [user]='C:\LU')
+        declare -A dir_of=([machine]="$drive_c/LM/$game" [user]="$drive_c/LU/$game")
+        install_scoped "$first" "${root_of[$first]}" "$label"
+        install_scoped "$second" "${root_of[$second]}" "$label"
+        check_link "$label" "$desktop/Qirn.lnk" "${dir_of[$second]}"
+        # The first install's removal: its files, keys and Start menu link go, the desktop link
+        # of the second stays.
+        run_batch "${dir_of[$first]}/Uninstall.bat"
+        rc=$?
+        [ "$rc" = 0 ] || fail "$label: the $first removal ended with $rc"
+        [ -n "$(left_in "${dir_of[$first]}")" ] && fail "$label: the $first removal left $(left_in "${dir_of[$first]}")"
+        if [ -f "$desktop/Qirn.lnk" ]; then
+            check_link "$label, after the $first removal" "$desktop/Qirn.lnk" "${dir_of[$second]}"
+        else
+            fail "$label: the $first removal deleted the $second install's desktop link"
+        fi
+        if [ "$first" = machine ]; then
+            [ -e "$start_menu/Qirn.lnk" ] && fail "$label: the machine's Start menu link stays"
+            [ -f "$user_start/Qirn.lnk" ] || fail "$label: the machine's removal deleted the user's Start menu link"
+            wine reg query 'HKCU\Software\Classes\MmaFile\shell\open\command' >/dev/null 2>&1 ||
+                fail "$label: the machine's removal deleted the user's file type"
+            wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Qirn' >/dev/null 2>&1 ||
+                fail "$label: the machine's removal deleted the user's entry"
+        else
+            [ -e "$user_start/Qirn.lnk" ] && fail "$label: the user's Start menu link stays"
+            [ -f "$start_menu/Qirn.lnk" ] || fail "$label: the user's removal deleted the machine's Start menu link"
+            wine reg query 'HKLM\Software\Classes\MmaFile\shell\open\command' >/dev/null 2>&1 ||
+                fail "$label: the user's removal deleted the machine's file type"
+            wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "$label: the user's removal deleted the machine's entry"
+        fi
+        pass "$label: the $first removal left the $second install's desktop link"
+        begin
+        run_batch "${dir_of[$second]}/Uninstall.bat"
+        rc=$?
+        [ "$rc" = 0 ] || fail "$label: the $second removal ended with $rc"
+        [ -n "$(left_in "${dir_of[$second]}")" ] && fail "$label: the $second removal left $(left_in "${dir_of[$second]}")"
+        [ -e "$desktop/Qirn.lnk" ] && fail "$label: the $second removal left its desktop link"
+        [ -e "$start_menu/Qirn.lnk" ] || [ -e "$user_start/Qirn.lnk" ] && fail "$label: a Start menu link stays"
+        records_gone "$label"
+        pass "$label: the $second removal, the link's owner, deleted it and both records"
+    done
 fi
 
 if want no_temp; then
