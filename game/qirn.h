@@ -219,6 +219,18 @@ void look_switch();
 // once a second, and the board is drawn again when it changes.
 void look_poll();
 
+// ---- own_file.cpp: the game's own small files (bests, settings) ------------------------------
+
+// The folder of a file of the game's own: all before its last separator.
+std::string own_folder(const std::string& file);
+enum class own_file_ { LOCKED, NO_DATA_FOLDER, NO_FOLDER, NOT_LOCKED };
+// Makes the game's own folder of `file` (never the user's data folder itself) and takes the
+// file's lock (`file`.lock), waiting up to wait_ms: LOCKED with `lock` held, else what stopped it.
+own_file_ lock_own_file(const std::string& file, unsigned wait_ms, sys::FileLock& lock);
+// Writes `text` whole to a file beside `file`, then puts it in the place of `file`; false (and
+// nothing left beside it) when any of that fails.
+bool write_whole(const std::string& file, const std::string& text);
+
 // ---- settings.cpp: the player's settings -------------------------------------------------------
 
 // The settings file beside the bests (settings.txt in the game's data folder), or "" when there

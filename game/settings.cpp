@@ -69,18 +69,7 @@ bool write_settings(const std::string& file, const settings_& s)
     std::string text = std::string(SETTINGS_HEAD) + "\n";
     for (const auto& [name, value] : s)
         text += name + " " + value + "\n";
-    const std::string temp = file + ".new";
-    bool written = false;
-    {
-        sys::File f = sys::open_file(temp, "wb");
-        if (!f) return false;
-        written = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
-        written = std::fflush(f.get()) == 0 && written;
-        written = std::fclose(f.release()) == 0 && written;
-    }
-    if (written && sys::replace_file(temp, file)) return true;
-    sys::remove_file(temp);
-    return false;
+    return write_whole(file, text);
 }
 
 }  // namespace
@@ -108,11 +97,8 @@ void set_setting(const std::string& name, const std::string& value)
     if (!name_ok(name) || !value_ok(value)) return;
     const std::string file = settings_file();
     set_here[file][name] = value;
-    if (file.empty() || !sys::file_exists(sys::user_data_folder())) return;
-    // Only the game's own folder is made, never the user's data folder itself.
-    if (!sys::create_directories(file.substr(0, file.find_last_of(SEPARATOR)))) return;
-    const sys::FileLock lock = sys::lock_file(file + ".lock", LOCK_WAIT_MS);
-    if (!lock) return;
+    sys::FileLock lock;
+    if (lock_own_file(file, LOCK_WAIT_MS, lock) != own_file_::LOCKED) return;
     // Read again under the lock: what another game set meanwhile is kept.
     settings_ now;
     if (!read_settings(file, now)) {

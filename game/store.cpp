@@ -108,23 +108,6 @@ std::string free_aside(const std::string& file)
     return "";
 }
 
-// Writes `text` whole to a file beside `file`, then puts it in the place of `file`.
-bool write_whole(const std::string& file, const std::string& text)
-{
-    const std::string temp = file + ".new";
-    bool written = false;
-    {
-        sys::File f = sys::open_file(temp, "wb");
-        if (!f) return false;
-        written = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
-        written = std::fflush(f.get()) == 0 && written;
-        written = std::fclose(f.release()) == 0 && written;
-    }
-    if (written && sys::replace_file(temp, file)) return true;
-    sys::remove_file(temp);
-    return false;
-}
-
 // Reads the store under its lock. A store that cannot be read, or whose head is none of ours, is
 // moved aside whole; bad lines of a good store are written aside and the good ones kept. Where
 // every place aside is taken, bad lines stay in the store as they were (`kept_bad`); `text` is
@@ -276,16 +259,14 @@ bool keep(const change_& change, store_& was, store_& now)
         if (change.has_day) merge_day(s, change.day);
     };
     const std::string file = bests_file();
-    // Only the game's own folder is made, never the user's data folder itself.
-    const std::string folder = file.substr(0, file.find_last_of(SEPARATOR) == std::string::npos
-                                                  ? 0
-                                                  : file.find_last_of(SEPARATOR));
     bool kept = false;
-    if (file.empty() || !sys::file_exists(sys::user_data_folder())) {
+    sys::FileLock lock;
+    const own_file_ own = lock_own_file(file, LOCK_WAIT_MS, lock);
+    if (own == own_file_::NO_DATA_FOLDER) {
         tell("there is no data folder for the bests (" + sys::user_data_folder() + "); none are kept");
-    } else if (!sys::create_directories(folder)) {
-        tell("the folder " + folder + " for the bests cannot be made; no bests are kept");
-    } else if (sys::FileLock lock = sys::lock_file(file + ".lock", LOCK_WAIT_MS); !lock) {
+    } else if (own == own_file_::NO_FOLDER) {
+        tell("the folder " + own_folder(file) + " for the bests cannot be made; no bests are kept");
+    } else if (own == own_file_::NOT_LOCKED) {
         tell("the bests in " + file + " cannot be locked (" + file + ".lock); no bests are kept");
     } else {
         // Read again under the lock: what another game wrote meanwhile is merged, never lost.
