@@ -21,24 +21,6 @@ const std::string game_folder = windows_build + "/out/" QIRN_GAME_NAME;
 const std::string game_exe = game_folder + "/" QIRN_GAME_NAME ".exe";
 const std::string probe_exe = windows_build + "/tests/wine/qirn_accessible_probe.exe";
 
-class WineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { xvfb_ = std::make_unique<Xvfb>(); }
-    void TearDown() override { xvfb_.reset(); }
-    static bool ready() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
-
-private:
-    std::unique_ptr<Xvfb> xvfb_;
-};
-
-std::string windows_path(const fs::path& unix_path)
-{
-    std::string text = "Z:" + unix_path.string();
-    for (char& c : text)
-        if (c == '/') c = '\\';
-    return text;
-}
-
 std::vector<std::string> lines_of(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);

@@ -22,6 +22,14 @@ std::string quote(const std::string& text)
     return quoted + "'";
 }
 
+std::string windows_path(const std::filesystem::path& unix_path)
+{
+    std::string text = "Z:" + unix_path.string();
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
 std::string run(const std::string& command, int* status)
 {
     std::string output;

@@ -6,8 +6,13 @@
 
 #include "png.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +47,22 @@ private:
     std::string display_;
     std::optional<std::string> previous_display_;
 };
+
+// One display for the whole run (each test is a process of its own), as the run's global test
+// environment. Each test starts a wineserver in a prefix of its own and ends it with every program
+// in it, so no window outlives its test.
+class WineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { xvfb_ = std::make_unique<Xvfb>(); }
+    void TearDown() override { xvfb_.reset(); }
+    static bool ready() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
+
+private:
+    std::unique_ptr<Xvfb> xvfb_;
+};
+
+// The path as a Windows program under wine names it: on drive Z:, with backslashes.
+std::string windows_path(const std::filesystem::path& unix_path);
 
 // Gives this process a wine prefix of its own, a copy of `template_prefix` (which the first caller
 // of any process makes once), makes it WINEPREFIX and keeps one wineserver running for it until

@@ -31,27 +31,6 @@ constexpr std::uint32_t button_one_red = 0xAA0000;
 constexpr std::uint32_t hover_grey = 0xAAAAAA;
 constexpr std::uint32_t back_green = 0x00AA00;
 
-// One display for the whole run (each test is a process of its own). Each test starts a
-// wineserver in a prefix of its own and ends it with every program in it, so no window outlives
-// its test.
-class WineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { xvfb_ = std::make_unique<Xvfb>(); }
-    void TearDown() override { xvfb_.reset(); }
-    static bool ready() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
-
-private:
-    std::unique_ptr<Xvfb> xvfb_;
-};
-
-std::string windows_path(const fs::path& unix_path)
-{
-    std::string text = "Z:" + unix_path.string();
-    for (char& c : text)
-        if (c == '/') c = '\\';
-    return text;
-}
-
 // A scratch folder under /tmp, removed afterwards.
 class Scratch {
 public:
