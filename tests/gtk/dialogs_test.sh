@@ -87,13 +87,7 @@ else
         ;;
     name)
         click_at 860 75
-        picker=$(find_window "Select Folder")
-        xdotool windowfocus --sync "$picker"
-        sleep 0.3
-        xdotool key ctrl+l
-        xdotool type --delay 10 "$work/saved/"
-        sleep 0.3
-        xdotool key Return
+        pick_folder "$work/saved/"
         title=Save
         ;;
     chooser)

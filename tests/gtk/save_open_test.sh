@@ -32,13 +32,7 @@ press_button() {
 # Save: choose the folder by typing its path, then the name.
 save_as() {
     press_button 75
-    picker=$(find_window "Select Folder")
-    xdotool windowfocus --sync "$picker"
-    sleep 0.3
-    xdotool key ctrl+l
-    xdotool type --delay 10 "$work/saved/"
-    sleep 0.3
-    xdotool key Return
+    pick_folder "$work/saved/"
     box=$(find_window Save)
     xdotool windowfocus --sync "$box"
     sleep 0.3

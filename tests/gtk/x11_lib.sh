@@ -70,6 +70,18 @@ find_window() {
     done
 }
 
+# Answers the folder picker ("Select Folder") with the folder $1, typed into its location field.
+pick_folder() {
+    local picker
+    picker=$(find_window "Select Folder")
+    xdotool windowfocus --sync "$picker"
+    sleep 0.3
+    xdotool key ctrl+l
+    xdotool type --delay 10 "$1"
+    sleep 0.3
+    xdotool key Return
+}
+
 # Waits up to $2 seconds (30) until file $1 is there and not empty.
 wait_for_file() {
     wait_until "[ -s \"$1\" ]" "${2:-30}" || fail "no file $1 within ${2:-30} s"
