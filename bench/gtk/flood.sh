@@ -9,10 +9,5 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 game=$1 repeat=${2:-3}
 start_xvfb
-"$game" "$here/../../tests/gtk/corridor.mma" >"$work/stdout" 2>"$work/stderr" &
-program_pid=$!
-win=$(find_window Qirn)
-poll "$win" '[ "$(pixel 120 730)" = "0 170 0" ]' "no rules screen"
-xdotool mousemove --window "$win" 100 750 click 1
-poll "$win" '[ "$(pixel 825 25)" = "170 0 0" ]' "no board after Back"
+start_on_board "$game" "$here/../../tests/gtk/corridor.mma"
 python3 "$here/flood.py" "$win" "$repeat" || fail "the flood benchmark did not finish"

@@ -28,13 +28,7 @@ esac
 start_xvfb
 export HOME="$work/home"
 mkdir -p "$HOME" "$work/saved"
-"$game" "$maze" >"$work/stdout" 2>"$work/stderr" &
-program_pid=$!
-win=$(find_window Qirn)
-red="170 0 0"
-poll "$win" '[ "$(pixel 120 730)" = "0 170 0" ]' "no rules screen"
-xdotool mousemove --window "$win" 100 750 click 1
-poll "$win" '[ "$(pixel 825 25)" = "$red" ]' "no board after Back"
+start_on_board "$game" "$maze"
 wait_for_line "$work/stdout" '0 0'
 
 # Clicks as people make them: the button held about 90 ms.

@@ -26,13 +26,8 @@ exit_ok | close_box | close_box_in_box | destroyed | destroyed_in_box | display_
 esac
 
 start_xvfb
-"$game" "$maze" >"$work/stdout" 2>"$work/stderr" &
-program_pid=$!
-win=$(find_window Qirn)
+start_on_board "$game" "$maze"
 red="170 0 0"
-poll "$win" '[ "$(pixel 120 730)" = "0 170 0" ]' "no rules screen"
-xdotool mousemove --window "$win" 100 750 click 1
-poll "$win" '[ "$(pixel 825 25)" = "$red" ]' "no board after Back"
 
 # The other process: pointer moves every 16 ms across the board and presses of X (a key the game
 # reads, that moves nothing) lasting 100 ms, until the test ends. It holds still while

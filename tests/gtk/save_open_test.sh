@@ -13,12 +13,7 @@ start_xvfb
 export HOME="$work/home"
 mkdir -p "$HOME" "$work/saved"
 
-"$game" "$maze" >"$work/stdout" 2>"$work/stderr" &
-program_pid=$!
-win=$(find_window Qirn)
-poll "$win" '[ "$(pixel 120 730)" = "0 170 0" ]' "no rules screen"
-xdotool mousemove --window "$win" 100 750 click 1
-poll "$win" '[ "$(pixel 825 25)" = "170 0 0" ]' "no board after Back"
+start_on_board "$game" "$maze"
 
 # Clicks the side-bar button at height $1 once the game shows it under the pointer (light grey):
 # then its frame loop runs again after a box, and the click is not one made behind the box.

@@ -70,6 +70,18 @@ find_window() {
     done
 }
 
+# Starts game $1 on labyrinth $2 (its standard output and error in $work/stdout and
+# $work/stderr) and leaves its rules screen by "Back": program_pid is the game's process, win its
+# window, which then shows the board.
+start_on_board() {
+    "$1" "$2" >"$work/stdout" 2>"$work/stderr" &
+    program_pid=$!
+    win=$(find_window Qirn)
+    poll "$win" '[ "$(pixel 120 730)" = "0 170 0" ]' "no rules screen"
+    xdotool mousemove --window "$win" 100 750 click 1
+    poll "$win" '[ "$(pixel 825 25)" = "170 0 0" ]' "no board after Back"
+}
+
 # Answers the folder picker ("Select Folder") with the folder $1, typed into its location field.
 pick_folder() {
     local picker
