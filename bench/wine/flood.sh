@@ -6,24 +6,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/bench/windows_game.sh"
-exe=$(realpath "${1:-$(windows_game "$root/build/windows")}")
-repeat=${2:-3}
-[ -f "$exe" ] || { echo "no game at $exe (build the Windows preset first)" >&2; exit 2; }
-
 . "$root/bench/wine/session.sh"
+bench_game "${1:-}"
+repeat=${2:-3}
 wine_session 1280x1024
 wineserver -f -p >/dev/null 2>&1 &
 server_pid=$!
 (cd "$(dirname "$exe")" && wine "$exe" >/dev/null 2>&1) &
 launcher=$!
-window=""
 # A first run makes the prefix, which takes a while.
-for _ in $(seq 600); do
-  window=$(xdotool search --onlyvisible --name "^Qirn( |\$)" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "the game window did not appear" >&2; exit 1; }
+wait_game_window 600
 game_pid=$(xdotool getwindowpid "$window" 2>/dev/null || true)
 # The rules screen's "Back", then the board.
 sleep 3

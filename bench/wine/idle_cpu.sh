@@ -9,11 +9,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/bench/windows_game.sh"
-exe=$(realpath "${1:-$(windows_game "$root/build/windows")}")
-seconds=${2:-10}
-[ -f "$exe" ] || { echo "no game at $exe (build the Windows preset first)" >&2; exit 2; }
-
 . "$root/bench/wine/session.sh"
+bench_game "${1:-}"
+seconds=${2:-10}
 wine_session 2560x1600
 
 # Runs the game at the given dots per inch with the given environment and prints
@@ -27,20 +25,10 @@ measure() {
   (cd "$(dirname "$exe")" && env "$@" wine "$exe" >/dev/null 2>&1) &
   local launcher=$!
   local window=""
-  find_window() {
-    window=""
-    for _ in $(seq 300); do
-      window=$(xdotool search --onlyvisible --name "^Qirn( |\$)" 2>/dev/null | head -n1 || true)
-      [ -n "$window" ] && return 0
-      sleep 0.2
-    done
-    echo "the game window did not appear" >&2
-    exit 1
-  }
-  find_window
+  wait_game_window 300
   # Looked up again once the start-up has settled.
   sleep 3
-  find_window
+  wait_game_window 300
   game_pid=$(xdotool getwindowpid "$window")
   # Leave the rules screen, then park the pointer over the background: the frame loop idles.
   # Canvas points are scaled to the client area, a square at the window's scale.

@@ -2,6 +2,7 @@
 # (wine_session WIDTHxHEIGHT), and a clean-up on exit that ends the game, the prefix's wineserver
 # and the display. The scripts keep the game's and the server's process ids in game_pid and
 # server_pid. ticks PID prints the clock ticks (user + system) a process has used so far.
+# bench_game and wait_game_window find the game to measure and its window.
 wine_session() {
   export WINEPREFIX="$root/build/wine-bench-prefix"
   export WINEDEBUG=-all
@@ -41,3 +42,23 @@ end_game() {
 }
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# The game to measure into exe, as an absolute path: $1, or the Windows build's game when $1 is
+# empty (bench/windows_game.sh sourced first). Ends the script (status 2) when there is none.
+bench_game() {
+  exe=$(realpath "${1:-$(windows_game "$root/build/windows")}")
+  [ -f "$exe" ] || { echo "no game at $exe (build the Windows preset first)" >&2; exit 2; }
+}
+
+# Waits for the game's window (titled "Qirn", or "Qirn" and more) into window, trying $1 times
+# 0.2 s apart; ends the script (status 1) when it does not appear.
+wait_game_window() {
+  window=""
+  for _ in $(seq "$1"); do
+    window=$(xdotool search --onlyvisible --name "^Qirn( |\$)" 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && return 0
+    sleep 0.2
+  done
+  echo "the game window did not appear" >&2
+  exit 1
+}

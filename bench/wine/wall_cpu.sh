@@ -29,13 +29,7 @@ for exe in "$@"; do
   server_pid=$!
   (cd "$(dirname "$exe")" && wine "$exe" "$(winepath -w "$maze")" >/dev/null 2>&1) &
   launcher=$!
-  window=""
-  for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --name "^Qirn( |\$)" 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    sleep 0.2
-  done
-  [ -n "$window" ] || { echo "the game window did not appear" >&2; exit 1; }
+  wait_game_window 300
   sleep 3
   window=$(xdotool search --onlyvisible --name "^Qirn( |\$)" | head -n1)
   game_pid=$(xdotool getwindowpid "$window")
