@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qirn_test {
 
@@ -80,6 +81,26 @@ protected:
         std::filesystem::create_directories(data);
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         return data.string();
+    }
+
+    // Lays the rows onto the top-left of the grid, the rest as it is; the figure where '0' stands.
+    static void lay_rows(const std::vector<std::string>& rows)
+    {
+        for (int i = 0; i < static_cast<int>(rows.size()); i++)
+            for (int j = 0; j < static_cast<int>(rows[i].size()); j++) {
+                arr[i][j] = rows[i][j];
+                if (rows[i][j] == '0') {
+                    role.x = i;
+                    role.y = j;
+                }
+            }
+    }
+
+    // Runs frames until the virtual clock passes `until_ms`; every frame goes on.
+    static void play_until(double until_ms)
+    {
+        while (headless::now_ms() < until_ms)
+            ASSERT_EQ(frame(), FRAME_ON);
     }
 };
 

@@ -26,14 +26,7 @@ protected:
     void grid(const std::vector<std::string>& rows)
     {
         std::memset(arr, '*', sizeof arr);
-        for (int i = 0; i < static_cast<int>(rows.size()); i++)
-            for (int j = 0; j < static_cast<int>(rows[i].size()); j++) {
-                arr[i][j] = rows[i][j];
-                if (rows[i][j] == '0') {
-                    role.x = i;
-                    role.y = j;
-                }
-            }
+        lay_rows(rows);
         output();
     }
 

@@ -40,12 +40,6 @@ protected:
     }
 
     fs::path file() const { return fs::path(data) / "qirn" / "settings.txt"; }
-
-    static void play_until(double until_ms)
-    {
-        while (headless::now_ms() < until_ms)
-            ASSERT_EQ(frame(), FRAME_ON);
-    }
 };
 
 TEST_F(Looks, TheChoiceInTheSettingsWinsOverThePreferenceWhichDecidesWithoutOne)

@@ -180,13 +180,6 @@ protected:
         role.y = 0;
         output();
     }
-
-    // Runs frames until the virtual clock passes `until_ms`.
-    static void play_until(double until_ms)
-    {
-        while (headless::now_ms() < until_ms)
-            ASSERT_EQ(frame(), FRAME_ON);
-    }
 };
 
 TEST_F(Pacing, AStepIsShownBeforeItsPause)

@@ -17,14 +17,7 @@ protected:
         script.hold_key(VK_SHIFT_, 0, 150);
         script.hold_key(key, 0, 100);
         start(std::move(script));
-        for (int i = 0; i < static_cast<int>(rows.size()); i++)
-            for (int j = 0; j < static_cast<int>(rows[i].size()); j++) {
-                arr[i][j] = rows[i][j];
-                if (rows[i][j] == '0') {
-                    role.x = i;
-                    role.y = j;
-                }
-            }
+        lay_rows(rows);
         layers_reset();
         name_file("run.mma");
         output();

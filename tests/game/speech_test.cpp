@@ -76,12 +76,6 @@ protected:
         role.y = 0;
         output();
     }
-
-    static void play_until(double until_ms)
-    {
-        while (headless::now_ms() < until_ms)
-            ASSERT_EQ(frame(), FRAME_ON);
-    }
 };
 
 TEST_F(Said, EachTapSaysThePlaceAndEachPushAgainstAWallSaysWall)
