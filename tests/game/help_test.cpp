@@ -156,9 +156,10 @@ TEST_F(Help, AWayShownKeepsNoBest)
 // choices are kept for the next game.
 TEST_F(Help, TheTrailAndTheTimes)
 {
-    for (const bool pressed : {true, false}) {
-        auto run = play({"0++++++F"}, [&](headless::Script& s, Left& l) {
-            if (pressed) {
+    // T and K pressed first when asked, then seven steps right, the board looked at after three.
+    const auto walk = [this](bool t_and_k) {
+        return play({"0++++++F"}, [t_and_k](headless::Script& s, Left& l) {
+            if (t_and_k) {
                 s.hold_key('T', 400, 480);
                 s.hold_key('K', 500, 580);
             }
@@ -168,6 +169,9 @@ TEST_F(Help, TheTrailAndTheTimes)
             for (int k = 3; k < 7; k++)
                 s.hold_key('D', 1000 + 200 * k, 1100 + 200 * k);
         });
+    };
+    for (const bool pressed : {true, false}) {
+        auto run = walk(pressed);
         const char* const game = pressed ? "T and K pressed" : "the next game";
         ASSERT_EQ(run.exit_status, 0) << run.err;
         EXPECT_EQ(run.data.y, 3);
@@ -178,15 +182,7 @@ TEST_F(Help, TheTrailAndTheTimes)
         EXPECT_EQ(std::string(run.data.share).find(':'), std::string::npos) << game << ": " << run.data.share;
     }
     // T and K again: both back as they were at first.
-    auto run = play({"0++++++F"}, [](headless::Script& s, Left& l) {
-        s.hold_key('T', 400, 480);
-        s.hold_key('K', 500, 580);
-        for (int k = 0; k < 3; k++)
-            s.hold_key('D', 1000 + 200 * k, 1100 + 200 * k);
-        s.probe(1500, [&l] { l.look(); });
-        for (int k = 3; k < 7; k++)
-            s.hold_key('D', 1000 + 200 * k, 1100 + 200 * k);
-    });
+    auto run = walk(true);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.data.row0[1], GREY);
     EXPECT_EQ(std::string(run.data.line[0]).rfind("7 steps in 0:0", 0), 0u) << run.data.line[0];
