@@ -9,12 +9,6 @@ namespace {
 
 constexpr unsigned ERROR_STYLE = sys::MB_OK | sys::MB_ICONERROR;  // 0x10
 
-#if defined(_WIN32)
-constexpr char SEPARATOR = '\\';
-#else
-constexpr char SEPARATOR = '/';
-#endif
-
 void tell(const char* text)
 {
     clock_pause();

@@ -3,16 +3,6 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-#if defined(_WIN32)
-constexpr char SEPARATOR = '\\';
-#else
-constexpr char SEPARATOR = '/';
-#endif
-
-}  // namespace
-
 std::string own_folder(const std::string& file)
 {
     const std::size_t last = file.find_last_of(SEPARATOR);

@@ -19,6 +19,12 @@ inline constexpr int WINDOW_WIDTH = 900;
 inline constexpr int WINDOW_HEIGHT = 900;
 inline constexpr int CELL_SIZE = 15;  // one drawn cell, in pixels
 inline constexpr int MARGIN = 25;     // window edge to the first cell
+// Between the folders of a path on this system.
+#if defined(_WIN32)
+inline constexpr char SEPARATOR = '\\';
+#else
+inline constexpr char SEPARATOR = '/';
+#endif
 
 // The grid, row first: '*' wall, '+' passage, '0' the player, 'F' finish, 'S' start mark.
 // Holds zero bytes (drawn as nothing) until it is first filled.

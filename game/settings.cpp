@@ -6,12 +6,6 @@
 
 namespace {
 
-#if defined(_WIN32)
-constexpr char SEPARATOR = '\\';
-#else
-constexpr char SEPARATOR = '/';
-#endif
-
 const char* const SETTINGS_HEAD = "qirn settings 1";
 constexpr unsigned LOCK_WAIT_MS = 2000;
 

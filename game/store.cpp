@@ -6,12 +6,6 @@
 
 namespace {
 
-#if defined(_WIN32)
-constexpr char SEPARATOR = '\\';
-#else
-constexpr char SEPARATOR = '/';
-#endif
-
 const char* const STORE_HEAD = "qirn bests 2";
 const char* const STORE_HEAD_1 = "qirn bests 1";  // bests only; read and carried over
 constexpr int ASIDE_MAX = 10;                     // bests.txt.bad, .bad.2 ... .bad.10
