@@ -1298,9 +1298,20 @@ if want staged_lock; then
     # and the next run clears what was left and installs.
     begin
     mkdir -p "$drive_c/L1"
-    start_holder 'C:\L1\'"$game"'\other_image\bg.png.qirn-new' 6000
-    rc=$(run_unattended '/S /D=C:\L1')
-    grep -q held "$work/held" || fail "staged_lock: the staged file was never held"
+    # The holder must open the staged file in the moment between its writing and the renames; on
+    # a machine busier than the holder's polling, it may miss it. Such a run proves nothing: the
+    # holder is ended (so that it cannot take the next run's file instead) and the run is tried
+    # again in a fresh folder.
+    for attempt in 1 2 3 4 5; do
+        rm -rf "$drive_c/L1/$game"
+        start_holder 'C:\L1\'"$game"'\other_image\bg.png.qirn-new' 6000
+        rc=$(run_unattended '/S /D=C:\L1')
+        grep -q held "$work/held" && break
+        echo "note: staged_lock: run $attempt: the holder missed the staged file (status '$rc'); again"
+        for p in $(prefix_pids 'hold_file'); do kill "$p" 2>/dev/null; done
+        wait_config_done
+    done
+    grep -q held "$work/held" || fail "staged_lock: the staged file was never held in five runs"
     [ "$rc" = 3 ] || fail "staged_lock: the held run ended with '$rc', not 3"
     for _ in $(seq 100); do [ -z "$(prefix_pids 'hold_file')" ] && break; sleep 0.1; done
     [ -f "$drive_c/L1/$game/$game.exe" ] && fail "staged_lock: the failed run put the game in place"
