@@ -311,12 +311,25 @@ reg_default() {  # the default value of a key, or nothing (reg writes the consol
     wine reg query "$1" /ve 2>/dev/null | iconv -f CP437 -t UTF-8 | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
 }
 
-# Config.bat runs in the background after the installer ends: wait for its last effect.
+# Config.bat runs in the background after the installer ends: wait for its last effect. While a
+# Config.bat still runs it is waited for up to three minutes (each program it starts is slow on a
+# busy machine); once none runs, its effects are looked at once more and that is the answer, so
+# that a Config.bat that failed is reported at once and not after a timeout of the test's own.
 wait_for_integration() {
-    for _ in $(seq 120); do
+    local start=$SECONDS idle=0
+    while [ $((SECONDS - start)) -lt 180 ]; do
         # the links first: a file test costs nothing, a registry query a program start
-        [ -f "$desktop/Qirn.lnk" ] && [ -f "$start_menu/Qirn.lnk" ] &&
-            [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ] && return 0
+        if [ -f "$desktop/Qirn.lnk" ] && [ -f "$start_menu/Qirn.lnk" ] &&
+            [ -n "$(reg_default 'HKCR\MmaFile\shell\open\command')" ]; then
+            [ $((SECONDS - start)) -ge 20 ] && echo "note: Config.bat's work took $((SECONDS - start)) s to show"
+            return 0
+        fi
+        if [ -z "$(prefix_pids 'Config\.bat')" ]; then
+            idle=$((idle + 1))
+            [ $idle -ge 3 ] && { echo "note: no Config.bat runs, and its work is not there (after $((SECONDS - start)) s)"; return 1; }
+        else
+            idle=0
+        fi
         sleep 0.5
     done
     return 1
@@ -680,7 +693,8 @@ start_holder() {
 install_quietly() {
     local rc
     rc=$(run_unattended "/S /D=$1")
-    [ "$rc" = 0 ] && wait_for_integration && wait_config_done || { fail "$2: installing into $1 ended with '$rc'"; return 1; }
+    [ "$rc" = 0 ] && wait_for_integration && wait_config_done ||
+        { fail "$2: installing into $1 ended with '$rc' (Config.bat's work not seen; still running: $(config_still_running))"; return 1; }
 }
 
 # Whether the type, the entry and both links name the game folder.
