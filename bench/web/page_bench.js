@@ -12,6 +12,8 @@
 //            ten taps
 //   wall     the page's main-thread busy time (the tasks' time, DevTools' TaskDuration) and the
 //            browser's CPU over 10 s while D is held against a wall, against the board idle
+//   frames   the main thread's time for one whole redraw of the board (C switches the look) and
+//            for one step of a held walk, each less the board's idle time over as long
 //
 //   node bench/web/page_bench.js build/web/out [idle|visit|latency|taps ...]
 'use strict';
@@ -351,7 +353,71 @@ async function wall() {
               `(means of ${idle.length} x 10 s)`);
 }
 
-const ALL = { idle, visit: visits, startup, latency, taps, wall };
+// Main-thread time (TaskDuration) of what the program draws and presents: a whole board drawn again
+// (C switches the look: eight presses, so each round ends in the look it began with) and a step of
+// a walk along the lane (D, then A, held 2.5 s). Each is less the main thread's time over as long
+// with the board idle, measured just after, so the baseline shares the run's conditions.
+async function frames() {
+  const server = await serve(outDir, FIXTURES);
+  const b = await Browser.launch();
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: RULES_WATCH });
+  await b.send('Performance.enable');
+  await openBoard(b, server.url + '?open=fixtures/lane.mma');
+  const task = async () => (await b.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  // Main-thread seconds spent by `act` and, right after, by as long a time idle.
+  const busyBeyondIdle = async (act) => {
+    const t0 = await task(), w0 = Date.now();
+    await act();
+    const t1 = await task(), w = Date.now() - w0;
+    await sleep(w);
+    const t2 = await task();
+    return { busy: t1 - t0, idle: t2 - t1 };
+  };
+  const still = async () => {
+    let last = '', since = 0;
+    return until(async () => {
+      const now = JSON.stringify(await b.eval(FIGURE));
+      if (now !== last) { last = now; since = Date.now(); return null; }
+      return Date.now() - since >= 500 ? JSON.parse(now) : null;
+    }, 'the figure never stood still', 20000);
+  };
+  const C = { key: 'c', code: 'KeyC', vk: 67 };
+  const PRESSES = 8;
+  const redraw = [], step = [], idleShare = [];
+  let [, col] = await still();
+  for (let round = 0; round < 4; round++) {
+    await sleep(1000);
+    const r = await busyBeyondIdle(async () => {
+      for (let i = 0; i < PRESSES; i++) {
+        await b.key('keyDown', C);
+        await sleep(80);
+        await b.key('keyUp', C);
+        await sleep(320);
+      }
+      await sleep(300);
+    });
+    redraw.push((r.busy - r.idle) / PRESSES * 1000);
+    const key = round % 2 ? 'a' : 'd';
+    const w = await busyBeyondIdle(async () => {
+      await b.key('keyDown', key);
+      await sleep(2500);
+      await b.key('keyUp', key);
+      await sleep(300);
+    });
+    const [, now] = await still();
+    const steps = Math.abs(now - col);
+    col = now;
+    if (steps > 0) step.push((w.busy - w.idle) / steps * 1000);
+    idleShare.push(w.idle / 2.8 * 100);
+  }
+  await b.close();
+  await server.stop();
+  console.log(`frames: whole redraw ${fmt(median(redraw), 2)} ms of the main thread beyond idle, a walk's step ` +
+              `${fmt(median(step), 2)} ms (medians of ${redraw.length} rounds of ${PRESSES} redraws and of ` +
+              `${step.length} walks); idle main thread ${fmt(median(idleShare), 2)} % of the time`);
+}
+
+const ALL = { idle, visit: visits, startup, latency, taps, wall, frames };
 
 (async () => {
   for (const name of which.length ? which : Object.keys(ALL)) {

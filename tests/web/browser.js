@@ -282,7 +282,7 @@ class Image {
 }
 
 function decodePng(buf) {
-  let pos = 8, width = 0, height = 0, type = 0;
+  let pos = 8, width = 0, height = 0, type = 0, palette = null, alphas = null;
   const idat = [];
   while (pos < buf.length) {
     const len = buf.readUInt32BE(pos);
@@ -294,9 +294,11 @@ function decodePng(buf) {
       if (body[8] !== 8 || body[12] !== 0) throw new Error('unexpected PNG form');
       type = body[9];
     } else if (kind === 'IDAT') idat.push(body);
+    else if (kind === 'PLTE') palette = body;
+    else if (kind === 'tRNS') alphas = body;
     pos += 12 + len;
   }
-  const channels = type === 6 ? 4 : type === 2 ? 3 : 0;
+  const channels = type === 6 ? 4 : type === 2 ? 3 : type === 3 && palette ? 1 : 0;
   if (!channels) throw new Error(`PNG colour type ${type}`);
   const raw = zlib.inflateSync(Buffer.concat(idat));
   const stride = width * channels;
@@ -318,6 +320,12 @@ function decodePng(buf) {
       line[i] = (line[i] + add) & 0xff;
     }
     for (let x = 0; x < width; x++) {
+      if (type === 3) {  // a palette index: its colour, its alpha where tRNS gives one
+        const index = line[x];
+        for (let k = 0; k < 3; k++) out[(y * width + x) * 4 + k] = palette[index * 3 + k];
+        out[(y * width + x) * 4 + 3] = alphas && index < alphas.length ? alphas[index] : 255;
+        continue;
+      }
       for (let k = 0; k < 3; k++) out[(y * width + x) * 4 + k] = line[x * channels + k];
       out[(y * width + x) * 4 + 3] = channels === 4 ? line[x * channels + 3] : 255;
     }
