@@ -605,17 +605,23 @@ bool answer_dialog(const std::string& box, const std::string& title, const std::
     return false;
 }
 
+// Save's folder picker, which opens now, gets `folder` typed and Return, and the name box opens.
+void choose_save_folder(const fs::path& folder)
+{
+    auto picker = find_window("Select Folder", 60s);
+    ASSERT_TRUE(picker) << "the folder picker did not open";
+    ASSERT_TRUE(answer_dialog(*picker, "Select Folder", windows_path(folder), "Return", [] {
+        return find_window("Save", 0ms).has_value();
+    })) << "the name box did not open after the folder was chosen";
+}
+
 // Save: the folder picker gets `folder` typed and Return; the name box gets "maze" and then
 // `answer` (Return for OK, Escape for Cancel).
 void save_through_dialogs(const std::string& window, const fs::path& folder, const std::string& answer,
                           const std::string& name = "maze")
 {
     ASSERT_TRUE(xdo("mousemove --window " + window + " 850 75 click 1"));
-    auto picker = find_window("Select Folder", 60s);
-    ASSERT_TRUE(picker) << "the folder picker did not open";
-    ASSERT_TRUE(answer_dialog(*picker, "Select Folder", windows_path(folder), "Return", [] {
-        return find_window("Save", 0ms).has_value();
-    })) << "the name box did not open after the folder was chosen";
+    ASSERT_NO_FATAL_FAILURE(choose_save_folder(folder));
 
     auto name_box = find_window("Save", 60s);
     ASSERT_TRUE(name_box) << "the name box did not open";
@@ -957,11 +963,7 @@ TEST_F(GameWindow, EachBoxAndDialogClosedFromOutsideIsItsCancelAndTheGameGoesOn)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(click(window_, 850, c.y));
         if (std::string(c.title) == "Save") {
-            auto picker = find_window("Select Folder", 60s);
-            ASSERT_TRUE(picker) << "the folder picker did not open";
-            ASSERT_TRUE(answer_dialog(*picker, "Select Folder", windows_path(saves), "Return", [] {
-                return find_window("Save", 0ms).has_value();
-            })) << "the name box did not open after the folder was chosen";
+            ASSERT_NO_FATAL_FAILURE(choose_save_folder(saves));
         }
         auto dialog = find_window(c.title, 60s);
         ASSERT_TRUE(dialog) << "it did not open";
@@ -1204,11 +1206,7 @@ TEST_F(FittedWindow, At144DpiTheClientIsOneAndAHalfTimesTheCanvasAndTheBoxesFoll
     // "Save": after the folder picker, the name box is scaled, centred and on the screen.
     Scratch scratch;
     ASSERT_TRUE(xdo(over(window_, client_, 850, 75) + " click 1"));
-    auto picker = find_window("Select Folder", 60s);
-    ASSERT_TRUE(picker) << "the folder picker did not open";
-    ASSERT_TRUE(answer_dialog(*picker, "Select Folder", windows_path(scratch.root()), "Return", [] {
-        return find_window("Save", 0ms).has_value();
-    })) << "the name box did not open after the folder was chosen";
+    ASSERT_NO_FATAL_FAILURE(choose_save_folder(scratch.root()));
     auto name_box = find_window("Save", 60s);
     ASSERT_TRUE(name_box) << "the name box did not open";
     box = geometry(*name_box);
