@@ -1,6 +1,8 @@
 #include "qirn.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 std::string own_folder(const std::string& file)
@@ -18,18 +20,27 @@ own_file_ lock_own_file(const std::string& file, unsigned wait_ms, sys::FileLock
     return lock ? own_file_::LOCKED : own_file_::NOT_LOCKED;
 }
 
-bool write_whole(const std::string& file, const std::string& text)
+bool write_whole(const std::string& file, const std::string& text, std::string* why)
 {
     const std::string temp = file + ".new";
     bool written = false;
+    // What the system said (a full disk or page storage, no rights...), where it said something.
+    const auto said = [why] {
+        if (why) *why = errno != 0 ? std::strerror(errno) : "";
+    };
+    errno = 0;
     {
         sys::File f = sys::open_file(temp, "wb");
-        if (!f) return false;
+        if (!f) {
+            said();
+            return false;
+        }
         written = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
         written = std::fflush(f.get()) == 0 && written;
         written = std::fclose(f.release()) == 0 && written;
     }
     if (written && sys::replace_file(temp, file)) return true;
+    said();
     sys::remove_file(temp);
     return false;
 }

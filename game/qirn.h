@@ -234,8 +234,9 @@ enum class own_file_ { LOCKED, NO_DATA_FOLDER, NO_FOLDER, NOT_LOCKED };
 // file's lock (`file`.lock), waiting up to wait_ms: LOCKED with `lock` held, else what stopped it.
 own_file_ lock_own_file(const std::string& file, unsigned wait_ms, sys::FileLock& lock);
 // Writes `text` whole to a file beside `file`, then puts it in the place of `file`; false (and
-// nothing left beside it) when any of that fails.
-bool write_whole(const std::string& file, const std::string& text);
+// nothing left beside it) when any of that fails, with `why` (when given) the system's reason
+// where it gave one ("" where not).
+bool write_whole(const std::string& file, const std::string& text, std::string* why = nullptr);
 
 // ---- settings.cpp: the player's settings -------------------------------------------------------
 
@@ -436,7 +437,8 @@ void day_started();
 // The finish: stops the clock, keeps the best and the day, and makes the finish's lines
 // (fin_lines of them) and the summary with its share text.
 void finish_record();
-// During the countdown: keeps the finish again where another game wrote the store without it.
+// During the countdown: keeps the finish again where another game wrote the store without it and
+// the store's lock cannot keep such games out.
 void finish_recheck();
 inline constexpr int FIN_LINES = 4;
 extern std::string fin_line[FIN_LINES];

@@ -171,10 +171,12 @@ void finish_record()
 
 void finish_recheck()
 {
-    // Another game may have written the store from what it read before this finish was in it
-    // (two pages of one browser share a storage that no lock guards): keeping the finish again
-    // writes it back, and writes nothing when it is there.
+    // Where the store's lock does not keep other games out (a browser without locks shared by its
+    // pages), another may have written the store from what it read before this finish was in it:
+    // keeping the finish again writes it back, and writes nothing when it is there. Under a lock
+    // that keeps them out, every write has read the others' first.
     if (!finished_change.has_best && !finished_change.has_day) return;
+    if (sys::locks_exclude_others()) return;
     store_ was, now;
     keep(finished_change, was, now);
 }

@@ -1,6 +1,7 @@
 #include "qirn.h"
 
 #include <array>
+#include <cstdint>
 
 bool run_armed = false;
 
@@ -17,11 +18,14 @@ bool open_cell(int i, int j) { return i >= 0 && i < QIRN_SIZE && j >= 0 && j < Q
 // The keys that started the run, while they have not been let go: the message of their own press
 // may come after the run began, and is no new press.
 std::array<bool, 256> starting{};
+// The touches begun before the run (the flick or pad press that started it among them).
+std::uint64_t touches_before = 0;
 
-// Any key pressed, or a button or a tap, stops a run. A pointer move is only taken in; a press
-// of a button stays the last message, for the frame to act on.
+// Any key pressed, a button, or a finger or the pad put down stops a run. A pointer move is only
+// taken in; a press of a button stays the last message, for the frame to act on.
 bool stop_asked()
 {
+    if (sys::touches_begun() != touches_before) return true;
     ExMessage m;
     while (peekmessage(&m, EX_ALL, true)) {
         if (m.message == WM_MOUSEMOVE) {
@@ -45,6 +49,7 @@ int run(int k)
 {
     run_armed = false;
     // What was pressed before the run began does not stop it.
+    touches_before = sys::touches_begun();
     starting.fill(true);
     stop_asked();
     starting.fill(false);

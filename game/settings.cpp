@@ -15,6 +15,17 @@ using settings_ = std::map<std::string, std::string>;
 // written.
 std::map<std::string, settings_> set_here;
 
+// What went wrong with the settings, on standard error; the same trouble again (a full page
+// storage at every switch) is not said again.
+void tell(const std::string& text)
+{
+    static std::string told;
+    if (text == told) return;
+    told = text;
+    std::fprintf(stderr, "qirn: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 bool name_ok(const std::string& name)
 {
     if (name.empty() || name.size() > 64) return false;
@@ -96,9 +107,9 @@ void set_setting(const std::string& name, const std::string& value)
     // Read again under the lock: what another game set meanwhile is kept.
     settings_ now;
     if (!read_settings(file, now)) {
-        std::fprintf(stderr, "qirn: %s is no settings file of this game; it is left as it is\n", file.c_str());
+        tell(file + " is no settings file of this game; it is left as it is");
         return;
     }
     now[name] = value;
-    if (!write_settings(file, now)) std::fprintf(stderr, "qirn: the settings cannot be written to %s\n", file.c_str());
+    if (!write_settings(file, now)) tell("the settings cannot be written to " + file);
 }

@@ -271,8 +271,11 @@ bool keep(const change_& change, store_& was, store_& now)
             // A store that already says all of it stays as it is.
             const std::string text = store_text(now) + kept_bad;
             kept = text == read;
-            if (!kept) kept = write_whole(file, text);
-            if (!kept) tell("the bests cannot be written to " + file + "; they are not kept");
+            std::string why;
+            if (!kept) kept = write_whole(file, text, &why);
+            if (!kept)
+                tell("the bests cannot be written to " + file + (why.empty() ? "" : " (" + why + ")") +
+                     "; they are not kept");
         }
     }
     if (!kept) {

@@ -75,6 +75,7 @@ struct State {
     Finger finger;
     int other_fingers = 0;  // fingers down besides the one followed
     int pad = -1;           // the direction the pad holds, as an index into `directions`; -1 for none
+    std::uint64_t touches_begun = 0;  // fingers gone down and pad presses
     std::string handed_file;  // "" for none
 };
 
@@ -361,6 +362,7 @@ void post_touch(TouchPhase phase, int finger, double x, double y, bool on_pictur
     std::lock_guard lock(s.mutex);
     Finger& f = s.finger;
     if (phase == TouchPhase::begin) {
+        if (!f.active || f.id != finger) ++s.touches_begun;
         if (!f.active) {
             f = Finger{};
             f.active = true;
@@ -428,7 +430,10 @@ void post_pad(int direction, bool down)
     if (!down && s.pad != d) return;
     if (s.pad >= 0) set_key(s, swipe_key(s.pad, pad_source), false, now);
     s.pad = down ? d : -1;
-    if (down) set_key(s, swipe_key(d, pad_source), true, now);
+    if (down) {
+        set_key(s, swipe_key(d, pad_source), true, now);
+        ++s.touches_begun;
+    }
     notify(s);
 }
 
@@ -505,6 +510,13 @@ bool key_pressed(int vk)
     if (count == 0) return false;
     --count;
     return true;
+}
+
+std::uint64_t touches_begun()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.touches_begun;
 }
 
 Waiting waiting()
@@ -588,6 +600,7 @@ void reset()
     s.finger = Finger{};
     s.other_fingers = 0;
     s.pad = -1;
+    s.touches_begun = 0;
     s.handed_file.clear();
     notify(s);
 }
@@ -604,6 +617,8 @@ bool key_held(int vk) { return plat::input::key_held(vk); }
 bool key_pressed(int vk) { return plat::input::key_pressed(vk); }
 
 int take_action() { return plat::input::take_action(); }
+
+std::uint64_t touches_begun() { return plat::input::touches_begun(); }
 
 std::string take_handed_file() { return plat::input::take_handed_file(); }
 

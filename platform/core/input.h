@@ -114,6 +114,10 @@ bool taking_actions();
 // for every key that has a virtual-key code, at most max_waiting_presses of one key.
 bool key_pressed(int vk);
 
+// How many touches have begun (every finger that went down) and pad presses have been made since
+// the start (sys::touches_begun).
+std::uint64_t touches_begun();
+
 // What waits to be seen at one moment: the presses of each direction (key_down) and of each key
 // (key_pressed), and the actions asked for. A box or dialog takes this when it opens and, when it
 // closes, drops what was pressed or asked for while it was open (drop_since): it was aimed at the

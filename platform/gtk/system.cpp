@@ -47,6 +47,9 @@ void set_title(std::string_view title, std::optional<std::uint32_t>, bool)
 // The window has shown the finish itself; nothing is left open to show a summary in.
 void set_summary(const std::vector<std::string>&, const std::string&) {}
 
+// flock keeps every other process out.
+bool locks_exclude_others() { return true; }
+
 }  // namespace sys
 
 // The actions are offered by the window itself: the side bar drawn on the canvas. The said texts

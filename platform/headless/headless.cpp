@@ -218,6 +218,12 @@ const std::vector<sys::Action>& declared_actions() { return state().actions; }
 int declarations() { return state().declarations; }
 void set_high_contrast(bool on) { state().high_contrast = on; }
 
+namespace {
+bool locks_exclude = true;
+}  // namespace
+void set_locks_exclude_others(bool exclude) { locks_exclude = exclude; }
+bool locks_exclude_others() { return locks_exclude; }
+
 }  // namespace headless
 
 // ---------------------------------------------------------------------------------------------
@@ -408,5 +414,8 @@ void set_summary(const std::vector<std::string>& lines, const std::string& share
     state().summary_lines = lines;
     state().summary_share = share;
 }
+
+// The files' locks are flock's (platform/posix), unless a test says they keep no one out.
+bool locks_exclude_others() { return headless::locks_exclude_others(); }
 
 }  // namespace sys

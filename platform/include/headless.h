@@ -166,6 +166,11 @@ int declarations();
 // Changes the platform's contrast preference from now on (for probes).
 void set_high_contrast(bool on);
 
+// Whether the files' locks count as keeping every other program out (sys::locks_exclude_others);
+// false plays a browser without locks shared by its pages. True until changed.
+void set_locks_exclude_others(bool exclude);
+bool locks_exclude_others();
+
 // Set by the test for the program's own path (sys::program_path); default: the real one.
 void set_program_path(std::string path);
 

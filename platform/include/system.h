@@ -152,8 +152,8 @@ bool replace_file(const std::string& from, const std::string& to);
 
 // A lock between processes on the file at `path`, made when missing: held until the FileLock is
 // destroyed or the process ends, however it ends. lock_file waits up to `wait_ms` while another
-// process holds it; empty when it could not be had. In the page, where one program runs per
-// page, every lock is had at once.
+// process holds it; empty when it could not be had. In the page the lock is the browser's, shared
+// by every page of the site (its other tabs); a browser without such locks has every lock at once.
 class FileLock {
 public:
     FileLock() = default;
@@ -172,6 +172,9 @@ private:
     std::intptr_t handle_ = -1;
 };
 FileLock lock_file(const std::string& path, unsigned wait_ms);
+// Whether lock_file keeps every other program out: false only in a browser without locks shared
+// by its pages, where two pages may read and write the same file at once.
+bool locks_exclude_others();
 
 // ---- what the program offers a front end, and what it says ----
 
@@ -195,6 +198,11 @@ void say(std::string_view text);
 // 'P', 'C', ...); presses made while no one asks are kept until asked or dropped as key_down's
 // presses are.
 bool key_pressed(int vk);
+
+// How many fingers have gone down (on the picture or beside it) and presses of an on-screen
+// direction pad been made so far: presses with no key or button message of their own (a flick
+// is none).
+std::uint64_t touches_begun();
 
 // Drops every press (click, key, a front end's action) that waits to be taken: a screen calls it
 // as it closes, so that what was pressed while it was open does not act on the board behind it.

@@ -35,14 +35,133 @@ var Qirn = (function () {
       return null;
     }
   }
+  // 1 when written, 0 when the storage is off, -1 when it is full.
+  const full = (e) => e && (e.name === 'QuotaExceededError' || e.code === 22);
   function keptSet(path, bytes) {
+    const text = bytes === null ? null : new TextDecoder().decode(bytes);
     try {
-      if (bytes === null) window.localStorage.removeItem('qirn:' + path);
-      else window.localStorage.setItem('qirn:' + path, new TextDecoder().decode(bytes));
-      return true;
+      if (text === null) window.localStorage.removeItem('qirn:' + path);
+      else window.localStorage.setItem('qirn:' + path, text);
     } catch (e) {
-      return false;  // storage off, or full
+      return full(e) ? -1 : 0;
     }
+    const number = keptNumber(path) + 1;
+    try {
+      window.localStorage.setItem(numberKey(path), String(number));
+    } catch (e) { /* its number stays behind: the file is taken from the mirror again, the same */ }
+    mirrorPut(path, { text, number });
+    return 1;
+  }
+
+  // Another tab learns what this page wrote to the local storage only a moment later, even after
+  // this page has let the lock go: the local storage alone could hand the next holder of a lock a
+  // file older than the last one written under it. So every kept file written gets a number one
+  // higher than before (the local storage's item 'qirn#<path>#number') and goes with it to an
+  // IndexedDB store, which every page of the site sees at once; a lock is let go only once what was
+  // written under it is there; and a page that takes a lock first takes from there each file the
+  // lock guards (those whose names begin with the lock's name without ".lock") that has a higher
+  // number than the local storage shows it. A page of an earlier version numbers nothing: what it
+  // wrote stays. Without IndexedDB, the local storage alone, as before.
+  const numberKey = (path) => 'qirn#' + path + '#number';
+  const keptNumber = (path) => {
+    try {
+      return Number(window.localStorage.getItem(numberKey(path))) || 0;
+    } catch (e) {
+      return 0;
+    }
+  };
+  let mirror = null;  // the database, a promise of it, or of null without one
+  function mirrorDb() {
+    if (!mirror) {
+      mirror = new Promise((resolve) => {
+        try {
+          const open = window.indexedDB.open('qirn', 1);
+          open.onupgradeneeded = () => open.result.createObjectStore('kept');
+          open.onsuccess = () => resolve(open.result);
+          open.onerror = open.onblocked = () => resolve(null);
+        } catch (e) {
+          resolve(null);
+        }
+      });
+    }
+    return mirror;
+  }
+  // One transaction on the mirror: `fn(store)` makes its requests; resolves with `result()` once
+  // it is done, with `failed` when it is not.
+  function mirrorDo(mode, fn, result = () => undefined, failed = undefined) {
+    return mirrorDb().then((db) => new Promise((resolve) => {
+      if (!db) { resolve(failed); return; }
+      try {
+        const t = db.transaction('kept', mode);
+        const got = fn(t.objectStore('kept'));
+        t.oncomplete = () => resolve(result(got));
+        t.onerror = t.onabort = () => resolve(failed);
+      } catch (e) {
+        resolve(failed);
+      }
+    }));
+  }
+  let mirrored = Promise.resolve();  // every write to the mirror so far, done
+  function mirrorPut(path, entry) {
+    // A file the mirror could not take is taken out of it, so that it never stands for the file.
+    const done = mirrorDo('readwrite', (store) => store.put(entry, path), () => true, false)
+      .then((put) => put || mirrorDo('readwrite', (store) => store.delete(path)));
+    mirrored = Promise.all([mirrored, done]);
+  }
+  async function mirrorTake(lockName) {
+    const prefix = lockName.endsWith('.lock') ? lockName.slice(0, -'.lock'.length) : lockName;
+    const range = IDBKeyRange.bound(prefix, prefix + String.fromCharCode(0xffff));
+    const entries = await mirrorDo('readonly', (store) => [store.getAllKeys(range), store.getAll(range)],
+                                   (asked) => asked[0].result.map((path, i) => ({ path, text: asked[1].result[i].text,
+                                                                               number: asked[1].result[i].number })), []);
+    for (const entry of entries) {
+      const path = entry.path, text = entry.text;
+      if (entry.number <= keptNumber(path)) continue;
+      try {
+        if (text === null) window.localStorage.removeItem('qirn:' + path);
+        else window.localStorage.setItem('qirn:' + path, text);
+        window.localStorage.setItem(numberKey(path), String(entry.number));
+      } catch (e) { /* the storage off or full: as it was */ }
+    }
+  }
+
+  // The browser's locks, shared by every page of the site (its tabs), by name: one is held from
+  // the moment its request's callback runs until the promise that callback returns settles, which
+  // unlock does. A browser without them (or one that refuses them to this page) has every lock at
+  // once, as handle 0.
+  let lockless = !(navigator.locks && navigator.locks.request);
+  const held = new Map();
+  let lastLock = 0;
+  function lock(name, waitMs) {
+    if (lockless) return Promise.resolve(0);
+    const handle = ++lastLock;
+    const giveUp = new AbortController();
+    const timer = setTimeout(() => giveUp.abort(), waitMs);
+    return new Promise((resolve) => {
+      navigator.locks.request('qirn:' + name, { mode: 'exclusive', signal: giveUp.signal }, async () => {
+        clearTimeout(timer);
+        let release;
+        const releasing = new Promise((r) => { release = r; });
+        held.set(handle, release);
+        await mirrorTake(name);
+        resolve(handle);
+        return releasing;
+      }).catch((e) => {
+        clearTimeout(timer);
+        if (e && e.name === 'AbortError') {
+          resolve(-1);  // another page held it all that time
+        } else {
+          lockless = true;
+          resolve(0);
+        }
+      });
+    });
+  }
+  // Let go once what was written under the lock is in the mirror.
+  function unlock(handle) {
+    const release = held.get(handle);
+    held.delete(handle);
+    if (release) mirrored.then(release);
   }
   // What the page says when the program stops on an error.
   let stopText = 'The game stopped because of an error. Reload the page to play again.';
@@ -1070,26 +1189,32 @@ var Qirn = (function () {
     readFile(path, into) {
       HEAPU8.set(isKept(path) ? keptGet(path) : files.get(path), into);
     },
+    // As keptSet: 1 done, 0 refused, -1 the storage full.
     storeFile(path, bytes) {
       if (isKept(path)) return keptSet(path, bytes);
       files.set(path, bytes);
-      return true;
+      return 1;
     },
     removeFile(path) {
-      if (isKept(path)) return keptGet(path) !== null && keptSet(path, null);
+      if (isKept(path)) return keptGet(path) !== null && keptSet(path, null) > 0;
       return files.delete(path);
     },
     renameFile(from, to) {
-      if (isKept(from) !== isKept(to)) return false;
+      if (isKept(from) !== isKept(to)) return 0;
       if (isKept(from)) {
         const bytes = keptGet(from);
-        return bytes !== null && keptSet(to, bytes) && keptSet(from, null);
+        if (bytes === null) return 0;
+        const done = keptSet(to, bytes);
+        return done > 0 ? keptSet(from, null) : done;
       }
-      if (!files.has(from)) return false;
+      if (!files.has(from)) return 0;
       files.set(to, files.get(from));
       files.delete(from);
-      return true;
+      return 1;
     },
+    lock,
+    unlock,
+    sharedLocks: () => !lockless,
     hasFolder(path) {
       const prefix = path.endsWith('/') ? path : path + '/';
       for (const p of files.keys()) {

@@ -14,6 +14,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -44,12 +45,20 @@ EM_JS(int, js_touch_screen, (), { return Qirn.touchScreen() ? 1 : 0; });
 // its removal, and whether a folder holds any file.
 EM_JS(double, js_file_size, (const char* path), { return Qirn.fileSize(UTF8ToString(path)); });
 EM_JS(void, js_read_file, (const char* path, void* into), { Qirn.readFile(UTF8ToString(path), into); });
+// Storing and renaming give 1 when done, 0 when refused, -1 when the storage is full.
 EM_JS(int, js_store_file, (const char* path, const void* bytes, int size), {
-    return Qirn.storeFile(UTF8ToString(path), HEAPU8.slice(bytes, bytes + size)) ? 1 : 0;
+    return Qirn.storeFile(UTF8ToString(path), HEAPU8.slice(bytes, bytes + size));
 });
 EM_JS(int, js_rename_file, (const char* from, const char* to), {
-    return Qirn.renameFile(UTF8ToString(from), UTF8ToString(to)) ? 1 : 0;
+    return Qirn.renameFile(UTF8ToString(from), UTF8ToString(to));
 });
+// The browser's exclusive lock of this name, shared by every page of the site: a handle above 0
+// once had, 0 in a browser without such locks (had at once), -1 when not had within `wait_ms`.
+EM_ASYNC_JS(int, js_lock, (const char* name, int wait_ms), {
+    return await Qirn.lock(UTF8ToString(name), wait_ms);
+});
+EM_JS(void, js_unlock, (int handle), { Qirn.unlock(handle); });
+EM_JS(int, js_shared_locks, (), { return Qirn.sharedLocks() ? 1 : 0; });
 // The page's title and address, and what its "Game over" box says.
 EM_JS(void, js_set_title, (const char* title, double number, int daily), {
     Qirn.setTitle(UTF8ToString(title), number < 0 ? null : number, daily !== 0);
@@ -91,6 +100,14 @@ std::string& working_folder()
 std::string resolved(const std::string& path) { return plat::web::resolve_path(working_folder(), path); }
 
 bool folder_exists(const std::string& folder) { return folder == "/" || js_has_folder(folder.c_str()); }
+
+// A result of js_store_file or js_rename_file as success, with errno set on failure.
+bool stored(int result)
+{
+    if (result > 0) return true;
+    errno = result < 0 ? ENOSPC : EACCES;
+    return false;
+}
 
 // A path in the page's local storage (user_data_folder), where every folder is there.
 bool kept(const std::string& at) { return at == "/kept" || at.starts_with("/kept/"); }
@@ -172,7 +189,7 @@ File open_file(const std::string& path, const char* mode)
         js_read_file(at.c_str(), bytes.data());
     }
     return File{plat::web::open_memory_file(std::move(bytes), mode, [at](std::vector<char>&& written) {
-        return js_store_file(at.c_str(), written.data(), static_cast<int>(written.size())) != 0;
+        return stored(js_store_file(at.c_str(), written.data(), static_cast<int>(written.size())));
     })};
 }
 
@@ -239,13 +256,28 @@ bool create_directories(const std::string& folder)
 
 bool replace_file(const std::string& from, const std::string& to)
 {
-    return js_rename_file(resolved(from).c_str(), resolved(to).c_str()) != 0;
+    return stored(js_rename_file(resolved(from).c_str(), resolved(to).c_str()));
 }
 
-// One program runs in a page, on the page's one thread: nothing else in it can hold a lock.
-void FileLock::release() { handle_ = -1; }
+// The files in the page's local storage are shared by every page of the site (other tabs): their
+// locks are the browser's, waited for from the program's own thread. Every other file belongs to
+// this page alone, where one program runs on one thread: its lock is had at once (handle 0), as
+// every lock is in a browser without shared locks.
+void FileLock::release()
+{
+    if (handle_ > 0) js_unlock(static_cast<int>(handle_));
+    handle_ = -1;
+}
 
-FileLock lock_file(const std::string&, unsigned) { return FileLock{0}; }
+FileLock lock_file(const std::string& path, unsigned wait_ms)
+{
+    const std::string at = resolved(path);
+    if (!kept(at)) return FileLock{0};
+    const int handle = js_lock(at.c_str(), static_cast<int>(std::min<unsigned>(wait_ms, 1u << 30)));
+    return handle < 0 ? FileLock{} : FileLock{handle};
+}
+
+bool locks_exclude_others() { return js_shared_locks() != 0; }
 
 }  // namespace sys
 

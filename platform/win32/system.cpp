@@ -400,6 +400,8 @@ FileLock lock_file(const std::string& path, unsigned wait_ms)
     }
 }
 
+bool locks_exclude_others() { return true; }
+
 }  // namespace sys
 
 // The actions are offered by the window itself: the side bar drawn on the canvas. The said texts

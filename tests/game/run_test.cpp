@@ -1,7 +1,9 @@
 // Shift with a direction runs along a corridor to the next junction, dead end or 'F', one cell
-// every 40 ms, each cell shown and counted; any key stops it.
+// every 40 ms, each cell shown and counted; any key, finger or pad press stops it.
 #include "fixture.h"
+#include "input.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,71 @@ TEST_F(Run, AnyKeyStopsIt)
         EXPECT_LE(role.y, 9) << stop_key;
         EXPECT_EQ(steps, role.y) << stop_key;
     }
+}
+
+// A finger put down on the screen posts no key: a flick either way, a finger that only rests, a
+// second flick after the one that started a run from the Run control, and the page's pad, each
+// made as a person makes it (a move every 16 ms), stop the run at the next cell all the same.
+TEST_F(Run, AFingerOrThePadStopsIt)
+{
+    using plat::input::TouchPhase;
+    const auto touch = [](headless::Script& s, double at, TouchPhase phase, double x, double y) {
+        s.probe(at, [=] { plat::input::post_touch(phase, 1, x, y); });
+    };
+    // A flick from (400, 400) by (dx, dy) over `ms`, from `at`.
+    const auto flick = [&](headless::Script& s, double at, double dx, double dy, double ms) {
+        touch(s, at, TouchPhase::begin, 400, 400);
+        for (double t = 16; t <= ms; t += 16)
+            touch(s, at + t, TouchPhase::move, 400 + dx * t / ms, 400 + dy * t / ms);
+        touch(s, at + ms + 1, TouchPhase::end, 400 + dx, 400 + dy);
+    };
+    const std::string corridor = "0" + std::string(45, '+') + "F";
+    const struct {
+        const char* name;
+        std::function<void(headless::Script&)> stop;
+    } cases[] = {
+        {"a flick across the run", [&](headless::Script& s) { flick(s, 300, 0, 80, 150); }},
+        {"a flick along the run", [&](headless::Script& s) { flick(s, 300, 90, 0, 250); }},
+        {"a finger that rests",
+         [&](headless::Script& s) {
+             touch(s, 300, TouchPhase::begin, 400, 400);
+             touch(s, 900, TouchPhase::end, 400, 400);
+         }},
+        {"the pad",
+         [](headless::Script& s) {
+             s.probe(300, [] { plat::input::post_pad('W', true); });
+             s.probe(390, [] { plat::input::post_pad('W', false); });
+         }},
+    };
+    for (const auto& c : cases) {
+        headless::Script script;
+        c.stop(script);
+        start_run({corridor}, 'D', std::move(script));
+        EXPECT_EQ(walk(), WALK_ON) << c.name;
+        // 300 ms at 40 ms a cell: the run ends at the first cell after the finger went down.
+        EXPECT_GE(role.y, 7) << c.name;
+        EXPECT_LE(role.y, 9) << c.name;
+        EXPECT_EQ(steps, role.y) << c.name;
+    }
+
+    // Run armed (the touch controls' Run), then a flick right: a run, which the flick that started
+    // it does not stop; a second flick at 400 ms does.
+    headless::Script script;
+    flick(script, 0, 60, 0, 48);
+    flick(script, 400, 0, -60, 100);
+    start(std::move(script));
+    std::memcpy(arr[0], corridor.data(), corridor.size());
+    layers_reset();
+    name_file("run.mma");
+    output();
+    BeginBatchDraw();
+    run_armed = true;
+    sys::sleep_ms(60);  // the first flick has stepped
+    EXPECT_EQ(walk(), WALK_ON);
+    EXPECT_FALSE(run_armed);
+    EXPECT_GE(role.y, 8) << "the flick that started the run stopped it";
+    EXPECT_LE(role.y, 10) << "the second flick did not stop the run";
+    EXPECT_EQ(steps, role.y);
 }
 
 TEST_F(Run, WithoutShiftADirectionIsOneStep)

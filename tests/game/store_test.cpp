@@ -382,7 +382,12 @@ TEST(Daily, AFinishWrittenOverByAnotherGameIsKeptAgainDuringTheCountdown)
 {
     const fs::path file = store_file(fresh_data());
     play_daily(D0, 3);
+    // Where the lock keeps every other game out, none can have written over it: nothing to do.
     put(file, "qirn bests 2\nn5 10 1000\n");
+    finish_recheck();
+    EXPECT_EQ(slurp(file), "qirn bests 2\nn5 10 1000\n");
+    // A browser without locks shared by its pages.
+    headless::set_locks_exclude_others(false);
     finish_recheck();
     const std::string both = "qirn bests 2\nn1765843200 3 36000\nn5 10 1000\nd2025-12-16 3 3 36000 1 0\n";
     EXPECT_EQ(slurp(file), both);
@@ -391,6 +396,7 @@ TEST(Daily, AFinishWrittenOverByAnotherGameIsKeptAgainDuringTheCountdown)
     finish_recheck();
     EXPECT_EQ(slurp(file), both);
     EXPECT_EQ(fs::last_write_time(file), written - std::chrono::hours(1)) << "written again with nothing new";
+    headless::set_locks_exclude_others(true);
 }
 
 // Steps against the shortest way in four buckets, at their edges; the page gets them as rows.

@@ -90,6 +90,7 @@ class Browser {
   }
 
   constructor(child, profile) {
+    this.root = this;  // what every tab shares: the pipe, its commands and its listeners
     this.child = child;
     this.profile = profile;
     this.nextId = 1;
@@ -125,20 +126,34 @@ class Browser {
 
   // A protocol command; on the page's session unless `browser` is true.
   send(method, params = {}, browser = false) {
-    const id = this.nextId++;
+    const root = this.root;
+    const id = root.nextId++;
     const message = { id, method, params };
     if (!browser && this.session) message.sessionId = this.session;
     return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject, method });
-      this.child.stdio[3].write(JSON.stringify(message) + '\0');
+      root.pending.set(id, { resolve, reject, method });
+      root.child.stdio[3].write(JSON.stringify(message) + '\0');
     });
   }
 
   // Browser-wide events (Browser.*, Target.*) come without a session.
   on(method, fn, session = /^(Browser|Target)\./.test(method) ? null : this.session) {
+    const root = this.root;
     const l = { method, fn, session };
-    this.listeners.push(l);
-    return () => { this.listeners = this.listeners.filter((x) => x !== l); };
+    root.listeners.push(l);
+    return () => { root.listeners = root.listeners.filter((x) => x !== l); };
+  }
+
+  // Another tab of this browser (the same profile, so the same site storage), in a window of its
+  // own so that both are shown: an object with every method here, on a page and session of its own.
+  async tab(width = 1000, height = 1000) {
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', newWindow: true }, true);
+    const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true }, true);
+    const tab = Object.create(this.root, { session: { value: sessionId } });
+    await tab.send('Page.enable');
+    await tab.send('Runtime.enable');
+    await tab.viewport(width, height);
+    return tab;
   }
 
   // The next event of this kind that passes `test`, within `ms`.
