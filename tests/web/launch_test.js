@@ -12,7 +12,7 @@ const assert = require('assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { Browser, serve, until } = require('./browser.js');
+const { Browser, serve, sleep, until } = require('./browser.js');
 
 const [outDir, caseName] = process.argv.slice(2);
 const DASH = '\u2014';
@@ -50,16 +50,29 @@ class Page {
   async started() {
     await until(() => this.b.eval(`(() => { const c = document.getElementById('qirn'); return c && !c.hidden && c.width === 900; })()`),
                 'the canvas never appeared', 30000);
-    this.rect = await this.b.eval(`(() => { const r = document.getElementById('qirn').getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width }; })()`);
     await this.waitPixel(120, 730, '0 170 0', 'no rules screen');
+  }
+  // Where the picture is once it stays put: a window that is given its size after the canvas
+  // shows moves the picture, and a person clicks where the button is, not where it was.
+  async settledRect() {
+    const look = () => this.b.eval(`(() => { const r = document.getElementById('qirn').getBoundingClientRect(); return JSON.stringify({ x: r.left, y: r.top, w: r.width }); })()`);
+    let last = await look();
+    return JSON.parse(await until(async () => {
+      await sleep(100);
+      const now = await look();
+      const same = now === last;
+      last = now;
+      return same && now;
+    }, 'the picture never stayed put', 10000));
   }
   waitPixel(x, y, rgb, what) {
     return until(async () => (await this.b.eval(pixel(x, y))) === rgb, what, 20000);
   }
   // "Back" on the rules screen, clicked as a person does; then the side bar shows.
   async back() {
-    const f = this.rect.w / 900;
-    await this.b.click(this.rect.x + 100.5 * f, this.rect.y + 750.5 * f, 90);
+    const rect = await this.settledRect();
+    const f = rect.w / 900;
+    await this.b.click(rect.x + 100.5 * f, rect.y + 750.5 * f, 90);
     await this.waitPixel(860, 44, '170 0 0', 'no board after Back');
   }
   title() {
