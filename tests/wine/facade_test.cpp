@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winioctl.h>
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -39,6 +40,23 @@ std::wstring module_path()
 
 // The probe program sits beside this test program.
 std::wstring probe_path() { return fs::path(module_path()).parent_path() / L"qirn_win32_probe.exe"; }
+
+// A file of `size` bytes that takes no room: marked sparse and its end set past nothing written.
+// (The runtime's resize_file refuses to grow a file past the drive's free space, sparse or not.)
+bool make_sparse_file(const std::wstring& path, std::int64_t size)
+{
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD returned = 0;
+    // Not every file system keeps sparse files; the size is set all the same.
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    const bool sized = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    CloseHandle(h);
+    return sized;
+}
 
 // A fresh folder under the temporary folder, removed afterwards.
 class TempDir : public ::testing::Test {
@@ -273,10 +291,8 @@ TEST_F(Paths, ReadRegularFileReadsOnlyARegularFileWithinTheBound)
     EXPECT_EQ(sys::read_regular_file(file, 2).status, Status::too_large);
 
     const std::string big = root() + "\\big.mma";
-    {
-        ASSERT_TRUE(sys::open_file(big, "wb"));
-    }
-    fs::resize_file(fs::path(widen(big)), std::uintmax_t{2} << 30);
+    ASSERT_TRUE(make_sparse_file(widen(big), std::int64_t{2} << 30));
+    ASSERT_EQ(fs::file_size(fs::path(widen(big))), std::uintmax_t{2} << 30);
     EXPECT_EQ(sys::read_regular_file(big, std::size_t{16} << 20).status, Status::too_large);
 
     EXPECT_EQ(sys::read_regular_file(root(), 100).status, Status::folder);
