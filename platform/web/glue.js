@@ -835,30 +835,14 @@ var Qirn = (function () {
 
   // ---- the labyrinth's number: in the title and the address, and asked for by the address ----
 
-  // ?labyrinth=N (a whole number from 0 to 4294967295) or ?daily become the program's argument
-  // --labyrinth=N or --daily. A number that is none is told in a box, dropped from the address,
-  // and a fresh labyrinth is made.
-  const NUMBER_LIMIT = 4294967295;
+  // ?labyrinth=N or ?daily become the program's argument --labyrinth=N or --daily. The program
+  // judges the number: one that is none is told in its box, and a fresh labyrinth is made.
   function labyrinthArgument() {
     const params = new URLSearchParams(window.location.search);
     if (params.has('open')) return;
     const value = params.get('labyrinth');
-    if (value !== null) {
-      if (/^[0-9]+$/.test(value) && Number(value) <= NUMBER_LIMIT) {
-        Module['arguments'] = ['--labyrinth=' + value];
-        return;
-      }
-      Module['preRun'] = [].concat(Module['preRun'] || [], function () {
-        addRunDependency('qirn-refused');
-        messageBox('Not a labyrinth number: "' + value + '"\nA labyrinth number is a whole number from 0 to ' +
-                   NUMBER_LIMIT + '.', 'Prompt', 0x10).then(() => {
-          showAddress(null, false);
-          removeRunDependency('qirn-refused');
-        });
-      });
-      return;
-    }
-    if (params.has('daily')) Module['arguments'] = ['--daily'];
+    if (value !== null) Module['arguments'] = ['--labyrinth=' + value];
+    else if (params.has('daily')) Module['arguments'] = ['--daily'];
   }
 
   // The address names the labyrinth shown: ?labyrinth=N, ?daily for the labyrinth of the day,
