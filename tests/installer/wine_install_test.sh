@@ -1515,7 +1515,11 @@ if want upgrade; then
     check_tree upgrade "$up/$game"
     registered_to "$up/$game" || fail "upgrade: the new version is not registered"
     [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] || fail "upgrade: the entry names $(reg_value "$uninstall_key" DisplayVersion)"
-    [ "$(wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -c '^Qirn|')" = 1 ] || fail "upgrade: not one entry"
+    # wine's list of programs is read once more when it came back empty: on a busy machine its
+    # program can fail to start, and the entry is known to be there (above).
+    entries=$(wine uninstaller --list 2>/dev/null | tr -d '\r' | grep '^Qirn|')
+    [ -n "$entries" ] || entries=$(sleep 2; wine uninstaller --list 2>/dev/null | tr -d '\r' | grep '^Qirn|')
+    [ "$(grep -c . <<<"$entries")" = 1 ] || fail "upgrade: not one entry but: ${entries:-none}"
     [ "$(cd "$up/$old" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ')" = "./mine.mma " ] ||
         fail "upgrade: the older folder holds $(left_in "$up/$old")"
     pass "upgrade: the older version's registrations and files replaced, the player's file kept, one entry"
