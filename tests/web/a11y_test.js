@@ -7,7 +7,7 @@
 
 const assert = require('assert/strict');
 const path = require('path');
-const { Browser, serve, sleep, until, FIGURE } = require('./browser.js');
+const { Browser, serve, sleep, until, FIGURE, runCase, pageErrors } = require('./browser.js');
 
 const [outDir, caseName] = process.argv.slice(2);
 
@@ -495,8 +495,7 @@ async function main() {
   if (!run) throw new Error(`unknown case ${caseName}; cases: ${Object.keys(CASES).join(' ')}`);
   const server = await serve(path.resolve(outDir), FIXTURES);
   const b = await Browser.launch();
-  const errors = [];
-  b.on('Runtime.exceptionThrown', (e) => errors.push(e.exceptionDetails.exception ? e.exceptionDetails.exception.description : e.exceptionDetails.text));
+  const errors = pageErrors(b);
   try {
     await b.send('Accessibility.enable');
     await run(b, server);
@@ -507,11 +506,4 @@ async function main() {
   }
 }
 
-const timer = setTimeout(() => { console.error(`${caseName}: timed out`); process.exit(1); }, 280000);
-main().then(() => {
-  clearTimeout(timer);
-  console.log(`PASS ${caseName}`);
-}, (e) => {
-  console.error(`FAIL ${caseName}: ${e.stack || e}`);
-  process.exit(1);
-});
+runCase(caseName, 280000, main);

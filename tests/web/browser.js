@@ -411,4 +411,25 @@ function treeCpuSeconds(rootPid) {
   return total;
 }
 
-module.exports = { Browser, serve, sleep, until, decodePng, treeCpuSeconds, FIGURE };
+// The exceptions that the pages of these targets throw, gathered for a case to check it saw none.
+function pageErrors(...targets) {
+  const errors = [];
+  for (const b of targets)
+    b.on('Runtime.exceptionThrown', (e) => errors.push(e.exceptionDetails.exception ? e.exceptionDetails.exception.description : e.exceptionDetails.text));
+  return errors;
+}
+
+// Runs one case of a test file as the process's whole work: "PASS <case>" when main resolves,
+// "FAIL <case>: ..." and status 1 when it throws or has not ended within timeoutMs.
+function runCase(caseName, timeoutMs, main) {
+  const timer = setTimeout(() => { console.error(`${caseName}: timed out`); process.exit(1); }, timeoutMs);
+  main().then(() => {
+    clearTimeout(timer);
+    console.log(`PASS ${caseName}`);
+  }, (e) => {
+    console.error(`FAIL ${caseName}: ${e.stack || e}`);
+    process.exit(1);
+  });
+}
+
+module.exports = { Browser, serve, sleep, until, decodePng, treeCpuSeconds, FIGURE, pageErrors, runCase };

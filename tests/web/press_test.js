@@ -5,7 +5,7 @@
 'use strict';
 
 const assert = require('assert/strict');
-const { Browser, serve, sleep, until, FIGURE } = require('./browser.js');
+const { Browser, serve, sleep, until, FIGURE, runCase, pageErrors } = require('./browser.js');
 
 const [outDir, caseName] = process.argv.slice(2);
 
@@ -145,8 +145,7 @@ async function main() {
   if (!run) throw new Error(`unknown case ${caseName}; cases: ${Object.keys(CASES).join(' ')}`);
   const server = await serve(require('path').resolve(outDir), FIXTURES);
   const browser = await Browser.launch();
-  const errors = [];
-  browser.on('Runtime.exceptionThrown', (e) => errors.push(e.exceptionDetails.exception ? e.exceptionDetails.exception.description : e.exceptionDetails.text));
+  const errors = pageErrors(browser);
   try {
     await run(browser, server);
     assert.deepEqual(errors, [], 'the page threw');
@@ -156,11 +155,4 @@ async function main() {
   }
 }
 
-const timer = setTimeout(() => { console.error(`${caseName}: timed out`); process.exit(1); }, 120000);
-main().then(() => {
-  clearTimeout(timer);
-  console.log(`PASS ${caseName}`);
-}, (e) => {
-  console.error(`FAIL ${caseName}: ${e.stack || e}`);
-  process.exit(1);
-});
+runCase(caseName, 120000, main);

@@ -6,7 +6,7 @@
 'use strict';
 
 const assert = require('assert/strict');
-const { Browser, serve, sleep, until, FIGURE } = require('./browser.js');
+const { Browser, serve, sleep, until, FIGURE, runCase, pageErrors } = require('./browser.js');
 
 const [outDir, caseName, ...flags] = process.argv.slice(2);
 const noLock = flags.includes('--no-lock');
@@ -130,9 +130,8 @@ async function main() {
   const server = await serve(require('path').resolve(outDir), FIXTURES);
   const browser = await Browser.launch();
   const tabs = [browser, await browser.tab()];
-  const errors = [];
+  const errors = pageErrors(...tabs);
   for (const b of tabs) {
-    b.on('Runtime.exceptionThrown', (e) => errors.push(e.exceptionDetails.exception ? e.exceptionDetails.exception.description : e.exceptionDetails.text));
     // A lock that keeps no one out: its callback runs at once, whoever holds the name.
     if (noLock) await b.send('Page.addScriptToEvaluateOnNewDocument', { source: `navigator.locks.request = (name, options, fn) => Promise.resolve().then(fn);` });
   }
@@ -146,11 +145,4 @@ async function main() {
   }
 }
 
-const timer = setTimeout(() => { console.error(`${caseName}: timed out`); process.exit(1); }, 200000);
-main().then(() => {
-  clearTimeout(timer);
-  console.log(`PASS ${caseName}`);
-}, (e) => {
-  console.error(`FAIL ${caseName}: ${e.stack || e}`);
-  process.exit(1);
-});
+runCase(caseName, 200000, main);
